@@ -1,0 +1,43 @@
+// Formatted integer extraction from a byte stream, with the rules of `std::cin >> long long`.
+// Time: O(bytes read); memory: one fixed buffer, whatever the input's size.
+// Verified: matches std::istringstream on a table of edge cases and on random bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads standard input (or a memory block) through a fixed buffer.
+// Extraction rules: white space (blank \t \n \v \f \r) is skipped; an optional '+' or '-', then
+// the decimal digits (leading zeros included) are taken; reading stops before the first byte
+// that cannot continue the number. A read fails at end of input, at a byte that cannot start a
+// number, and when the value does not fit in 64 signed bits.
+class input_reader {
+public:
+    // Reads file descriptor `fd` (standard input by default).
+    explicit input_reader(int fd = 0);
+    // Reads the `size` bytes at `data`, which must outlive the reader.
+    input_reader(const char* data, std::size_t size);
+    input_reader(const input_reader&) = delete;
+    input_reader& operator=(const input_reader&) = delete;
+
+    // `in >> x` for a signed 64-bit x: true and x set on success, false on failure.
+    bool read_i64(int64_t& x);
+    // `in >> c` for a char c: skips white space, then takes one byte; false at end of input.
+    bool read_char(char& c);
+
+private:
+    static constexpr std::size_t buffer_size = 1 << 16;
+
+    // Next byte without taking it; -1 at end of input.
+    int peek() {
+        if (pos_ == end_ && !refill()) return -1;
+        return static_cast<unsigned char>(*pos_);
+    }
+    bool refill();
+    void skip_space();
+
+    int fd_;
+    const char* pos_;
+    const char* end_;
+    char buffer_[buffer_size];
+};

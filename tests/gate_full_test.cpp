@@ -1,0 +1,161 @@
+// gate_full as a process: every check of its table, the reading rules, trailing input,
+// inputs that are not trees, deep inputs on the default stack, and a failed write.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "run_tool.hpp"
+#include "trees.hpp"
+
+namespace {
+
+struct io_case {
+    std::string input;
+    std::string out;   // expected standard output
+    int line;          // 0: accepted; else the rejection's line ...
+    const char* text;  // ... and condition text
+};
+
+std::string diagnostic(int line, const char* text) {
+    return "gate_full: gate_full.cpp:" + std::to_string(line) + ": int main(): Assertion '" + text +
+           "' failed.\n";
+}
+
+void expect_run(const io_case& c) {
+    const tool_run r = run_tool(tool_path("gate_full"), c.input);
+    ASSERT_EQ(r.signal, 0) << c.input;
+    EXPECT_EQ(r.out, c.out) << c.input;
+    if (c.line == 0) {
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.err, "") << c.input;
+    } else {
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.err, diagnostic(c.line, c.text)) << c.input;
+    }
+}
+
+TEST(GateFull, ChecksAndReadingRules) {
+    const std::string zeros30(30, '0');
+    const io_case cases[] = {
+        // read n
+        {"", "", 46, "cin >> n"},
+        {" \n\t ", "", 46, "cin >> n"},
+        {"x", "", 46, "cin >> n"},
+        {"+", "", 46, "cin >> n"},
+        {"9223372036854775808", "", 46, "cin >> n"},
+        {"99999999999999999999999", "", 46, "cin >> n"},
+        // range of n
+        {"0", "", 47, "1 <= n && n <= MAXN"},
+        {"-1", "", 47, "1 <= n && n <= MAXN"},
+        {"-9223372036854775808", "", 47, "1 <= n && n <= MAXN"},
+        {"100001", "", 47, "1 <= n && n <= MAXN"},
+        {"9223372036854775807", "", 47, "1 <= n && n <= MAXN"},
+        // read parent
+        {"2", "", 50, "cin >> p[u]"},
+        {"3 1", "", 50, "cin >> p[u]"},
+        {"2 x", "", 50, "cin >> p[u]"},
+        {"2 -", "", 50, "cin >> p[u]"},
+        {"2 9223372036854775808", "", 50, "cin >> p[u]"},
+        {"3 1.5 1", "", 50, "cin >> p[u]"},
+        // range of parent
+        {"2 0", "", 51, "1 <= p[u] && p[u] <= MAXN"},
+        {"2 -1", "", 51, "1 <= p[u] && p[u] <= MAXN"},
+        {"2 100001", "", 51, "1 <= p[u] && p[u] <= MAXN"},
+        {"3 0 x", "", 51, "1 <= p[u] && p[u] <= MAXN"},  // stops before the next read
+        {"2 -9223372036854775808", "", 51, "1 <= p[u] && p[u] <= MAXN"},
+        // not trees: a self-parent, a cycle, a parent label above n
+        {"2 2", "", 55, "assert_tree(1)"},
+        {"4 1 4 3", "", 55, "assert_tree(1)"},
+        {"5 3 4 2 1", "", 55, "assert_tree(1)"},
+        {"3 1 100000", "", 55, "assert_tree(1)"},
+        {"3 1 4", "", 55, "assert_tree(1)"},
+        // accepted, with the reading rules
+        {"1", "1\n", 0, ""},
+        {"1 junk", "1\n", 0, ""},
+        {"3 1 1", "13\n", 0, ""},
+        {"+3 01 +1", "13\n", 0, ""},
+        {"3\r\n1 1\r\n", "13\n", 0, ""},
+        {zeros30 + "3 " + zeros30 + "1 1", "13\n", 0, ""},
+        {"3\v1\f1", "13\n", 0, ""},
+        {"2 1x", "5\n", 0, ""},
+        {"3 1 2 7 7 7", "14\n", 0, ""},
+        {"3 1 1 \n\n\t ", "13\n", 0, ""},
+        {"4 3 1 2", "31\n", 0, ""},
+        {"7 1 1 2 2 3 3", "124\n", 0, ""},
+        {"3 1 1.5", "13\n", 0, ""},
+        {"3 3 1", "14\n", 0, ""},  // a parent with a larger label
+    };
+    for (const io_case& c : cases) expect_run(c);
+}
+
+TEST(GateFull, BoundOfNAndOfParents) {
+    // n = 100000 passes the range check (a star); a parent label of 100000 in it is allowed.
+    std::string star = "100000\n";
+    for (int u = 2; u <= 100000; ++u) star += "1\n";
+    const int64_t n = 100000;
+    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
+    int64_t star_sum = n;  // node 1 meets every interval that holds label 1
+    for (int64_t v = 2; v <= n; ++v) star_sum += tri(n) - tri(v - 2) - tri(n - v);
+    expect_run({star, std::to_string(star_sum) + "\n", 0, ""});
+}
+
+// Coverage sum of a chain with any labels: walking down it, each label splits one gap of the
+// labels above it in two.
+int64_t chain_sum(const tree& t) {
+    std::vector<int64_t> child(t.n + 1, 0);
+    for (int64_t u = 2; u <= t.n; ++u) child[t.parents[u - 2]] = u;
+    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
+    std::set<int64_t> labels{0, t.n + 1};
+    int64_t free = tri(t.n), sum = 0;
+    for (int64_t v = 1; v != 0; v = child[v]) {
+        auto right = labels.insert(v).first;
+        const int64_t r = *std::next(right), l = *std::prev(right);
+        free += tri(v - l - 1) + tri(r - v - 1) - tri(r - l - 1);
+        sum += tri(t.n) - free;
+    }
+    return sum;
+}
+
+TEST(GateFull, DeepChainsOnTheDefaultStack) {
+    std::mt19937_64 rng(99);
+    tree chain = make_tree(shape::chain, 100000, rng);
+    for (const tree& t : {chain, shuffle_labels(chain, rng)}) {
+        const tool_run r = run_tool(tool_path("gate_full"), to_input(t));
+        ASSERT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        if (&t == &chain) {
+            EXPECT_EQ(r.out, "333338333350000\n");  // n(n+1)(2n+1)/6
+        } else {
+            EXPECT_EQ(r.out, std::to_string(chain_sum(t)) + "\n");
+        }
+    }
+}
+
+TEST(GateFull, ShuffledDeepTreeMatchesTheBruteForce) {
+    std::mt19937_64 rng(5);
+    const tree t = shuffle_labels(make_tree(shape::deep, 3000, rng), rng);
+    const tool_run r = run_tool(tool_path("gate_full"), to_input(t));
+    EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n");
+}
+
+TEST(GateFull, FailedWriteIsNotASuccess) {
+    run_options full;
+    full.stdout_full = true;
+    const tool_run r = run_tool(tool_path("gate_full"), "3 1 1", full);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err, "");
+}
+
+TEST(GateFull, ClosedStandardInputIsAReadRejection) {
+    run_options closed;
+    closed.stdin_closed = true;
+    const tool_run r = run_tool(tool_path("gate_full"), "", closed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, diagnostic(46, "cin >> n"));
+}
+
+}  // namespace

@@ -6,6 +6,10 @@
 #include <random>
 
 #include "coverage_sweep.hpp"
+#include "pushdown_count.hpp"
+#include "shape_check.hpp"
+#include "snapshot_count.hpp"
+#include "subtree_mark_count.hpp"
 #include "tree_input.hpp"
 #include "trees.hpp"
 
@@ -17,8 +21,13 @@ struct counter {
     int64_t (*count)();
 };
 
+// The bound is the gate's; the snapshot count is exact on any tree, though its gate feeds it
+// perfect binary trees only, so it is checked on every shape (as far as its cost allows).
 const counter counters[] = {
     {"gate_full", MAXN, coverage_sum_sweep},
+    {"gate_binary", 3000, coverage_sum_snapshots},
+    {"gate_500", 500, coverage_sum_pushdown},
+    {"gate_50", 50, coverage_sum_subtree_marking},
 };
 
 int64_t run_counter(const counter& c, const tree& t) {
@@ -77,7 +86,7 @@ TEST(Counters, ChainSumIsSumOfSquares) {
 TEST(Counters, RandomTreesOfEveryShape) {
     std::mt19937_64 rng(12345);
     for (shape s : all_shapes) {
-        for (int64_t n : {2, 9, 64, 300, 2500}) {
+        for (int64_t n : {2, 9, 50, 64, 300, 500, 2500}) {
             const tree built = make_tree(s, n, rng);
             for (const tree& t : {built, shuffle_labels(built, rng)}) {
                 const int64_t want = coverage_sum_by_paths(t);
@@ -89,6 +98,77 @@ TEST(Counters, RandomTreesOfEveryShape) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Counters, PerfectBinaryTreesOfEveryDepth) {
+    std::mt19937_64 rng(2026);
+    for (int64_t size = 1; size <= 65535; size = 2 * size + 1) {
+        const tree built = make_tree(shape::binary, size, rng);
+        for (const tree& t : {built, shuffle_labels(built, rng)}) {
+            load_tree(t.n, t.parents);
+            ASSERT_TRUE(binary::assert_tree(1)) << size;
+            const int64_t want = coverage_sum_sweep();
+            EXPECT_EQ(coverage_sum_snapshots(), want) << size;
+            if (t.n <= 500) {
+                ASSERT_TRUE(assert_tree(1));
+                EXPECT_EQ(coverage_sum_pushdown(), want) << size;
+            }
+            if (t.n <= 50) {
+                EXPECT_EQ(coverage_sum_subtree_marking(), want) << size;
+            }
+            if (t.n <= 2047) {
+                EXPECT_EQ(coverage_sum_by_paths(t), want) << size;
+            }
+        }
+    }
+}
+
+// The shape check against its definition on every tree with n <= 7: all n nodes reached, every
+// node with 0 or 2 children, all leaves at one depth.
+TEST(ShapeCheck, EveryTreeUpToSevenNodes) {
+    for (int64_t n = 1; n <= 7; ++n) {
+        for_each_tree(n, [&](const tree& t) {
+            std::vector<int64_t> kids(t.n + 1, 0);
+            for (int64_t q : t.parents) ++kids[q];
+            const int64_t h = height_naive(t);
+            bool perfect = true;
+            for (int64_t v = 1; v <= t.n; ++v) {
+                if (kids[v] != 0 && kids[v] != 2) perfect = false;
+                if (kids[v] == 0) {
+                    int64_t d = 0;
+                    for (int64_t u = v; u != 1; u = t.parents[u - 2]) ++d;
+                    if (d != h) perfect = false;
+                }
+            }
+            load_tree(t.n, t.parents);
+            ASSERT_EQ(binary::assert_tree(1), perfect) << to_input(t);
+        });
+    }
+}
+
+TEST(ShapeCheck, RefusesUnreachedNodesAndFixesDepthAtTheFirstLeaf) {
+    struct example {
+        tree t;
+        bool accepted;
+        int64_t D;
+    };
+    const example examples[] = {
+        {{1, {}}, true, 0},
+        {{7, {1, 1, 2, 2, 3, 3}}, true, 2},
+        // a perfect tree of 7 nodes, plus nodes 8 and 9 each other's parent
+        {{9, {1, 1, 2, 2, 3, 3, 9, 8}}, false, 2},
+        {{5, {1, 1, 2, 2}}, false, 2},  // first leaf 4 at depth 2, leaf 3 at depth 1
+        {{5, {1, 1, 3, 3}}, false, 1},  // first leaf 2 fixes D = 1
+    };
+    for (const example& e : examples) {
+        load_tree(e.t.n, e.t.parents);
+        EXPECT_EQ(binary::assert_tree(1), e.accepted) << to_input(e.t);
+        EXPECT_EQ(binary::D, e.D) << to_input(e.t);
     }
 }
 

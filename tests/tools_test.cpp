@@ -1,0 +1,219 @@
+// gate_binary, gate_500, gate_50 and height_probe as processes: each gate's own texts and
+// bounds, the shape check, the trailing-input check, deep inputs on the default stack, the
+// probe's heights, and every gate against the others on the same inputs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "run_tool.hpp"
+#include "trees.hpp"
+
+namespace {
+
+struct gate_case {
+    const char* gate;
+    std::string input;
+    std::string out;   // expected standard output (written before a trailing-input rejection)
+    int line;          // 0: accepted; else the rejection's line ...
+    const char* text;  // ... and condition text
+};
+
+void expect_run(const gate_case& c) {
+    const tool_run r = run_tool(tool_path(c.gate), c.input);
+    const std::string what = std::string(c.gate) + " on \"" + c.input.substr(0, 60) + "\"";
+    ASSERT_EQ(r.signal, 0) << what;
+    EXPECT_EQ(r.out, c.out) << what;
+    if (c.line == 0) {
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_EQ(r.err, "") << what;
+    } else {
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.err, std::string(c.gate) + ": " + c.gate + ".cpp:" + std::to_string(c.line) +
+                             ": int main(): Assertion '" + c.text + "' failed.\n")
+            << what;
+    }
+}
+
+std::string star_input(int64_t n, int64_t last_parent = 1) {
+    std::string s = std::to_string(n) + "\n";
+    for (int64_t u = 2; u <= n; ++u) s += (u == n ? std::to_string(last_parent) : "1") + " ";
+    return s;
+}
+
+std::string star_sum(int64_t n) {
+    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
+    int64_t sum = n;
+    for (int64_t v = 2; v <= n; ++v) sum += tri(n) - tri(v - 2) - tri(n - v);
+    return std::to_string(sum) + "\n";
+}
+
+TEST(Gates, OwnTextsAndBounds) {
+    const gate_case cases[] = {
+        {"gate_binary", "", "", 58, "cin >> n"},
+        {"gate_binary", "0", "", 59, "1 <= n && n <= MAXN"},
+        {"gate_binary", "100001", "", 59, "1 <= n && n <= MAXN"},
+        {"gate_binary", "100000", "", 62, "cin >> p[i]"},  // n at the bound passes
+        {"gate_binary", "3 1 x", "", 62, "cin >> p[i]"},
+        {"gate_binary", "3 1 0", "", 63, "1 <= p[i] && p[i] <= MAXN"},
+        {"gate_binary", "3 100001 1", "", 63, "1 <= p[i] && p[i] <= MAXN"},
+        {"gate_500", "x", "", 32, "cin >> n"},
+        {"gate_500", "501", "", 33, "1 <= n && n <= 500"},
+        {"gate_500", "-3", "", 33, "1 <= n && n <= 500"},
+        {"gate_500", "500", "", 36, "cin >> p[u]"},
+        {"gate_500", "2 501", "", 37, "1 <= p[u] && p[u] <= 500"},
+        {"gate_500", "3 2 3", "", 41, "assert_tree(1)"},
+        {"gate_500", "3 1 500", "", 41, "assert_tree(1)"},             // a parent label above n
+        {"gate_500", star_input(500, 500), "", 41, "assert_tree(1)"},  // node 500 its own parent
+        {"gate_500", star_input(500), star_sum(500), 0, ""},
+        {"gate_50", "", "", 31, "cin >> n"},
+        {"gate_50", "51", "", 32, "1 <= n && n <= 50"},
+        {"gate_50", "50 1", "", 35, "cin >> p[u]"},
+        {"gate_50", "2 51", "", 36, "1 <= p[u] && p[u] <= 50"},
+        {"gate_50", "2 0", "", 36, "1 <= p[u] && p[u] <= 50"},
+        {"gate_50", "4 1 4 3", "", 40, "assert_tree(1)"},    // nodes 3 and 4 each other's parent
+        {"gate_50", "5 3 4 2 1", "", 40, "assert_tree(1)"},  // a cycle of three
+        {"gate_50", star_input(50), star_sum(50), 0, ""},
+        {"gate_50", star_input(50, 50), "", 40, "assert_tree(1)"},
+    };
+    for (const gate_case& c : cases) expect_run(c);
+}
+
+TEST(Gates, ShapeCheck) {
+    const gate_case cases[] = {
+        {"gate_binary", "1", "1\n", 0, ""},
+        {"gate_binary", "3 1 1", "13\n", 0, ""},
+        {"gate_binary", "7 1 1 2 2 3 3", "124\n", 0, ""},
+        {"gate_binary", "7 1 1 2 2 3 3 5 5", "124\n", 0, ""},  // what follows is ignored
+        {"gate_binary", "2 1", "", 67, "assert_tree(1)"},
+        {"gate_binary", "3 1 2", "", 67, "assert_tree(1)"},
+        {"gate_binary", "5 1 1 1 1", "", 67, "assert_tree(1)"},
+        {"gate_binary", "5 1 1 2 2", "", 67, "assert_tree(1)"},
+        {"gate_binary", "5 1 1 3 3", "", 67, "assert_tree(1)"},
+        // a perfect tree of 7 nodes, plus nodes 8 and 9 each other's parent
+        {"gate_binary", "9 1 1 2 2 3 3 9 8", "", 67, "assert_tree(1)"},
+        {"gate_binary", "3 1 4", "", 67, "assert_tree(1)"},  // a parent label above n
+    };
+    for (const gate_case& c : cases) expect_run(c);
+}
+
+TEST(Gates, TrailingInput) {
+    for (const char* gate : {"gate_500", "gate_50"}) {
+        const int line = std::string(gate) == "gate_500" ? 59 : 57;
+        const char* text = "!(cin >> temp )";
+        const gate_case cases[] = {
+            {gate, "3 1 1 9", "13\n", line, text},
+            {gate, "3 1 1\n4 5\n", "13\n", line, text},
+            {gate, "3 1 1 word", "13\n", line, text},
+            {gate, "3 1 1.5", "13\n", line, text},
+            {gate, std::string("3 1 1\0", 6), "13\n", line, text},
+            {gate, "1 1", "1\n", line, text},
+            {gate, "3 1 1", "13\n", 0, ""},
+            {gate, "3 1 1 \n\t\r\n\v\f ", "13\n", 0, ""},
+            {gate, "1", "1\n", 0, ""},
+        };
+        for (const gate_case& c : cases) expect_run(c);
+    }
+    // The other two gates read nothing after the last parent.
+    expect_run({"gate_full", "3 1 1 9", "13\n", 0, ""});
+    expect_run({"gate_binary", "3 1 1 word", "13\n", 0, ""});
+}
+
+TEST(Gates, DeepInputsOnTheDefaultStack) {
+    // Every node of the spine has two children, the smaller label continuing the spine 50000
+    // levels down; the leaves hang at two depths, so the shape check must refuse it.
+    std::string spine = "99999\n1 1";
+    for (int64_t u = 4; u <= 99999; ++u) spine += " " + std::to_string(2 * ((u - 2) / 2));
+    expect_run({"gate_binary", spine, "", 67, "assert_tree(1)"});
+
+    std::mt19937_64 rng(3);
+    const tree chain = shuffle_labels(make_tree(shape::chain, 100000, rng), rng);
+    expect_run({"gate_binary", to_input(chain), "", 67, "assert_tree(1)"});
+    const tool_run probe = run_tool(tool_path("height_probe"), to_input(chain));
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.out, "99999\n");
+}
+
+TEST(Gates, AgreeWithEachOtherAndTheBruteForce) {
+    std::mt19937_64 rng(77);
+    const char* gates[] = {"gate_full", "gate_binary", "gate_500", "gate_50"};
+    const int64_t bounds[] = {100000, 100000, 500, 50};
+    for (shape s : all_shapes) {
+        for (int64_t n : {1, 7, 31, 50, 200, 500}) {
+            const tree t = shuffle_labels(make_tree(s, n, rng), rng);
+            const std::string want = std::to_string(coverage_sum_by_paths(t)) + "\n";
+            for (int g = 0; g < 4; ++g) {
+                if (t.n > bounds[g]) continue;
+                const tool_run r = run_tool(tool_path(gates[g]), to_input(t));
+                if (g == 1 && s != shape::binary && t.n > 1) {
+                    EXPECT_EQ(r.status, 1) << gates[g] << " " << shape_name(s) << " " << t.n;
+                    continue;
+                }
+                EXPECT_EQ(r.status, 0) << gates[g] << " " << shape_name(s) << " " << t.n;
+                EXPECT_EQ(r.out, want) << gates[g] << " " << shape_name(s) << " " << t.n;
+            }
+        }
+    }
+}
+
+TEST(HeightProbe, Heights) {
+    struct probe_case {
+        std::string input;
+        const char* out;
+    };
+    const probe_case cases[] = {
+        {"1", "0\n"},
+        {"3 1 1", "1\n"},
+        {"3 1 2", "2\n"},
+        {"3 2 1", "1\n"},  // node 2 its own parent hangs nowhere
+        {"7 1 1 2 2 3 3", "2\n"},
+        {"5 1 2 3 4", "4\n"},
+        {"5 1 2 3 4 junk", "4\n"},
+        // reading stops at the first failed read; nodes without a parent hang nowhere
+        {"5 1 2", "2\n"},
+        {"5 1 x 2 3", "1\n"},
+        {"3 2147483648 1", "0\n"},
+        {"4 1 9 2", "2\n"},  // a parent above n attaches nothing
+        {"4 0 1 1", "1\n"},  // nor does a parent below 1
+        {"4 -7 1 3", "2\n"},
+        {"4 1 4 3", "1\n"},  // a cycle is never reached
+        // n below 1, or no n: 0
+        {"", "0\n"},
+        {"0 1 1", "0\n"},
+        {"-5", "0\n"},
+        {"x", "0\n"},
+        {"2147483648", "0\n"},
+        {"2147483647 1 2", "2\n"},  // memory follows the parents read, not n
+        {"+3 01 +2", "2\n"},
+    };
+    for (const probe_case& c : cases) {
+        const tool_run r = run_tool(tool_path("height_probe"), c.input);
+        EXPECT_EQ(r.signal, 0) << c.input;
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.out, c.out) << c.input;
+        EXPECT_EQ(r.err, "") << c.input;
+    }
+}
+
+TEST(HeightProbe, MatchesTheHeightOfRandomTrees) {
+    std::mt19937_64 rng(11);
+    for (shape s : all_shapes) {
+        const tree t = shuffle_labels(make_tree(s, 3000, rng), rng);
+        EXPECT_EQ(run_tool(tool_path("height_probe"), to_input(t)).out,
+                  std::to_string(height_naive(t)) + "\n")
+            << shape_name(s);
+    }
+}
+
+TEST(Tools, FailedWriteIsNotASuccess) {
+    run_options full;
+    full.stdout_full = true;
+    for (const char* tool : {"gate_binary", "gate_500", "gate_50", "height_probe"}) {
+        const tool_run r = run_tool(tool_path(tool), "3 1 1", full);
+        EXPECT_EQ(r.signal, 0) << tool;
+        EXPECT_EQ(r.status, 2) << tool;
+        EXPECT_NE(r.err, "") << tool;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// Coverage sum by the definition, interval by interval: mark the whole subtree of every node
+// labelled j..k, walking down from that node, and count the marked nodes. O(n^4) at worst.
+// Verified: matches the interval-by-interval brute force on every tree with n <= 7 and the
+// other counters on seeded random trees with n <= 50.
+#pragma once
+
+#include <cstdint>
+
+// Requires the child lists of a tree rooted at node 1.
+int64_t coverage_sum_subtree_marking();

@@ -1,0 +1,24 @@
+#include "pushdown_count.hpp"
+
+#include "tree_input.hpp"
+
+int64_t coverage_sum_pushdown() {
+    // mark[v] = 1 while node v counts as covered in the interval being counted.
+    static int64_t mark[MAXN + 5];
+    int64_t total = 0;
+    for (int64_t j = 1; j <= n; ++j) {
+        for (int64_t k = j; k <= n; ++k) {
+            for (int64_t l = j; l <= k; ++l) mark[l] = 1;
+            // A parent comes before its children in preorder, so its mark is final by then.
+            for (std::size_t i = 1; i < order.size(); ++i) {
+                const int32_t v = order[i];
+                mark[v] |= mark[p[v]];
+            }
+            for (int64_t v = 1; v <= n; ++v) {
+                total += mark[v];
+                mark[v] = 0;
+            }
+        }
+    }
+    return total;
+}

@@ -8,23 +8,10 @@
 
 int64_t n;
 int32_t p[MAXN + 5];
-std::vector<int32_t> G_begin;
-std::vector<int32_t> G_list;
-std::vector<int32_t> order;
+int32_t first_child[MAXN + 5];
+int32_t next_sibling[MAXN + 5];
 
 namespace {
-
-// Counting sort on the parent: node u goes to list p[u] in increasing u.
-void build_child_lists() {
-    G_begin.assign(static_cast<std::size_t>(n) + 2, 0);
-    for (int64_t u = 2; u <= n; ++u)
-        if (p[u] <= n) ++G_begin[p[u] + 1];
-    for (int64_t v = 1; v <= n + 1; ++v) G_begin[v] += G_begin[v - 1];
-    G_list.assign(static_cast<std::size_t>(G_begin[n + 1]), 0);
-    std::vector<int32_t> next(G_begin.begin(), G_begin.end() - 1);
-    for (int64_t u = 2; u <= n; ++u)
-        if (p[u] <= n) G_list[next[p[u]]++] = static_cast<int32_t>(u);
-}
 
 bool write_all(const char* data, std::size_t size) {
     while (size > 0) {
@@ -61,26 +48,23 @@ void read_tree(const gate_constants& g, input_reader& in) {
     build_child_lists();
 }
 
-void load_tree(int64_t nodes, const std::vector<int64_t>& parents) {
-    n = nodes;
-    for (int64_t u = 0; u <= MAXN + 4; ++u) p[u] = 0;
-    for (int64_t u = 2; u <= n; ++u) p[u] = static_cast<int32_t>(parents[u - 2]);
-    build_child_lists();
+void build_child_lists() {
+    for (int64_t v = 0; v <= n; ++v) first_child[v] = next_sibling[v] = 0;
+    // Prepending in decreasing label order leaves every list in increasing order.
+    for (int64_t u = n; u >= 2; --u) {
+        if (p[u] > n) continue;
+        next_sibling[u] = first_child[p[u]];
+        first_child[p[u]] = static_cast<int32_t>(u);
+    }
 }
 
 bool assert_tree(int64_t root) {
-    order.clear();
-    order.reserve(static_cast<std::size_t>(n));
-    // Every node other than the root sits in at most one list, so no node is reached twice.
-    std::vector<int32_t> stack{static_cast<int32_t>(root)};
-    while (!stack.empty()) {
-        const int32_t v = stack.back();
-        stack.pop_back();
-        order.push_back(v);
-        const label_span c = G(v);
-        for (const int32_t* it = c.last; it != c.first;) stack.push_back(*--it);
-    }
-    return static_cast<int64_t>(order.size()) == n;
+    // Every node other than the root sits in at most one list, so the walk from the root meets
+    // each node it reaches once and ends; the input is a tree when it reaches all n nodes.
+    int64_t reached = 0;
+    walk(
+        static_cast<int32_t>(root), [&](int32_t) { return ++reached, true; }, [](int32_t) {});
+    return reached == n;
 }
 
 void write_answer(const gate_constants& g, int64_t ans) {

@@ -1,10 +1,9 @@
 // The shared front half of every gate: reading and checking the tree input, the child lists,
 // the plain tree check, the rejection, the answer line and the trailing-input check.
-// Time: O(n) apart from reading; every walk keeps its own stack.
+// Time: O(n) apart from reading. Memory: three int32 tables of MAXN + 5 entries.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "gate_constants.hpp"
 #include "input_reader.hpp"
@@ -13,28 +12,61 @@
 constexpr int rejection_status = 1;
 constexpr int write_failure_status = 2;
 
-// Process-wide tree tables; labels 1..n, node 1 is the root.
+// Process-wide tree tables; labels 1..n, node 1 is the root, 0 means "none".
 extern int64_t n;
 // Parent of node u as read (2 <= u <= n, always within 1..bound once checked); 0 elsewhere.
 extern int32_t p[MAXN + 5];
-// Child lists G(v), v = 0..n, each in increasing label order, stored flat: the children of v
-// are G_list[G_begin[v]] .. G_list[G_begin[v + 1] - 1]. A node whose parent label lies above n
-// is in no list.
-extern std::vector<int32_t> G_begin;
-extern std::vector<int32_t> G_list;
-// The nodes reached from node 1, in preorder (children in list order); set by assert_tree.
-extern std::vector<int32_t> order;
+// The child lists: G(v) holds the children of v in increasing label order, kept as a first
+// child and a chain of next siblings. A node whose parent label lies above n is in no list.
+extern int32_t first_child[MAXN + 5];
+extern int32_t next_sibling[MAXN + 5];
 
-struct label_span {
-    const int32_t* first;
-    const int32_t* last;
-    const int32_t* begin() const { return first; }
-    const int32_t* end() const { return last; }
-    std::size_t size() const { return static_cast<std::size_t>(last - first); }
+struct child_iterator {
+    int32_t c;
+    int32_t operator*() const { return c; }
+    child_iterator& operator++() {
+        c = next_sibling[c];
+        return *this;
+    }
+    bool operator!=(const child_iterator& o) const { return c != o.c; }
 };
 
-inline label_span G(int64_t v) {
-    return {G_list.data() + G_begin[v], G_list.data() + G_begin[v + 1]};
+struct child_list {
+    int32_t head;
+    child_iterator begin() const { return {head}; }
+    child_iterator end() const { return {0}; }
+};
+
+inline child_list G(int64_t v) {
+    return {first_child[v]};
+}
+
+// Walks the tree hanging from `root` in preorder, children in list order, with no stack: the
+// way back up follows p. enter(v) runs before the children of v, leave(v) after them; a false
+// from enter ends the walk at once. Returns false when enter ended it. O(size of the tree).
+// Requires the part reached from root to be a tree (assert_tree(1) guarantees it for root 1 and
+// every node below it).
+template <class Enter, class Leave>
+bool walk(int32_t root, Enter enter, Leave leave) {
+    int32_t v = root;
+    if (!enter(v)) return false;
+    for (;;) {
+        if (const int32_t c = first_child[v]) {
+            v = c;
+            if (!enter(v)) return false;
+            continue;
+        }
+        for (;;) {
+            leave(v);
+            if (v == root) return true;
+            if (const int32_t s = next_sibling[v]) {
+                v = s;
+                if (!enter(v)) return false;
+                break;
+            }
+            v = p[v];
+        }
+    }
 }
 
 // Writes the diagnostic line of check `c` to standard error and exits with rejection_status.
@@ -48,17 +80,25 @@ inline void check(bool ok, const gate_constants& g, const check_site& c) {
 // the bounds of gate `g` (rejecting at the first failure), and builds the child lists.
 void read_tree(const gate_constants& g, input_reader& in);
 
+// Builds the child lists from n and p.
+void build_child_lists();
+
 // Sets the tables as read_tree would for node count `nodes` and parents[u - 2] = p[u];
 // every parent must lie within 1..MAXN.
-void load_tree(int64_t nodes, const std::vector<int64_t>& parents);
+template <class Parents>
+void load_tree(int64_t nodes, const Parents& parents) {
+    n = nodes;
+    for (int64_t u = 0; u < MAXN + 5; ++u) p[u] = 0;
+    for (int64_t u = 2; u <= n; ++u) p[u] = static_cast<int32_t>(parents[u - 2]);
+    build_child_lists();
+}
 
 // The plain tree check: true when every node 1..n is reached from `root` through the child
-// lists, that is, when the parent links join all n nodes into one tree rooted there.
-// Fills `order` with the reached nodes in preorder. O(n).
+// lists, that is, when the parent links join all n nodes into one tree rooted there. O(n).
 bool assert_tree(int64_t root);
 
-// Writes `ans` and a newline to standard output and flushes it; a failed write ends the run
-// with a diagnostic and write_failure_status.
+// Writes `ans` and a newline to standard output; a failed write ends the run with a
+// diagnostic and write_failure_status.
 void write_answer(const gate_constants& g, int64_t ans);
 
 // The trailing-input check: rejects when anything but white space follows the input.

@@ -9,11 +9,14 @@ int64_t coverage_sum_pushdown() {
     for (int64_t j = 1; j <= n; ++j) {
         for (int64_t k = j; k <= n; ++k) {
             for (int64_t l = j; l <= k; ++l) mark[l] = 1;
-            // A parent comes before its children in preorder, so its mark is final by then.
-            for (std::size_t i = 1; i < order.size(); ++i) {
-                const int32_t v = order[i];
-                mark[v] |= mark[p[v]];
-            }
+            // A parent is entered before its children, so its mark is final by then.
+            walk(
+                1,
+                [](int32_t v) {
+                    mark[v] |= mark[p[v]];
+                    return true;
+                },
+                [](int32_t) {});
             for (int64_t v = 1; v <= n; ++v) {
                 total += mark[v];
                 mark[v] = 0;

@@ -1,10 +1,10 @@
 // Coverage sum by the definition, interval by interval: mark the nodes labelled j..k, push the
-// marks down from node 1 (one pass over the preorder), count the marked nodes. O(n^3).
+// marks down from node 1 in one walk, count the marked nodes. O(n^3).
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and the
 // sweep on seeded random trees with n <= 500.
 #pragma once
 
 #include <cstdint>
 
-// Requires a tree rooted at node 1 whose preorder `order` was set by assert_tree(1).
+// Requires the child lists of a tree rooted at node 1.
 int64_t coverage_sum_pushdown();

@@ -1,7 +1,5 @@
 #include "shape_check.hpp"
 
-#include <vector>
-
 #include "tree_input.hpp"
 
 namespace binary {
@@ -10,29 +8,24 @@ int64_t D = -1;
 
 bool assert_tree(int64_t root) {
     D = -1;
-    struct item {
-        int32_t v;
-        int64_t depth;
-    };
-    std::vector<item> stack{{static_cast<int32_t>(root), 0}};
+    int64_t depth = -1;
     int64_t reached = 0;
-    while (!stack.empty()) {
-        const item it = stack.back();
-        stack.pop_back();
-        ++reached;
-        const label_span c = G(it.v);
-        if (c.size() == 0) {
-            if (D < 0) D = it.depth;
-            if (it.depth != D) return false;
-        } else if (c.size() == 2) {
-            // The first child goes on top, so leaves are met left to right.
-            stack.push_back({c.first[1], it.depth + 1});
-            stack.push_back({c.first[0], it.depth + 1});
-        } else {
-            return false;
-        }
-    }
-    return reached == n;
+    // Leaves are met left to right, so the first leaf fixes D.
+    const bool shaped = walk(
+        static_cast<int32_t>(root),
+        [&](int32_t v) {
+            ++depth;
+            ++reached;
+            const int32_t c1 = first_child[v];
+            if (c1 == 0) {
+                if (D < 0) D = depth;
+                return depth == D;
+            }
+            const int32_t c2 = next_sibling[c1];
+            return c2 != 0 && next_sibling[c2] == 0;  // exactly two children
+        },
+        [&](int32_t) { --depth; });
+    return shaped && reached == n;
 }
 
 }  // namespace binary

@@ -9,7 +9,6 @@
 int64_t n;
 int32_t p[MAXN + 5];
 int32_t first_child[MAXN + 5];
-int32_t next_sibling[MAXN + 5];
 
 namespace {
 
@@ -49,12 +48,14 @@ void read_tree(const gate_constants& g, input_reader& in) {
 }
 
 void build_child_lists() {
-    for (int64_t v = 0; v <= n; ++v) first_child[v] = next_sibling[v] = 0;
-    // Prepending in decreasing label order leaves every list in increasing order.
+    for (int64_t v = 0; v <= n; ++v) first_child[v] = 0;
+    // Prepending in decreasing label order leaves every list in increasing order; p[u] is read
+    // once, then becomes u's link.
     for (int64_t u = n; u >= 2; --u) {
-        if (p[u] > n) continue;
-        next_sibling[u] = first_child[p[u]];
-        first_child[p[u]] = static_cast<int32_t>(u);
+        const int32_t parent = p[u];
+        if (parent > n) continue;
+        p[u] = first_child[parent] != 0 ? first_child[parent] : -parent;
+        first_child[parent] = static_cast<int32_t>(u);
     }
 }
 
@@ -63,7 +64,8 @@ bool assert_tree(int64_t root) {
     // each node it reaches once and ends; the input is a tree when it reaches all n nodes.
     int64_t reached = 0;
     walk(
-        static_cast<int32_t>(root), [&](int32_t) { return ++reached, true; }, [](int32_t) {});
+        static_cast<int32_t>(root), [&](int32_t, int32_t) { return ++reached, true; },
+        [](int32_t) {});
     return reached == n;
 }
 

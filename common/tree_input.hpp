@@ -1,6 +1,6 @@
 // The shared front half of every gate: reading and checking the tree input, the child lists,
 // the plain tree check, the rejection, the answer line and the trailing-input check.
-// Time: O(n) apart from reading. Memory: three int32 tables of MAXN + 5 entries.
+// Time: O(n) apart from reading. Memory: two int32 tables of MAXN + 5 entries.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +14,25 @@ constexpr int write_failure_status = 2;
 
 // Process-wide tree tables; labels 1..n, node 1 is the root, 0 means "none".
 extern int64_t n;
-// Parent of node u as read (2 <= u <= n, always within 1..bound once checked); 0 elsewhere.
+// While reading: p[u] is the parent of node u as read (2 <= u <= n, within 1..bound once
+// checked); 0 elsewhere. Once the child lists are built, each entry of a listed node is its link
+// in its parent's list: the next sibling (> 0), or -parent for the last child, so the parent
+// table and the lists share one table.
 extern int32_t p[MAXN + 5];
-// The child lists: G(v) holds the children of v in increasing label order, kept as a first
-// child and a chain of next siblings. A node whose parent label lies above n is in no list.
+// The child lists: G(v) holds the children of v in increasing label order: first_child[v], then
+// the chain of sibling links in p. A node whose parent label lies above n is in no list.
 extern int32_t first_child[MAXN + 5];
-extern int32_t next_sibling[MAXN + 5];
+
+// The next sibling of a listed node c, or 0 when c is the last child.
+inline int32_t next_sibling(int32_t c) {
+    return p[c] > 0 ? p[c] : 0;
+}
 
 struct child_iterator {
     int32_t c;
     int32_t operator*() const { return c; }
     child_iterator& operator++() {
-        c = next_sibling[c];
+        c = next_sibling(c);
         return *this;
     }
     bool operator!=(const child_iterator& o) const { return c != o.c; }
@@ -42,29 +49,32 @@ inline child_list G(int64_t v) {
 }
 
 // Walks the tree hanging from `root` in preorder, children in list order, with no stack: the
-// way back up follows p. enter(v) runs before the children of v, leave(v) after them; a false
-// from enter ends the walk at once. Returns false when enter ended it. O(size of the tree).
-// Requires the part reached from root to be a tree (assert_tree(1) guarantees it for root 1 and
-// every node below it).
+// way back up follows the link of each last child to its parent. enter(v, depth) runs before the
+// children of v (root at depth 0), leave(v) after them; a false from enter ends the walk at
+// once. Returns false when enter ended it. O(size of the tree). Requires the part reached from
+// root to be a tree (assert_tree(1) guarantees it for node 1 and every node below it).
 template <class Enter, class Leave>
 bool walk(int32_t root, Enter enter, Leave leave) {
     int32_t v = root;
-    if (!enter(v)) return false;
+    int32_t depth = 0;
+    if (!enter(v, depth)) return false;
     for (;;) {
         if (const int32_t c = first_child[v]) {
             v = c;
-            if (!enter(v)) return false;
+            if (!enter(v, ++depth)) return false;
             continue;
         }
         for (;;) {
             leave(v);
             if (v == root) return true;
-            if (const int32_t s = next_sibling[v]) {
-                v = s;
-                if (!enter(v)) return false;
+            const int32_t link = p[v];
+            if (link > 0) {
+                v = link;
+                if (!enter(v, depth)) return false;
                 break;
             }
-            v = p[v];
+            v = -link;
+            --depth;
         }
     }
 }
@@ -80,7 +90,7 @@ inline void check(bool ok, const gate_constants& g, const check_site& c) {
 // the bounds of gate `g` (rejecting at the first failure), and builds the child lists.
 void read_tree(const gate_constants& g, input_reader& in);
 
-// Builds the child lists from n and p.
+// Builds the child lists from n and the parents in p.
 void build_child_lists();
 
 // Sets the tables as read_tree would for node count `nodes` and parents[u - 2] = p[u];

@@ -12,7 +12,7 @@ int64_t coverage_sum_subtree_marking() {
                 // A node below several nodes of the interval is marked once for each of them.
                 walk(
                     static_cast<int32_t>(l),
-                    [](int32_t v) {
+                    [](int32_t v, int32_t) {
                         mark[v] = 1;
                         return true;
                     },

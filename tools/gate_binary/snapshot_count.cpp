@@ -17,7 +17,7 @@ int64_t coverage_sum_snapshots() {
     int64_t ans = 0;
     walk(
         1,
-        [&](int32_t a) {
+        [&](int32_t a, int32_t) {
             st.push_back(a);
             ans += calc(st);
             return true;

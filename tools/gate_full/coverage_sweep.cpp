@@ -19,7 +19,7 @@ int64_t coverage_sum_sweep() {
     };
     walk(
         1,
-        [&](int32_t a) {
+        [&](int32_t a, int32_t) {
             cur -= split_gain(a);
             s.insert(a);
             ans += T(n) - cur;

@@ -16,31 +16,34 @@ namespace {
 
 // Height of the part reached from node 1. q[i] is the parent read for node i (2 <= i <= m, m =
 // the last node whose parent was read); a parent outside 1..m attaches nothing (a label above m
-// belongs to a node whose own parent was never read, so it hangs nowhere).
-int32_t height(const std::vector<int32_t>& q, int32_t m) {
-    // Child lists G, flat, by counting sort on the parent; labels 1..m.
-    std::vector<int32_t> begin(static_cast<std::size_t>(m) + 2, 0);
-    for (int32_t i = 2; i <= m; ++i)
-        if (q[i] >= 1 && q[i] <= m) ++begin[q[i] + 1];
-    for (int32_t v = 1; v <= m + 1; ++v) begin[v] += begin[v - 1];
-    std::vector<int32_t> G(static_cast<std::size_t>(begin[m + 1]));
-    std::vector<int32_t> next(begin.begin(), begin.end() - 1);
-    for (int32_t i = 2; i <= m; ++i)
-        if (q[i] >= 1 && q[i] <= m) G[next[q[i]]++] = i;
-
-    struct item {
-        int32_t a;
-        int32_t d;
-    };
-    std::vector<item> stack{{1, 0}};
-    int32_t r = 0;
-    while (!stack.empty()) {
-        const item it = stack.back();
-        stack.pop_back();
-        if (it.d > r) r = it.d;
-        for (int32_t k = begin[it.a]; k < begin[it.a + 1]; ++k) stack.push_back({G[k], it.d + 1});
+// belongs to a node whose own parent was never read, so it hangs nowhere). Consumes q.
+int32_t height(std::vector<int32_t>& q, int32_t m) {
+    // The child lists in increasing label order: first_child, then each listed node's link in q,
+    // its next sibling (> 0) or -parent for the last child.
+    std::vector<int32_t> first_child(static_cast<std::size_t>(m) + 1, 0);
+    for (int32_t i = m; i >= 2; --i) {
+        const int32_t parent = q[i];
+        if (parent < 1 || parent > m) continue;
+        q[i] = first_child[parent] != 0 ? first_child[parent] : -parent;
+        first_child[parent] = i;
     }
-    return r;
+    // The walk keeps no stack: the way back up follows the last child's link. The nodes reached
+    // from 1 form a tree, since each of them sits in exactly one list.
+    int32_t r = 0;
+    int32_t d = 0;
+    for (int32_t a = 1;;) {
+        if (const int32_t c = first_child[a]) {
+            a = c;
+            if (++d > r) r = d;
+            continue;
+        }
+        while (a != 1 && q[a] < 0) {
+            a = -q[a];
+            --d;
+        }
+        if (a == 1) return r;
+        a = q[a];
+    }
 }
 
 }  // namespace
@@ -51,6 +54,8 @@ int main() {
     int32_t r = 0;
     if (in.read(n) && n >= 1) {
         std::vector<int32_t> q(2, 0);  // q[i]: parent of node i; grows with what is read
+        // Reserved address space costs no memory until the parents read fill it.
+        q.reserve(static_cast<std::size_t>(n < (1 << 20) ? n + 1 : (1 << 20)));
         int32_t parent;
         for (int32_t i = 2; i <= n && in.read(parent); ++i) q.push_back(parent);
         r = height(q, static_cast<int32_t>(q.size()) - 1);

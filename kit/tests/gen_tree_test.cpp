@@ -1,0 +1,228 @@
+// gen_tree as a process and its generator in-process: every family under every labelling is
+// a tree that gate_full accepts, with the height the family promises and the order the
+// labelling promises; output is pinned byte for byte and seeds differ; the uniform family is
+// uniform; bad arguments give usage and status 2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "kit_test_util.hpp"
+#include "tree_gen.hpp"
+
+using namespace kit_test;
+
+namespace {
+
+// Parses a generated tree input: n, then p[2..n]; par[0] = par[1] = 0.
+std::vector<int64_t> parse(const std::string& text) {
+    std::istringstream in(text);
+    int64_t n = 0;
+    in >> n;
+    std::vector<int64_t> par(static_cast<std::size_t>(n + 1), 0);
+    for (int64_t u = 2; u <= n; ++u) in >> par[u];
+    return par;
+}
+
+std::string gen(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {bin("gen_tree")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const run_result r = run(argv);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+}
+
+// True when every parent label is below its child's.
+bool parents_first(const std::vector<int64_t>& par) {
+    for (std::size_t u = 2; u < par.size(); ++u)
+        if (par[u] >= static_cast<int64_t>(u)) return false;
+    return true;
+}
+
+// With parents first: every subtree is one interval of labels starting at its root.
+bool subtrees_are_intervals(const std::vector<int64_t>& par) {
+    const std::size_t n = par.size() - 1;
+    std::vector<int64_t> size(n + 1, 1), hi(n + 1);
+    for (std::size_t v = 1; v <= n; ++v) hi[v] = static_cast<int64_t>(v);
+    for (std::size_t u = n; u >= 2; --u) {
+        size[par[u]] += size[u];
+        hi[par[u]] = std::max(hi[par[u]], hi[u]);
+    }
+    for (std::size_t v = 1; v <= n; ++v)
+        if (hi[v] != static_cast<int64_t>(v) + size[v] - 1) return false;
+    return true;
+}
+
+// With parents first: depths never decrease along the labels.
+bool levels_in_order(const std::vector<int64_t>& par) {
+    std::vector<int64_t> depth(par.size(), 0);
+    for (std::size_t u = 2; u < par.size(); ++u) {
+        depth[u] = depth[par[u]] + 1;
+        if (depth[u] < depth[u - 1]) return false;
+    }
+    return true;
+}
+
+struct family_case {
+    std::string family;
+    std::vector<int> sizes;
+    int (*height)(int n);  // the promised height, or nullptr
+};
+
+}  // namespace
+
+TEST(GenTree, EveryFamilyAndLabellingIsATree) {
+    const std::vector<int> sizes = {1, 2, 3, 16, 301};
+    const family_case cases[] = {
+        {"chain", sizes, [](int n) { return n - 1; }},
+        {"star", sizes, [](int n) { return std::min(n - 1, 1); }},
+        {"broom", sizes, [](int n) { return (n + 1) / 2 - 1 + (n > (n + 1) / 2 ? 1 : 0); }},
+        {"binary", {1, 3, 15, 255}, [](int n) { return 31 - __builtin_clz(n + 1) - 1; }},
+        {"random", sizes, nullptr},
+        {"elongated:4", sizes, nullptr},
+        {"elongated:-4", sizes, nullptr},
+        {"caterpillar", sizes, nullptr},
+        {"uniform", sizes, nullptr},
+    };
+    for (const family_case& c : cases) {
+        for (int n : c.sizes) {
+            const std::string ns = std::to_string(n);
+            std::string natural_height;
+            std::vector<int64_t> natural;
+            for (labelling l : all_labellings) {
+                const std::string name = labelling_name(l);
+                SCOPED_TRACE(c.family + " " + ns + " " + name);
+                const std::string text = gen({c.family, ns, "7", name});
+                const std::vector<int64_t> par = parse(text);
+                ASSERT_EQ(par.size(), static_cast<std::size_t>(n + 1));
+                const run_result full = run({bin("gate_full")}, text);
+                EXPECT_EQ(full.status, 0) << full.err;
+                const run_result h = run({bin("height_probe")}, text);
+                EXPECT_EQ(h.status, 0);
+                if (c.family == "binary") {
+                    EXPECT_EQ(run({bin("gate_binary")}, text).status, 0);
+                }
+                // A labelling renames nodes only: the height stays that of the natural tree.
+                if (l == labelling::natural) {
+                    natural_height = h.out;
+                    natural = par;
+                    if (c.height) {
+                        EXPECT_EQ(h.out, std::to_string(c.height(n)) + "\n");
+                    }
+                    if (c.family != "uniform") {
+                        EXPECT_TRUE(parents_first(par));
+                    }
+                } else {
+                    EXPECT_EQ(h.out, natural_height);
+                }
+                if (l == labelling::dfs) {
+                    EXPECT_TRUE(parents_first(par) && subtrees_are_intervals(par));
+                }
+                if (l == labelling::bfs) {
+                    EXPECT_TRUE(parents_first(par) && levels_in_order(par));
+                }
+                if (l == labelling::reverse) {
+                    for (int u = 2; u <= n; ++u) {
+                        const int64_t q = natural[u] == 1 ? 1 : n + 2 - natural[u];
+                        EXPECT_EQ(par[n + 2 - u], q);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(GenTree, SameBytesEveryTimeAndSeedsDiffer) {
+    // Pinned: the generator and its range reduction must not drift between builds.
+    EXPECT_EQ(gen({"random", "10", "42"}), "10\n1 1 3 2 2 1 3 8 5\n");
+    EXPECT_EQ(gen({"uniform", "8", "7", "random"}), gen({"uniform", "8", "7", "random"}));
+    EXPECT_EQ(gen({"chain", "1", "0"}), "1\n");
+    for (const char* f : {"random", "uniform", "caterpillar", "elongated:2"}) {
+        EXPECT_NE(gen({f, "100", "1"}), gen({f, "100", "2"})) << f;
+    }
+    EXPECT_NE(gen({"chain", "100", "1", "random"}), gen({"chain", "100", "2", "random"}));
+    EXPECT_EQ(gen({"random", "50", "18446744073709551615"}).substr(0, 3), "50\n");
+}
+
+TEST(GenTree, BeyondTheGatesBound) {
+    const std::string text = gen({"star", "100001", "1"});
+    const run_result r = run({bin("gate_full")}, text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 <= n && n <= MAXN"), std::string::npos) << r.err;
+}
+
+TEST(GenTree, BadArgumentsGiveUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"chain"},
+        {"chain", "5"},
+        {"chain", "5", "1", "natural", "extra"},
+        {"tree", "5", "1"},
+        {"Chain", "5", "1"},
+        {"elongated", "5", "1"},
+        {"elongated:", "5", "1"},
+        {"elongated:x", "5", "1"},
+        {"elongated:1000001", "5", "1"},
+        {"chain", "0", "1"},
+        {"chain", "-1", "1"},
+        {"chain", "+5", "1"},
+        {"chain", "5x", "1"},
+        {"chain", "10000001", "1"},
+        {"binary", "4", "1"},
+        {"binary", "6", "1"},
+        {"chain", "5", ""},
+        {"chain", "5", "-1"},
+        {"chain", "5", "1.5"},
+        {"chain", "5", "18446744073709551616"},
+        {"chain", "5", "1", "sorted"},
+        {"chain", "5", "1", ""},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> argv = {bin("gen_tree")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const run_result r = run(argv);
+        std::string shown;
+        for (const auto& a : args) shown += "'" + a + "' ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_NE(r.err.find("usage: gen_tree"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(run({bin("gen_tree"), "elongated:-1000000", "3", "1"}).status, 0);
+}
+
+// In-process: all 16 trees on 4 nodes rooted at node 1 come out about equally often.
+TEST(GenTree, UniformFamilyIsUniform) {
+    const family_choice f{family::uniform, 0};
+    std::map<std::vector<uint32_t>, int> seen;
+    const int draws = 32000;
+    for (int s = 0; s < draws; ++s)
+        ++seen[make_tree(f, 4, static_cast<uint64_t>(s), labelling::natural)];
+    ASSERT_EQ(seen.size(), 16u);
+    for (const auto& e : seen) {
+        EXPECT_EQ(e.first[1], 0u);                           // node 1 is the root
+        EXPECT_NEAR(e.second, draws / 16, 300) << e.second;  // about 7 standard deviations
+    }
+}
+
+// In-process: a positive T stretches the tree, a negative one flattens it.
+TEST(GenTree, ElongationMovesTheHeight) {
+    auto mean_height = [](int64_t t) {
+        int64_t total = 0;
+        for (uint64_t s = 0; s < 20; ++s) {
+            const parents par = make_tree({family::elongated, t}, 2000, s, labelling::natural);
+            std::vector<int64_t> depth(par.size(), 0);
+            int64_t h = 0;
+            for (std::size_t u = 2; u < par.size(); ++u)
+                h = std::max(h, depth[u] = depth[par[u]] + 1);
+            total += h;
+        }
+        return total / 20;
+    };
+    const int64_t flat = mean_height(-3), plain = mean_height(0), tall = mean_height(3);
+    EXPECT_LT(flat, plain);
+    EXPECT_LT(2 * plain, tall);
+    EXPECT_EQ(make_tree({family::elongated, 0}, 300, 5, labelling::natural),
+              make_tree({family::random, 0}, 300, 5, labelling::natural));
+}

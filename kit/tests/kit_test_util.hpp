@@ -1,0 +1,68 @@
+// Helpers of the kit's tests: paths of the built commands, scratch directories, and running a
+// command on given input bytes. Verified by their use in the kit's tests.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace kit_test {
+
+namespace fs = std::filesystem;
+
+inline std::string bin(const std::string& name) {
+    return std::string(KIT_BIN_DIR) + "/" + name;
+}
+
+inline std::string fixture_dir() {
+    return KIT_FIXTURE_DIR;
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream b;
+    b << f.rdbuf();
+    return b.str();
+}
+
+inline void spit(const std::string& path, const std::string& s) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << s;
+}
+
+// A fresh empty directory, removed with everything in it when the object goes.
+struct scratch_dir {
+    std::string path;
+    scratch_dir() {
+        std::string t = (fs::temp_directory_path() / "kit-test-XXXXXX").string();
+        path = mkdtemp(t.data()) ? t : "";
+    }
+    ~scratch_dir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs argv with `input` on standard input.
+inline run_result run(const std::vector<std::string>& argv, const std::string& input = "") {
+    scratch_dir d;
+    spit(d / "stdin", input);
+    return run_program(argv, d / "stdin");
+}
+
+// A tools directory holding links to the real tools, with `replaced` (if any) linked to the
+// stand-in gate instead.
+inline void tools_with_stand_in(const scratch_dir& d, const std::string& replaced) {
+    for (const char* t : {"gate_full", "gate_binary", "gate_500", "gate_50", "height_probe"})
+        fs::create_symlink(t == replaced ? bin("stand_in_gate") : bin(t), d / t);
+}
+
+}  // namespace kit_test

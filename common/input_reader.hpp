@@ -21,7 +21,24 @@ public:
     input_reader& operator=(const input_reader&) = delete;
 
     // `in >> x` for a signed 64-bit x: true and x set on success, false on failure.
-    bool read_i64(int64_t& x);
+    bool read_i64(int64_t& x) {
+        // The common case inline: white space, then 1 to 18 digits, the first not 0, ending
+        // inside the buffer. Anything else is read again from the start by read_i64_slow.
+        const char* q = pos_;
+        while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+        unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d - 1 <= 8) {
+            const char* const first = q;
+            uint64_t v = d;
+            while ((d = static_cast<unsigned char>(*++q) - unsigned{'0'}) <= 9) v = v * 10 + d;
+            if (q != end_ && q - first <= 18) {
+                pos_ = const_cast<char*>(q);
+                x = static_cast<int64_t>(v);
+                return true;
+            }
+        }
+        return read_i64_slow(x);
+    }
     // `in >> c` for a char c: skips white space, then takes one byte; false at end of input.
     bool read_char(char& c);
 
@@ -33,11 +50,15 @@ private:
         if (pos_ == end_ && !refill()) return -1;
         return static_cast<unsigned char>(*pos_);
     }
+    bool read_i64_slow(int64_t& x);
+    // Fills the buffer with the next bytes of the input; false at its end.
     bool refill();
     void skip_space();
 
-    int fd_;
-    const char* pos_;
-    const char* end_;
-    char buffer_[buffer_size];
+    int fd_;           // the descriptor read, or -1 for a memory block or at its end
+    const char* mem_;  // the rest of the memory block not yet in the buffer
+    const char* mem_end_;
+    char* pos_;  // the unread bytes of the buffer are [pos_, end_), and *end_ is a
+    char* end_;  // NUL that stops every scan, so the scans test for the end only there
+    char buffer_[buffer_size + 1];
 };

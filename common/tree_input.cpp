@@ -1,14 +1,14 @@
 #include "tree_input.hpp"
 
 #include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 int64_t n;
-int32_t p[MAXN + 5];
-int32_t first_child[MAXN + 5];
+tree_node tree_nodes[MAXN + 5];
 
 namespace {
 
@@ -64,7 +64,11 @@ bool assert_tree(int64_t root) {
     // each node it reaches once and ends; the input is a tree when it reaches all n nodes.
     int64_t reached = 0;
     walk(
-        static_cast<int32_t>(root), [&](int32_t, int32_t) { return ++reached, true; },
+        static_cast<int32_t>(root),
+        [&](int32_t, int32_t) {
+            ++reached;
+            return true;
+        },
         [](int32_t) {});
     return reached == n;
 }

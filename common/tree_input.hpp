@@ -14,14 +14,28 @@ constexpr int write_failure_status = 2;
 
 // Process-wide tree tables; labels 1..n, node 1 is the root, 0 means "none".
 extern int64_t n;
+// The two tables p and first_child, kept side by side so that a visit touches one cache line.
+struct tree_node {
+    int32_t first_child;
+    int32_t link;
+};
+extern tree_node tree_nodes[MAXN + 5];
+
 // While reading: p[u] is the parent of node u as read (2 <= u <= n, within 1..bound once
 // checked); 0 elsewhere. Once the child lists are built, each entry of a listed node is its link
 // in its parent's list: the next sibling (> 0), or -parent for the last child, so the parent
 // table and the lists share one table.
-extern int32_t p[MAXN + 5];
+struct parent_table {
+    int32_t& operator[](int64_t u) const { return tree_nodes[u].link; }
+};
+inline constexpr parent_table p{};
+
 // The child lists: G(v) holds the children of v in increasing label order: first_child[v], then
 // the chain of sibling links in p. A node whose parent label lies above n is in no list.
-extern int32_t first_child[MAXN + 5];
+struct first_child_table {
+    int32_t& operator[](int64_t v) const { return tree_nodes[v].first_child; }
+};
+inline constexpr first_child_table first_child{};
 
 // The next sibling of a listed node c, or 0 when c is the last child.
 inline int32_t next_sibling(int32_t c) {
@@ -60,6 +74,8 @@ bool walk(int32_t root, Enter enter, Leave leave) {
     if (!enter(v, depth)) return false;
     for (;;) {
         if (const int32_t c = first_child[v]) {
+            // The next sibling of v is visited once v's subtree is done: fetch it meanwhile.
+            if (p[v] > 0) __builtin_prefetch(&tree_nodes[p[v]]);
             v = c;
             if (!enter(v, ++depth)) return false;
             continue;
@@ -77,6 +93,27 @@ bool walk(int32_t root, Enter enter, Leave leave) {
             --depth;
         }
     }
+}
+
+// walk(1, enter, leave) with the plain tree check folded in: true when enter never ended the
+// walk and the walk reached all n nodes, as assert_tree(1) requires. The walk stops as soon as
+// the n-th node has been entered, so the leave calls after that one are skipped.
+template <class Enter, class Leave>
+bool walk_tree(Enter enter, Leave leave) {
+    int64_t reached = 0;
+    bool refused = false;
+    walk(
+        1,
+        [&](int32_t v, int32_t depth) {
+            ++reached;
+            if (!enter(v, depth)) {
+                refused = true;
+                return false;
+            }
+            return reached < n;
+        },
+        leave);
+    return !refused && reached == n;
 }
 
 // Writes the diagnostic line of check `c` to standard error and exits with rejection_status.

@@ -162,8 +162,12 @@ TEST(ShapeCheck, RefusesUnreachedNodesAndFixesDepthAtTheFirstLeaf) {
         {{7, {1, 1, 2, 2, 3, 3}}, true, 2},
         // a perfect tree of 7 nodes, plus nodes 8 and 9 each other's parent
         {{9, {1, 1, 2, 2, 3, 3, 9, 8}}, false, 2},
-        {{5, {1, 1, 2, 2}}, false, 2},  // first leaf 4 at depth 2, leaf 3 at depth 1
+        // node 4 at depth 2 would need 7 nodes in a perfect tree: refused before any leaf
+        {{5, {1, 1, 2, 2}}, false, -1},
         {{5, {1, 1, 3, 3}}, false, 1},  // first leaf 2 fixes D = 1
+        // leaves 4, 5 at depth 2 fix D = 2, then leaf 3 at depth 1 is refused (6 and 7 are each
+        // other's parent)
+        {{7, {1, 1, 2, 2, 7, 6}}, false, 2},
     };
     for (const example& e : examples) {
         load_tree(e.t.n, e.t.parents);

@@ -8,7 +8,14 @@ int main() {
     const gate_constants& g = gate_table[gate_binary_id];
     input_reader in;
     read_tree(g, in);
-    check(binary::assert_tree(1), g, g.tree);
-    write_answer(g, coverage_sum_snapshots());
+    // One walk checks the shape and counts; nothing is written before the check has passed.
+    static snapshot_count count;
+    count.start();
+    binary::start_shape_check();
+    const bool shaped = walk_tree(
+        [](int32_t a, int32_t depth) { return binary::shape_ok(a, depth) && count.enter(a); },
+        [](int32_t a) { count.leave(a); });
+    check(shaped, g, g.tree);
+    write_answer(g, count.ans);
     return 0;
 }

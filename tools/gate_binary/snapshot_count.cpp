@@ -6,22 +6,23 @@
 #include "tree_input.hpp"
 
 int64_t calc(const std::vector<int32_t>& st) {
-    static std::vector<int32_t> sorted;
-    sorted.assign(st.begin(), st.end());
-    std::sort(sorted.begin(), sorted.end());
-    return T(n) - free_interval_count(sorted.begin(), sorted.end(), n);
+    return T(n) - free_interval_count(st.begin(), st.end(), n);
+}
+
+bool snapshot_count::enter(int32_t a) {
+    st.insert(std::upper_bound(st.begin(), st.end(), a), a);
+    ans += calc(st);
+    return true;
+}
+
+void snapshot_count::leave(int32_t a) {
+    st.erase(std::lower_bound(st.begin(), st.end(), a));
 }
 
 int64_t coverage_sum_snapshots() {
-    std::vector<int32_t> st;  // path labels from node 1 down to the node being visited
-    int64_t ans = 0;
+    static snapshot_count count;
+    count.start();
     walk(
-        1,
-        [&](int32_t a, int32_t) {
-            st.push_back(a);
-            ans += calc(st);
-            return true;
-        },
-        [&](int32_t) { st.pop_back(); });
-    return ans;
+        1, [](int32_t a, int32_t) { return count.enter(a); }, [](int32_t a) { count.leave(a); });
+    return count.ans;
 }

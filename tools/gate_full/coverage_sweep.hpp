@@ -1,11 +1,55 @@
-// Coverage sum of the tree in the process-wide tables, by one walk from node 1 that keeps the
-// path labels in an ordered set and their free-interval count up to date from each label's
-// two neighbours. Time O(n) word operations; own stack.
+// Coverage sum by one walk from node 1 that keeps the path labels in an ordered set and their
+// free-interval count up to date from each label's two neighbours. Time O(n) word operations.
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and on
 // seeded random trees of many shapes.
 #pragma once
 
 #include <cstdint>
 
-// Requires the child lists of a tree rooted at node 1 (assert_tree(1) passed).
+#include "free_intervals.hpp"
+#include "label_set.hpp"
+#include "tree_input.hpp"
+
+// The walk's state; enter and leave are the two halves of each node's visit.
+struct coverage_sweep {
+    label_set s;  // the path labels of the node being visited
+    int64_t cur;  // free-interval count of s
+    int64_t ans;  // the coverage sum of the nodes entered so far
+
+    void start() {
+        cur = T(n);
+        ans = 0;
+    }
+
+    // Label a, between its neighbours L < a < R in s (0 and n + 1 where there are none), splits
+    // the gap of R - L - 1 labels in two: T(R-L-1) - T(a-L-1) - T(R-a-1) = (a - L) * (R - a)
+    // intervals stop being free.
+    int64_t split_gain(int64_t a) const {
+        const int64_t below = s.prev(a);
+        const int64_t above = s.next(a);
+        const int64_t L = below < 0 ? 0 : below;
+        const int64_t R = above < 0 ? n + 1 : above;
+        return (a - L) * (R - a);
+    }
+
+    // A leaf's label is never needed in s: its count is taken without inserting it.
+    bool enter(int32_t a) {
+        if (first_child[a] == 0) {
+            ans += T(n) - cur + split_gain(a);
+            return true;
+        }
+        cur -= split_gain(a);
+        s.insert(a);
+        ans += T(n) - cur;
+        return true;
+    }
+
+    void leave(int32_t a) {
+        if (first_child[a] == 0) return;
+        s.erase(a);
+        cur += split_gain(a);
+    }
+};
+
+// Requires the child lists of a tree rooted at node 1.
 int64_t coverage_sum_sweep();

@@ -7,7 +7,12 @@ int main() {
     const gate_constants& g = gate_table[gate_full_id];
     input_reader in;
     read_tree(g, in);
-    check(assert_tree(1), g, g.tree);
-    write_answer(g, coverage_sum_sweep());
+    // One walk checks the tree and counts; nothing is written before the check has passed.
+    static coverage_sweep sweep;
+    sweep.start();
+    const bool tree = walk_tree([](int32_t a, int32_t) { return sweep.enter(a); },
+                                [](int32_t a) { sweep.leave(a); });
+    check(tree, g, g.tree);
+    write_answer(g, sweep.ans);
     return 0;
 }

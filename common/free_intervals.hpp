@@ -14,12 +14,15 @@ constexpr int64_t T(int64_t m) {
 // Free intervals of the labels [first, last), sorted increasing and distinct, within 1..n.
 template <class It>
 int64_t free_interval_count(It first, It last, int64_t n) {
-    int64_t prev = 0;  // sentinel s(0) = 0
-    int64_t free = 0;
+    // Each gap of g labels adds T(g) = g(g + 1) / 2; the halving is done once, at the end.
+    uint64_t twice = 0;
+    uint64_t prev = 0;  // sentinel s(0) = 0
     for (; first != last; ++first) {
-        const int64_t b = *first;
-        free += T(b - prev - 1);
+        const uint64_t b = static_cast<uint64_t>(*first);
+        const uint64_t g = b - prev - 1;
+        twice += g * (g + 1);
         prev = b;
     }
-    return free + T(n - prev);  // sentinel s(k + 1) = n + 1
+    const uint64_t g = static_cast<uint64_t>(n) - prev;  // sentinel s(k + 1) = n + 1
+    return static_cast<int64_t>((twice + g * (g + 1)) / 2);
 }

@@ -1,59 +1,103 @@
 // The probe's reader: formatted extraction of a 32-bit signed decimal number (the rules of
-// `std::cin >> int`) from standard input through a fixed buffer.
+// `std::cin >> int`) from standard input through a fixed buffer. O(bytes read).
 #pragma once
 
 #include <unistd.h>
+
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 class int32_reader {
 public:
-    // `cin >> x`: skips white space, takes an optional sign and the digits; false at end of
-    // input, at a byte that cannot start a number, or when the value does not fit in 32 bits.
+    int32_reader() { *end_ = 0; }
+
+    // `cin >> x`: skips white space (blank \t \n \v \f \r), takes an optional sign and the
+    // digits; false at end of input, at a byte that cannot start a number, or when the value
+    // does not fit in 32 bits.
     bool read(int32_t& x) {
-        int c;
-        while ((c = peek()) == ' ' || (c >= '\t' && c <= '\r')) ++pos_;
-        bool negative = false;
-        if (c == '+' || c == '-') {
-            negative = c == '-';
-            ++pos_;
-            c = peek();
-        }
-        if (c < '0' || c > '9') return false;
-        const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-        int64_t v = 0;
-        bool overflow = false;
-        do {
-            v = v * 10 + (c - '0');
-            if (v > limit) {
-                overflow = true;
-                v = limit;  // keeps v small while the remaining digits are taken
+        // The common case first: white space, then 1 to 9 digits, the first not 0, ending
+        // inside the buffer; anything else is read again from the start below.
+        const char* q = pos_;
+        while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+        unsigned d = digit(*q);
+        if (d - 1 <= 8) {
+            const char* const first = q;
+            uint32_t v = d;
+            while ((d = digit(*++q)) <= 9) v = v * 10 + d;
+            if (q != end_ && q - first <= 9) {
+                pos_ = q;
+                x = static_cast<int32_t>(v);
+                return true;
             }
-            ++pos_;
-        } while ((c = peek()) >= '0' && c <= '9');
-        if (overflow) return false;
-        x = static_cast<int32_t>(negative ? -v : v);
-        return true;
+        }
+        return read_slow(x);
     }
 
 private:
-    int peek() {
-        if (pos_ == end_) {
-            ssize_t got;
-            do got = fd_ < 0 ? 0 : ::read(fd_, buffer_, sizeof buffer_);
-            while (got < 0 && errno == EINTR);
-            if (got <= 0) {
-                fd_ = -1;
-                return -1;
-            }
-            pos_ = buffer_;
-            end_ = buffer_ + got;
+    bool read_slow(int32_t& x) {
+        skip_space();
+        if (pos_ == end_) return false;
+        bool negative = false;
+        if (*pos_ == '+' || *pos_ == '-') {
+            negative = *pos_ == '-';
+            ++pos_;
+            if (pos_ == end_ && !refill()) return false;
         }
-        return static_cast<unsigned char>(*pos_);
+        if (digit(*pos_) > 9) return false;
+        // After the leading zeros, 10 digits still fit in 64 bits; more make the value too
+        // large whatever they are (v may wrap then, harmlessly).
+        uint64_t v = 0;
+        int64_t digits = 0;
+        for (;;) {
+            const char* q = pos_;
+            if (digits == 0)
+                while (*q == '0') ++q;
+            const char* const first = q;
+            for (unsigned d; (d = digit(*q)) <= 9; ++q) v = v * 10 + d;
+            digits += q - first;
+            pos_ = q;
+            if (q != end_ || !refill()) break;
+        }
+        const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+        if (digits > 10 || v > limit) return false;
+        x = static_cast<int32_t>(negative ? 0 - static_cast<int64_t>(v) : static_cast<int64_t>(v));
+        return true;
     }
 
+    static unsigned digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+    void skip_space() {
+        for (;;) {
+            const char* q = pos_;
+            while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+            pos_ = q;
+            if (q != end_ || !refill()) return;
+        }
+    }
+
+    // The unread bytes are [pos_, end_), and *end_ is a NUL that stops every scan.
+    bool refill() {
+        std::size_t len = 0;
+        while (fd_ >= 0) {
+            const ssize_t got = ::read(fd_, buffer_, buffer_size);
+            if (got > 0) {
+                len = static_cast<std::size_t>(got) < buffer_size ? static_cast<std::size_t>(got)
+                                                                  : buffer_size;
+                break;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            fd_ = -1;  // end of input, or a read error
+        }
+        buffer_[len] = 0;
+        pos_ = buffer_;
+        end_ = buffer_ + len;
+        return len > 0;
+    }
+
+    static constexpr std::size_t buffer_size = 1 << 16;
     int fd_ = 0;
-    char buffer_[1 << 16];
+    char buffer_[buffer_size + 1];
     const char* pos_ = buffer_;
-    const char* end_ = buffer_;
+    char* end_ = buffer_;
 };

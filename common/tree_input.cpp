@@ -1,5 +1,6 @@
 #include "tree_input.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,15 @@ int64_t n;
 tree_node tree_nodes[MAXN + 5];
 
 namespace {
+
+// Maps in the pages of [first, last) in one call: each page that the run touches costs a fault
+// otherwise. Only a saving, so a kernel that cannot do it changes nothing.
+void prefault(const void* first, const void* last) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(last) - from,
+            MADV_POPULATE_WRITE);
+}
 
 bool write_all(const char* data, std::size_t size) {
     while (size > 0) {
@@ -39,6 +49,7 @@ void read_tree(const gate_constants& g, input_reader& in) {
     check(in.read_i64(value), g, g.read_n);
     check(1 <= value && value <= g.bound, g, g.range_n);
     n = value;
+    prefault(tree_nodes, tree_nodes + n + 1);
     for (int64_t u = 2; u <= n; ++u) {
         check(in.read_i64(value), g, g.read_parent);
         check(1 <= value && value <= g.bound, g, g.range_parent);

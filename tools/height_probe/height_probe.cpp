@@ -2,6 +2,7 @@
 // node 1 down. Checks nothing and never rejects. Time O(input); memory O(parents read).
 // Verified: matches the height computed from parent chains on every tree with n <= 7 and on
 // seeded random trees.
+#include <sys/mman.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -14,36 +15,59 @@
 
 namespace {
 
-// Height of the part reached from node 1. q[i] is the parent read for node i (2 <= i <= m, m =
-// the last node whose parent was read); a parent outside 1..m attaches nothing (a label above m
-// belongs to a node whose own parent was never read, so it hangs nowhere). Consumes q.
-int32_t height(std::vector<int32_t>& q, int32_t m) {
-    // The child lists in increasing label order: first_child, then each listed node's link in q,
-    // its next sibling (> 0) or -parent for the last child.
-    std::vector<int32_t> first_child(static_cast<std::size_t>(m) + 1, 0);
-    for (int32_t i = m; i >= 2; --i) {
-        const int32_t parent = q[i];
-        if (parent < 1 || parent > m) continue;
-        q[i] = first_child[parent] != 0 ? first_child[parent] : -parent;
-        first_child[parent] = i;
-    }
-    // The walk keeps no stack: the way back up follows the last child's link. The nodes reached
-    // from 1 form a tree, since each of them sits in exactly one list.
-    int32_t r = 0;
-    int32_t d = 0;
-    for (int32_t a = 1;;) {
-        if (const int32_t c = first_child[a]) {
-            a = c;
-            if (++d > r) r = d;
-            continue;
+// One node: the parent read for it, and the climb's mark (below), side by side so that a step
+// of a climb touches one cache line.
+struct probe_node {
+    int32_t parent;
+    int32_t mark;
+};
+
+// Height of the part reached from node 1. t[i].parent is the parent read for node i
+// (2 <= i <= m, m = the last node whose parent was read); a parent outside 1..m attaches
+// nothing (a label above m belongs to a node whose own parent was never read, so it hangs
+// nowhere).
+//
+// Each node's depth is found by climbing its parent chain up to a node whose depth is known,
+// then walking back down the chain. The nodes are taken in label order, so the climbs of
+// different nodes are independent and the processor overlaps their memory accesses; the
+// chain itself is kept in the marks, with no stack. Every node is climbed through once.
+int32_t height(std::vector<probe_node>& t, int32_t m) {
+    // mark: depth + 1 once known (node 1: 1); 0 not yet known; -1 not reached from node 1;
+    // -(y + 2) while the node is on the chain being climbed, y the node it was reached from
+    // (0 for the chain's first node).
+    constexpr int32_t unreached = -1;
+    t[1].mark = 1;
+    int32_t deepest = 1;
+    for (int32_t v = 2; v <= m; ++v) {
+        if (t[v].mark != 0) continue;
+        int32_t x = v;
+        int32_t below = 0;
+        int32_t base;  // what the chain hangs from: a known mark, or unreached
+        for (;;) {
+            t[x].mark = -(below + 2);
+            const int32_t parent = t[x].parent;
+            if (parent < 1 || parent > m) {
+                base = unreached;
+                break;
+            }
+            const int32_t known = t[parent].mark;
+            if (known != 0) {
+                base = known >= 1 ? known : unreached;  // a mark <= -2 closes a cycle
+                break;
+            }
+            below = x;
+            x = parent;
         }
-        while (a != 1 && q[a] < 0) {
-            a = -q[a];
-            --d;
+        // Back down the chain, from its top x to v.
+        for (int32_t y = x; y != 0;) {
+            const int32_t next = -t[y].mark - 2;
+            base = base == unreached ? unreached : base + 1;
+            t[y].mark = base;
+            if (base > deepest) deepest = base;
+            y = next;
         }
-        if (a == 1) return r;
-        a = q[a];
     }
+    return deepest - 1;
 }
 
 }  // namespace
@@ -53,12 +77,18 @@ int main() {
     int32_t n = 0;
     int32_t r = 0;
     if (in.read(n) && n >= 1) {
-        std::vector<int32_t> q(2, 0);  // q[i]: parent of node i; grows with what is read
-        // Reserved address space costs no memory until the parents read fill it.
-        q.reserve(static_cast<std::size_t>(n < (1 << 20) ? n + 1 : (1 << 20)));
+        std::vector<probe_node> t(2, probe_node{0, 0});  // grows with the parents read
+        // Room for the nodes of any input of the task, its pages mapped in one call rather than
+        // a fault each; a larger n grows the table only as its parents are read.
+        const std::size_t room = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
+        t.reserve(room);
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t first = reinterpret_cast<uintptr_t>(t.data()) & ~(page - 1);
+        madvise(reinterpret_cast<void*>(first),
+                reinterpret_cast<uintptr_t>(t.data() + room) - first, MADV_POPULATE_WRITE);
         int32_t parent;
-        for (int32_t i = 2; i <= n && in.read(parent); ++i) q.push_back(parent);
-        r = height(q, static_cast<int32_t>(q.size()) - 1);
+        for (int32_t i = 2; i <= n && in.read(parent); ++i) t.push_back({parent, 0});
+        r = height(t, static_cast<int32_t>(t.size()) - 1);
     }
     char line[16];
     const int len = std::snprintf(line, sizeof line, "%d\n", r);

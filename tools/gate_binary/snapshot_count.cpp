@@ -1,6 +1,6 @@
 #include "snapshot_count.hpp"
 
-#include <algorithm>
+#include <utility>
 
 #include "free_intervals.hpp"
 #include "tree_input.hpp"
@@ -10,13 +10,21 @@ int64_t calc(const std::vector<int32_t>& st) {
 }
 
 bool snapshot_count::enter(int32_t a) {
-    st.insert(std::upper_bound(st.begin(), st.end(), a), a);
+    // One step of insertion sort: the labels above a move up by one.
+    st.push_back(a);
+    std::size_t i = st.size() - 1;
+    for (; i > 0 && st[i - 1] > a; --i) st[i] = st[i - 1];
+    st[i] = a;
     ans += calc(st);
     return true;
 }
 
 void snapshot_count::leave(int32_t a) {
-    st.erase(std::lower_bound(st.begin(), st.end(), a));
+    // The labels above a move down by one.
+    std::size_t i = st.size() - 1;
+    int32_t carried = st[i];
+    while (carried != a) std::swap(carried, st[--i]);
+    st.pop_back();
 }
 
 int64_t coverage_sum_snapshots() {

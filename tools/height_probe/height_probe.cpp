@@ -31,20 +31,20 @@ struct probe_node {
 // then walking back down the chain. The nodes are taken in label order, so the climbs of
 // different nodes are independent and the processor overlaps their memory accesses; the
 // chain itself is kept in the marks, with no stack. Every node is climbed through once.
-int32_t height(std::vector<probe_node>& t, int32_t m) {
-    // mark: depth + 1 once known (node 1: 1); 0 not yet known; -1 not reached from node 1;
-    // -(y + 2) while the node is on the chain being climbed, y the node it was reached from
-    // (0 for the chain's first node).
-    constexpr int32_t unreached = -1;
+int32_t height(std::vector<probe_node>& t, int64_t m) {
+    // mark: depth + 1 once known (node 1: 1); 0 not yet known; `unreached` when not reached
+    // from node 1; while the node is on the chain being climbed, -y for the node y >= 2 it was
+    // reached from, or -1 for the chain's first node. Every value fits for m up to 2^31 - 1.
+    constexpr int32_t unreached = INT32_MIN;
     t[1].mark = 1;
     int32_t deepest = 1;
-    for (int32_t v = 2; v <= m; ++v) {
+    for (int64_t v = 2; v <= m; ++v) {
         if (t[v].mark != 0) continue;
-        int32_t x = v;
-        int32_t below = 0;
+        int64_t x = v;
+        int32_t from = -1;
         int32_t base;  // what the chain hangs from: a known mark, or unreached
         for (;;) {
-            t[x].mark = -(below + 2);
+            t[x].mark = from;
             const int32_t parent = t[x].parent;
             if (parent < 1 || parent > m) {
                 base = unreached;
@@ -52,15 +52,16 @@ int32_t height(std::vector<probe_node>& t, int32_t m) {
             }
             const int32_t known = t[parent].mark;
             if (known != 0) {
-                base = known >= 1 ? known : unreached;  // a mark <= -2 closes a cycle
+                base = known >= 1 ? known : unreached;  // a chain mark closes a cycle
                 break;
             }
-            below = x;
+            from = static_cast<int32_t>(-x);
             x = parent;
         }
         // Back down the chain, from its top x to v.
-        for (int32_t y = x; y != 0;) {
-            const int32_t next = -t[y].mark - 2;
+        for (int64_t y = x; y != 0;) {
+            const int32_t mark = t[y].mark;
+            const int64_t next = mark == -1 ? 0 : -static_cast<int64_t>(mark);
             base = base == unreached ? unreached : base + 1;
             t[y].mark = base;
             if (base > deepest) deepest = base;
@@ -87,8 +88,8 @@ int main() {
         madvise(reinterpret_cast<void*>(first),
                 reinterpret_cast<uintptr_t>(t.data() + room) - first, MADV_POPULATE_WRITE);
         int32_t parent;
-        for (int32_t i = 2; i <= n && in.read(parent); ++i) t.push_back({parent, 0});
-        r = height(t, static_cast<int32_t>(t.size()) - 1);
+        for (int64_t i = 2; i <= n && in.read(parent); ++i) t.push_back({parent, 0});
+        r = height(t, static_cast<int64_t>(t.size()) - 1);
     }
     char line[16];
     const int len = std::snprintf(line, sizeof line, "%d\n", r);

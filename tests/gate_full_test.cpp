@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "run_tool.hpp"
+#include "process_run.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -24,7 +24,7 @@ std::string diagnostic(int line, const char* text) {
 }
 
 void expect_run(const io_case& c) {
-    const tool_run r = run_tool(tool_path("gate_full"), c.input);
+    const process_result r = run_process(tool_path("gate_full"), c.input);
     ASSERT_EQ(r.signal, 0) << c.input;
     EXPECT_EQ(r.out, c.out) << c.input;
     if (c.line == 0) {
@@ -122,7 +122,7 @@ TEST(GateFull, DeepChainsOnTheDefaultStack) {
     std::mt19937_64 rng(99);
     tree chain = make_tree(shape::chain, 100000, rng);
     for (const tree& t : {chain, shuffle_labels(chain, rng)}) {
-        const tool_run r = run_tool(tool_path("gate_full"), to_input(t));
+        const process_result r = run_process(tool_path("gate_full"), to_input(t));
         ASSERT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
@@ -137,23 +137,23 @@ TEST(GateFull, DeepChainsOnTheDefaultStack) {
 TEST(GateFull, ShuffledDeepTreeMatchesTheBruteForce) {
     std::mt19937_64 rng(5);
     const tree t = shuffle_labels(make_tree(shape::deep, 3000, rng), rng);
-    const tool_run r = run_tool(tool_path("gate_full"), to_input(t));
+    const process_result r = run_process(tool_path("gate_full"), to_input(t));
     EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n");
 }
 
 TEST(GateFull, FailedWriteIsNotASuccess) {
-    run_options full;
-    full.stdout_full = true;
-    const tool_run r = run_tool(tool_path("gate_full"), "3 1 1", full);
+    process_options full;
+    full.out = stdout_mode::dev_full;
+    const process_result r = run_process(tool_path("gate_full"), "3 1 1", full);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err, "");
 }
 
 TEST(GateFull, ClosedStandardInputIsAReadRejection) {
-    run_options closed;
-    closed.stdin_closed = true;
-    const tool_run r = run_tool(tool_path("gate_full"), "", closed);
+    process_options closed;
+    closed.in = stdin_mode::closed;
+    const process_result r = run_process(tool_path("gate_full"), "", closed);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, diagnostic(46, "cin >> n"));
 }

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "run_tool.hpp"
+#include "process_run.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ struct gate_case {
 };
 
 void expect_run(const gate_case& c) {
-    const tool_run r = run_tool(tool_path(c.gate), c.input);
+    const process_result r = run_process(tool_path(c.gate), c.input);
     const std::string what = std::string(c.gate) + " on \"" + c.input.substr(0, 60) + "\"";
     ASSERT_EQ(r.signal, 0) << what;
     EXPECT_EQ(r.out, c.out) << what;
@@ -129,7 +129,7 @@ TEST(Gates, DeepInputsOnTheDefaultStack) {
     std::mt19937_64 rng(3);
     const tree chain = shuffle_labels(make_tree(shape::chain, 100000, rng), rng);
     expect_run({"gate_binary", to_input(chain), "", 67, "assert_tree(1)"});
-    const tool_run probe = run_tool(tool_path("height_probe"), to_input(chain));
+    const process_result probe = run_process(tool_path("height_probe"), to_input(chain));
     EXPECT_EQ(probe.status, 0);
     EXPECT_EQ(probe.out, "99999\n");
 }
@@ -144,7 +144,7 @@ TEST(Gates, AgreeWithEachOtherAndTheBruteForce) {
             const std::string want = std::to_string(coverage_sum_by_paths(t)) + "\n";
             for (int g = 0; g < 4; ++g) {
                 if (t.n > bounds[g]) continue;
-                const tool_run r = run_tool(tool_path(gates[g]), to_input(t));
+                const process_result r = run_process(tool_path(gates[g]), to_input(t));
                 if (g == 1 && s != shape::binary && t.n > 1) {
                     EXPECT_EQ(r.status, 1) << gates[g] << " " << shape_name(s) << " " << t.n;
                     continue;
@@ -187,7 +187,7 @@ TEST(HeightProbe, Heights) {
         {"+3 01 +2", "2\n"},
     };
     for (const probe_case& c : cases) {
-        const tool_run r = run_tool(tool_path("height_probe"), c.input);
+        const process_result r = run_process(tool_path("height_probe"), c.input);
         EXPECT_EQ(r.signal, 0) << c.input;
         EXPECT_EQ(r.status, 0) << c.input;
         EXPECT_EQ(r.out, c.out) << c.input;
@@ -199,17 +199,17 @@ TEST(HeightProbe, MatchesTheHeightOfRandomTrees) {
     std::mt19937_64 rng(11);
     for (shape s : all_shapes) {
         const tree t = shuffle_labels(make_tree(s, 3000, rng), rng);
-        EXPECT_EQ(run_tool(tool_path("height_probe"), to_input(t)).out,
+        EXPECT_EQ(run_process(tool_path("height_probe"), to_input(t)).out,
                   std::to_string(height_naive(t)) + "\n")
             << shape_name(s);
     }
 }
 
 TEST(Tools, FailedWriteIsNotASuccess) {
-    run_options full;
-    full.stdout_full = true;
+    process_options full;
+    full.out = stdout_mode::dev_full;
     for (const char* tool : {"gate_binary", "gate_500", "gate_50", "height_probe"}) {
-        const tool_run r = run_tool(tool_path(tool), "3 1 1", full);
+        const process_result r = run_process(tool_path(tool), "3 1 1", full);
         EXPECT_EQ(r.signal, 0) << tool;
         EXPECT_EQ(r.status, 2) << tool;
         EXPECT_NE(r.err, "") << tool;

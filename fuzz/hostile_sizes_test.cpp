@@ -1,0 +1,280 @@
+// The five tools as processes on inputs of hostile size or setting: ten million bytes of white
+// space or leading zeros before a number, numbers of a million digits, 100000-node chains and
+// two-child spines on the default 8 MiB stack, n = 2147483647 in the probe, standard output
+// full, closed or a broken pipe, standard input closed. Outside the sanitizer build it also
+// bounds each run's peak memory: by the input's n, never by its bytes.
+// Cost: some 60 runs, a few seconds in all.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "free_intervals.hpp"
+#include "gate_model.hpp"
+#include "process_run.hpp"
+#include "tree_input.hpp"
+
+namespace {
+
+const std::vector<std::string> gate_names = {"gate_full", "gate_binary", "gate_500", "gate_50"};
+const std::vector<std::string> tool_names = {"gate_full", "gate_binary", "gate_500", "gate_50",
+                                             "height_probe"};
+
+const gate_constants& gate(const std::string& name) {
+    for (const gate_constants& g : gate_table)
+        if (name == g.name) return g;
+    throw std::invalid_argument(name);
+}
+
+// Peak memory allowed for a run whose input has n nodes, whatever its bytes. The sanitizers'
+// shadow memory makes the figure meaningless there, so it is checked in the plain build only.
+void expect_memory_bound(const process_result& r, long limit_kib, const std::string& what) {
+#ifndef TREE_TOOLS_SANITIZED
+    EXPECT_LT(r.max_rss_kib, limit_kib) << what;
+#else
+    (void)r, (void)limit_kib, (void)what;
+#endif
+}
+
+void expect_clean_exit(const process_result& r, const std::string& what) {
+    EXPECT_EQ(r.signal, 0) << what;
+    EXPECT_NE(r.status, sanitizer_status) << what << "\n" << r.err;
+}
+
+void expect_accepted(const process_result& r, const std::string& out, const std::string& what) {
+    expect_clean_exit(r, what);
+    EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+    EXPECT_EQ(r.out, out) << what;
+    EXPECT_EQ(r.err, "") << what;
+}
+
+void expect_rejected(const process_result& r,
+                     const std::string& gate_name,
+                     const check_site& c,
+                     const std::string& what) {
+    expect_clean_exit(r, what);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err, diagnostic_line(gate(gate_name), c)) << what;
+}
+
+// A long input made of pieces: `head`, then `fill` repeated until `fill_bytes` bytes, then
+// `tail`. Written to a memory file piece by piece.
+struct long_input {
+    std::string name;
+    std::string head;
+    std::string fill;
+    std::size_t fill_bytes;
+    std::string tail;
+    std::string gate_out;                // every gate's answer line, when they accept
+    check_site gate_constants::*failed;  // else the check at which every gate refuses
+    std::string probe_out;               // the probe's line
+};
+
+int write_long_input(const long_input& c) {
+    const int fd = memory_file(c.head);
+    std::string block;
+    while (block.size() < (1 << 16)) block += c.fill;
+    std::size_t left = c.fill_bytes;
+    for (; left >= block.size(); left -= block.size()) append(fd, block);
+    append(fd, block.substr(0, left));
+    append(fd, c.tail);
+    return fd;
+}
+
+TEST(HostileSizes, LongRunsOfWhiteSpaceZerosAndDigits) {
+    const std::size_t ten_million = 10'000'000, million = 1'000'000;
+    const long_input cases[] = {
+        {"white space before n", "", " \t\n\r\v\f", ten_million, "1", "1\n", nullptr, "0\n"},
+        {"white space before a parent", "3", "\n \t", ten_million, "1 1\n", "13\n", nullptr, "1\n"},
+        {"white space after the input", "3 1 1", " \n", ten_million, "", "13\n", nullptr, "1\n"},
+        {"leading zeros of n", "", "0", ten_million, "3 1 1", "13\n", nullptr, "1\n"},
+        {"leading zeros of a parent", "3 1 +", "0", ten_million, "1", "13\n", nullptr, "1\n"},
+        {"a zero of a million digits", "", "0", million, "\n", "", &gate_constants::range_n, "0\n"},
+        {"n of a million digits", "1", "0", million, " 1", "", &gate_constants::read_n, "0\n"},
+        {"negative n of a million digits", "-", "9", million, "", "", &gate_constants::read_n,
+         "0\n"},
+        {"parent of a million digits", "3\n1 1", "0", million, "\n", "",
+         &gate_constants::read_parent, "1\n"},
+    };
+    for (const long_input& c : cases) {
+        const int fd = write_long_input(c);
+        for (const std::string& name : tool_names) {
+            const std::string what = name + ", " + c.name;
+            const process_result r = run_process_on_file(tool_path(name), fd);
+            if (name == "height_probe") {
+                expect_accepted(r, c.probe_out, what);
+            } else if (c.failed) {
+                expect_rejected(r, name, gate(name).*c.failed, what);
+            } else {
+                expect_accepted(r, c.gate_out, what);
+            }
+            expect_memory_bound(r, 8 << 10, what);
+        }
+        close(fd);
+    }
+}
+
+// A deep tree with labels 1..n: a spine from node 1 down, and next to each spine node but the
+// last at most one leaf. parents[u - 2] is the parent of node u.
+struct spine_tree {
+    std::string name;
+    int64_t n;
+    std::vector<int64_t> spine;  // from node 1 down
+    std::vector<int64_t> leaf;   // leaf[i]: the leaf child of spine[i], 0 for none
+    std::vector<int64_t> parents;
+};
+
+spine_tree make_spine(const std::string& name,
+                      int64_t n,
+                      std::vector<int64_t> spine,
+                      std::vector<int64_t> leaf) {
+    spine_tree t{name, n, std::move(spine), std::move(leaf), std::vector<int64_t>(n - 1, 0)};
+    for (std::size_t i = 1; i < t.spine.size(); ++i) t.parents[t.spine[i] - 2] = t.spine[i - 1];
+    for (std::size_t i = 0; i < t.leaf.size(); ++i)
+        if (t.leaf[i]) t.parents[t.leaf[i] - 2] = t.spine[i];
+    return t;
+}
+
+// The chain 1, 2, ..., n (reversed: 1, n, n - 1, ..., 2).
+spine_tree chain(int64_t n, bool reversed) {
+    std::vector<int64_t> spine{1};
+    for (int64_t k = 2; k <= n; ++k) spine.push_back(reversed ? n + 2 - k : k);
+    return make_spine(reversed ? "reversed chain" : "chain", n, spine, {});
+}
+
+// Every spine node but the last has two children, the next spine node and a leaf; the last
+// spine node and the leaves have none. With `spine_first` the spine continues through the
+// smaller label, so a walk in label order meets the deepest leaf first.
+spine_tree two_child_spine(int64_t k, bool spine_first) {
+    std::vector<int64_t> spine{1}, leaf;
+    for (int64_t i = 0; i < k; ++i) {
+        const int64_t a = 2 * i + 2, b = 2 * i + 3;
+        spine.push_back(spine_first ? a : b);
+        leaf.push_back(spine_first ? b : a);
+    }
+    return make_spine(spine_first ? "two-child spine, spine first" : "two-child spine, leaf first",
+                      2 * k + 1, spine, leaf);
+}
+
+// Coverage sum of a spine tree: walking down the spine, each label splits one gap of the
+// labels above it; a leaf does so once more, for itself alone.
+int64_t spine_sum(const spine_tree& t) {
+    std::set<int64_t> s{0, t.n + 1};
+    int64_t free = T(t.n);
+    auto split = [&](int64_t v, int sign) {
+        const auto it = sign > 0 ? s.insert(v).first : s.find(v);
+        const int64_t l = *std::prev(it), r = *std::next(it);
+        free += sign * (T(v - l - 1) + T(r - v - 1) - T(r - l - 1));
+        if (sign < 0) s.erase(it);
+    };
+    int64_t sum = 0;
+    for (std::size_t i = 0; i < t.spine.size(); ++i) {
+        split(t.spine[i], +1);
+        sum += T(t.n) - free;
+        if (i < t.leaf.size() && t.leaf[i]) {
+            split(t.leaf[i], +1);
+            sum += T(t.n) - free;
+            split(t.leaf[i], -1);
+        }
+    }
+    return sum;
+}
+
+std::string to_text(const spine_tree& t) {
+    std::string s = std::to_string(t.n) + "\n";
+    for (int64_t q : t.parents) s += std::to_string(q) + "\n";
+    return s;
+}
+
+TEST(HostileSizes, DeepTreesOnTheDefaultStackInEveryTool) {
+    EXPECT_EQ(spine_sum(chain(100000, false)), 333338333350000);  // n(n + 1)(2n + 1)/6
+    const std::function<spine_tree()> makers[] = {
+        [] { return chain(100000, false); }, [] { return chain(100000, true); },
+        [] { return two_child_spine(49999, true); }, [] { return two_child_spine(49999, false); }};
+    for (const auto& make : makers) {
+        // Only the input file and the expected lines outlive the tree: what the test process
+        // holds when it forks counts in a child's peak memory.
+        std::string name_of_tree, sum, height;
+        int fd;
+        {
+            const spine_tree t = make();
+            name_of_tree = t.name;
+            sum = std::to_string(spine_sum(t)) + "\n";
+            height = std::to_string(t.spine.size() - 1) + "\n";
+            fd = memory_file(to_text(t));
+        }
+        malloc_trim(0);  // hand the freed heap back
+        for (const std::string& name : tool_names) {
+            const std::string what = name + ", " + name_of_tree;
+            const process_result r = run_process_on_file(tool_path(name), fd);
+            if (name == "gate_full") {
+                expect_accepted(r, sum, what);
+            } else if (name == "gate_binary") {
+                expect_rejected(r, name, gate(name).tree, what);
+            } else if (name == "height_probe") {
+                expect_accepted(r, height, what);
+            } else {
+                expect_rejected(r, name, gate(name).range_n, what);
+            }
+            expect_memory_bound(r, 32 << 10, what);
+        }
+        close(fd);
+    }
+}
+
+TEST(HostileSizes, ProbeWithTheLargestN) {
+    // Memory follows the parents read, not n; a parent that names a node never read, or no
+    // node, attaches nothing.
+    const std::pair<std::string, std::string> cases[] = {
+        {"2147483647", "0\n"},
+        {"2147483647\n1\n1\n2\n", "2\n"},
+        {"2147483647 2147483647 1", "1\n"},
+        {"2147483647 3 1 1", "2\n"},
+        {"2147483648 1", "0\n"},
+        {"-2147483648 1", "0\n"},
+        {"0", "0\n"},
+        {"-1 1 1", "0\n"},
+    };
+    for (const auto& [input, height] : cases) {
+        const process_result r = run_process(tool_path("height_probe"), input);
+        expect_accepted(r, height, input);
+        expect_memory_bound(r, 8 << 10, input);
+    }
+    // The gates refuse the same n at its range check.
+    for (const std::string& name : gate_names)
+        expect_rejected(run_process(tool_path(name), "2147483647 1 1"), name, gate(name).range_n, name);
+}
+
+TEST(HostileSizes, AnAnswerThatCannotBeWrittenIsNeverASuccess) {
+    const stdout_mode modes[] = {stdout_mode::dev_full, stdout_mode::closed,
+                                 stdout_mode::broken_pipe};
+    const char* const mode_names[] = {"/dev/full", "closed", "broken pipe"};
+    for (int m = 0; m < 3; ++m) {
+        process_options opt;
+        opt.out = modes[m];
+        for (const std::string& name : tool_names) {
+            const std::string what = name + ", standard output " + mode_names[m];
+            const process_result r = run_process(tool_path(name), "3\n1\n1\n", opt);
+            expect_clean_exit(r, what);
+            EXPECT_EQ(r.status, write_failure_status) << what;
+            EXPECT_NE(r.err, "") << what;
+        }
+    }
+}
+
+TEST(HostileSizes, ClosedStandardInput) {
+    process_options opt;
+    opt.in = stdin_mode::closed;
+    for (const std::string& name : gate_names)
+        expect_rejected(run_process(tool_path(name), "", opt), name, gate(name).read_n, name);
+    expect_accepted(run_process(tool_path("height_probe"), "", opt), "0\n", "height_probe");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Runs a tool as a child process on given input bytes, several at once if asked, and collects
+// its output, its exit status or signal and its peak memory. Input and output go through
+// anonymous in-memory files, so no size of either can block the parent or the child.
+// Cost: one fork and exec per run. Verified: a planted endless loop ends as SIGALRM, a planted
+// heap overflow in the sanitizer build as sanitizer_status; peak memory as /usr/bin/time sees it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class stdin_mode { bytes, closed };
+enum class stdout_mode { captured, dev_full, closed, broken_pipe };
+
+struct process_options {
+    stdin_mode in = stdin_mode::bytes;
+    stdout_mode out = stdout_mode::captured;
+    long stack_bytes = 8L << 20;  // the default 8 MiB stack
+    int timeout_seconds = 20;     // then SIGALRM ends the child
+};
+
+struct process_result {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status; -1 when a signal ended the child
+    int signal = 0;   // that signal; SIGALRM means the timeout
+    long max_rss_kib = 0;
+};
+
+// Exit status a sanitizer report ends a child with (set through the sanitizers' options in the
+// child's environment), distinct from every status a tool may give.
+constexpr int sanitizer_status = 86;
+
+// Runs `path` with no arguments on `input`.
+process_result run_process(const std::string& path,
+                           const std::string& input,
+                           const process_options& opt = {});
+
+// An anonymous in-memory file for standard input, filled piece by piece (`append`), so that a
+// large input never has to be held in the parent's memory: a child's peak memory as the
+// kernel reports it includes what the parent held when it forked.
+int memory_file(const std::string& content = "");
+void append(int fd, const std::string& piece);
+// Runs `path` with the memory file `input_fd` (read from its start) as standard input; the
+// file stays open for further runs.
+process_result run_process_on_file(const std::string& path,
+                                   int input_fd,
+                                   const process_options& opt = {});
+
+// Runs each path on the same input, all at the same time; results in the order of `paths`.
+std::vector<process_result> run_processes(const std::vector<std::string>& paths,
+                                          const std::string& input,
+                                          const process_options& opt = {});
+
+// True when `s` is one decimal integer (optional '-', digits, no leading zero) and a newline.
+bool is_integer_line(const std::string& s);
+// `s` with bytes outside printable ASCII as \xNN, cut to `limit` bytes.
+std::string escape_bytes(const std::string& s, std::size_t limit = 200);
+
+// Path of a built tool by name ("gate_full"), in the build's tool directory.
+std::string tool_path(const std::string& name);

@@ -14,7 +14,9 @@ int64_t coverage_sum_subtree_marking() {
             for (int64_t l = j; l <= last; ++l) {
                 // Label l lies in [j, k0 + t] exactly when t >= l - k0.
                 const uint64_t holds_l = l <= k0 ? all : all << (l - k0) & all;
-                // A node below several labels of an interval is marked once for each of them.
+                // Every mark of l came with its whole subtree; when they already hold l's, the
+                // walk would change nothing.
+                if ((mark[l] & holds_l) == holds_l) continue;
                 walk(
                     static_cast<int32_t>(l),
                     [holds_l](int32_t v, int32_t) {

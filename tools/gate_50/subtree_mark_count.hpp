@@ -1,8 +1,9 @@
 // Coverage sum by the definition, interval by interval: mark the whole subtree of every node
 // labelled j..k, walking down from that node, and count the marked nodes. Each mark is a bit,
 // and one word per node carries the marks of 64 intervals [j, k] with consecutive k at once:
-// the walk from node l marks l's subtree for every interval of the word that holds l.
-// O(n^2 / 64 * sum of subtree sizes) word operations, O(n^4 / 64) at worst.
+// the walk from node l marks l's subtree for every interval of the word that holds l, and is
+// skipped when an ancestor's walk has marked that subtree for all of them already.
+// O(n^2 / 64 * sum of subtree sizes) word operations at worst.
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and the
 // other counters on seeded random trees with n <= 50.
 #pragma once

@@ -13,22 +13,26 @@
 // The walk's state; enter and leave are the two halves of each node's visit.
 struct coverage_sweep {
     label_set s;  // the path labels of the node being visited
+    int64_t lo;   // the smallest label in s, n + 1 when s is empty
+    int64_t hi;   // the largest label in s, 0 when s is empty
     int64_t cur;  // free-interval count of s
     int64_t ans;  // the coverage sum of the nodes entered so far
 
     void start() {
+        lo = n + 1;
+        hi = 0;
         cur = T(n);
         ans = 0;
     }
 
-    // Label a, between its neighbours L < a < R in s (0 and n + 1 where there are none), splits
-    // the gap of R - L - 1 labels in two: T(R-L-1) - T(a-L-1) - T(R-a-1) = (a - L) * (R - a)
-    // intervals stop being free.
+    // Label a (not in s), between its neighbours L < a < R in s (0 and n + 1 where there are
+    // none), splits the gap of R - L - 1 labels in two: T(R-L-1) - T(a-L-1) - T(R-a-1) =
+    // (a - L) * (R - a) intervals stop being free. Outside [lo, hi] no search is needed.
     int64_t split_gain(int64_t a) const {
-        const int64_t below = s.prev(a);
-        const int64_t above = s.next(a);
-        const int64_t L = below < 0 ? 0 : below;
-        const int64_t R = above < 0 ? n + 1 : above;
+        if (a > hi) return (a - hi) * (n + 1 - a);
+        if (a < lo) return a * (lo - a);
+        const int64_t L = s.prev(a);
+        const int64_t R = s.next(a);
         return (a - L) * (R - a);
     }
 
@@ -40,6 +44,8 @@ struct coverage_sweep {
         }
         cur -= split_gain(a);
         s.insert(a);
+        if (a < lo) lo = a;
+        if (a > hi) hi = a;
         ans += T(n) - cur;
         return true;
     }
@@ -47,6 +53,14 @@ struct coverage_sweep {
     void leave(int32_t a) {
         if (first_child[a] == 0) return;
         s.erase(a);
+        if (a == lo) {
+            const int64_t next = s.next(a);
+            lo = next < 0 ? n + 1 : next;
+        }
+        if (a == hi) {
+            const int64_t prev = s.prev(a);
+            hi = prev < 0 ? 0 : prev;
+        }
         cur += split_gain(a);
     }
 };

@@ -60,3 +60,21 @@ TEST(LabelSet, EdgesOfTheUniverse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LabelSet, NeighboursAreNextAndPrev) {
+    std::mt19937_64 rng(8);
+    static label_set s;
+    for (int op = 0; op < 300000; ++op) {
+        const int64_t x = static_cast<int64_t>(rng() % (op < 150000 ? 3000 : label_set::universe));
+        if (rng() % 3 == 0) s.insert(x);
+        if (rng() % 5 == 0) s.erase(static_cast<int64_t>(rng() % label_set::universe));
+        int64_t lo, hi;
+        s.neighbours(x, lo, hi);
+        ASSERT_EQ(lo, s.prev(x)) << x;
+        ASSERT_EQ(hi, s.next(x)) << x;
+    }
+}
+
+}  // namespace

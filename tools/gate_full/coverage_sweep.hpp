@@ -31,8 +31,8 @@ struct coverage_sweep {
     int64_t split_gain(int64_t a) const {
         if (a > hi) return (a - hi) * (n + 1 - a);
         if (a < lo) return a * (lo - a);
-        const int64_t L = s.prev(a);
-        const int64_t R = s.next(a);
+        int64_t L, R;  // both exist: lo < a < hi
+        s.neighbours(a, L, R);
         return (a - L) * (R - a);
     }
 

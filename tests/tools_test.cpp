@@ -176,7 +176,9 @@ TEST(HeightProbe, Heights) {
         {"4 1 9 2", "2\n"},  // a parent above n attaches nothing
         {"4 0 1 1", "1\n"},  // nor does a parent below 1
         {"4 -7 1 3", "2\n"},
-        {"4 1 4 3", "1\n"},  // a cycle is never reached
+        {"4 1 4 3", "1\n"},          // a cycle is never reached
+        {"8 1 2 7 4 5 6 5", "2\n"},  // a cycle of four, and node 8 hanging from it
+        {"6 3 4 5 6 1", "5\n"},      // a chain climbed from its bottom
         // n below 1, or no n: 0
         {"", "0\n"},
         {"0 1 1", "0\n"},

@@ -9,66 +9,82 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <algorithm>
 #include <vector>
 
 #include "int32_reader.hpp"
 
 namespace {
 
-// One node: the parent read for it, and the climb's mark (below), side by side so that a step
-// of a climb touches one cache line.
-struct probe_node {
-    int32_t parent;
-    int32_t mark;
-};
+// A node of the table not reached from node 1.
+constexpr int32_t unreached = INT32_MIN;
 
-// Height of the part reached from node 1. t[i].parent is the parent read for node i
-// (2 <= i <= m, m = the last node whose parent was read); a parent outside 1..m attaches
-// nothing (a label above m belongs to a node whose own parent was never read, so it hangs
-// nowhere).
+// Height of the part reached from node 1. t[i] is the parent read for node i (2 <= i <= m, m =
+// the last node whose parent was read), or 0 for a parent outside 1..n; a parent outside 1..m
+// attaches nothing (a label above m belongs to a node whose own parent was never read, so it
+// hangs nowhere).
 //
 // Each node's depth is found by climbing its parent chain up to a node whose depth is known,
-// then walking back down the chain. The nodes are taken in label order, so the climbs of
-// different nodes are independent and the processor overlaps their memory accesses; the
-// chain itself is kept in the marks, with no stack. Every node is climbed through once.
-int32_t height(std::vector<probe_node>& t, int64_t m) {
-    // mark: depth + 1 once known (node 1: 1); 0 not yet known; `unreached` when not reached
-    // from node 1; while the node is on the chain being climbed, -y for the node y >= 2 it was
-    // reached from, or -1 for the chain's first node. Every value fits for m up to 2^31 - 1.
-    constexpr int32_t unreached = INT32_MIN;
-    t[1].mark = 1;
-    int32_t deepest = 1;
+// counting the steps, then climbing it again to write the depths. The table holds both: a
+// parent (>= 0) until the node's depth is known, then -1 - depth, or `unreached`. The nodes
+// are taken in label order, so the climbs of different nodes are independent and the
+// processor overlaps their memory accesses; every node is climbed through at most twice, and
+// a chain that closes a cycle is caught within a few times its length (Brent's method).
+int32_t height(std::vector<int32_t>& t, int64_t m) {
+    auto attaches = [m](int32_t q) { return q >= 1 && q <= m; };
+    int32_t deepest = 0;
     for (int64_t v = 2; v <= m; ++v) {
-        if (t[v].mark != 0) continue;
-        int64_t x = v;
-        int32_t from = -1;
-        int32_t base;  // what the chain hangs from: a known mark, or unreached
-        for (;;) {
-            t[x].mark = from;
-            const int32_t parent = t[x].parent;
-            if (parent < 1 || parent > m) {
-                base = unreached;
-                break;
-            }
-            const int32_t known = t[parent].mark;
-            if (known != 0) {
-                base = known >= 1 ? known : unreached;  // a chain mark closes a cycle
-                break;
-            }
-            from = static_cast<int32_t>(-x);
-            x = parent;
+        const int32_t parent = t[v];
+        if (parent < 0) continue;
+        if (attaches(parent) && t[parent] < 0 && t[parent] != unreached) {
+            // The parent's depth is known already: the usual case.
+            t[v] = t[parent] - 1;
+            if (-1 - t[v] > deepest) deepest = -1 - t[v];
+            continue;
         }
-        // Back down the chain, from its top x to v.
-        for (int64_t y = x; y != 0;) {
-            const int32_t mark = t[y].mark;
-            const int64_t next = mark == -1 ? 0 : -static_cast<int64_t>(mark);
-            base = base == unreached ? unreached : base + 1;
-            t[y].mark = base;
-            if (base > deepest) deepest = base;
-            y = next;
+        // The first climb: the steps to a node with its depth known, or the chain's end.
+        int64_t x = v;
+        int64_t steps = 0;
+        int64_t saved = v;  // Brent's method: x meets `saved` again on a cycle
+        int64_t power = 1;
+        int64_t lap = 0;
+        int32_t top = unreached;  // what the chain hangs from
+        for (;;) {
+            const int32_t q = t[x];
+            if (q < 0) {
+                top = q;
+                break;
+            }
+            if (!attaches(q)) break;
+            x = q;
+            ++steps;
+            if (x == saved) break;  // a cycle
+            if (++lap == power) {
+                saved = x;
+                power *= 2;
+                lap = 0;
+            }
+        }
+        if (top == unreached) {
+            // Not reached from node 1: every node of the chain, and of its cycle, if any.
+            for (int64_t y = v; t[y] >= 0;) {
+                const int32_t q = t[y];
+                t[y] = unreached;
+                if (!attaches(q)) break;
+                y = q;
+            }
+            continue;
+        }
+        // The second climb writes the depths, v's first.
+        int64_t depth = -1 - static_cast<int64_t>(top) + steps;
+        if (depth > deepest) deepest = static_cast<int32_t>(depth);
+        for (int64_t y = v; y != x; --depth) {
+            const int32_t q = t[y];
+            t[y] = static_cast<int32_t>(-1 - depth);
+            y = q;
         }
     }
-    return deepest - 1;
+    return deepest;
 }
 
 }  // namespace
@@ -78,7 +94,7 @@ int main() {
     int32_t n = 0;
     int32_t r = 0;
     if (in.read(n) && n >= 1) {
-        std::vector<probe_node> t(2, probe_node{0, 0});  // grows with the parents read
+        std::vector<int32_t> t{0, -1};  // node 1 at depth 0; grows with the parents read
         // Room for the nodes of any input of the task, its pages mapped in one call rather than
         // a fault each; a larger n grows the table only as its parents are read.
         const std::size_t room = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
@@ -88,8 +104,19 @@ int main() {
         madvise(reinterpret_cast<void*>(first),
                 reinterpret_cast<uintptr_t>(t.data() + room) - first, MADV_POPULATE_WRITE);
         int32_t parent;
-        for (int64_t i = 2; i <= n && in.read(parent); ++i) t.push_back({parent, 0});
-        r = height(t, static_cast<int64_t>(t.size()) - 1);
+        int32_t deepest = 0;  // the deepest depth written while reading
+        for (int64_t i = 2; i <= n && in.read(parent); ++i) {
+            if (parent < 1 || parent > n) {
+                t.push_back(0);
+            } else if (parent < i && t[parent] < 0 && t[parent] != unreached) {
+                // A parent read before its child with its depth known: the child's depth now.
+                t.push_back(t[parent] - 1);
+                if (-1 - t.back() > deepest) deepest = -1 - t.back();
+            } else {
+                t.push_back(parent);
+            }
+        }
+        r = std::max(deepest, height(t, static_cast<int64_t>(t.size()) - 1));
     }
     char line[16];
     const int len = std::snprintf(line, sizeof line, "%d\n", r);

@@ -80,7 +80,7 @@ bool assert_tree(int64_t root) {
             ++reached;
             return true;
         },
-        [](int32_t) {});
+        [](int32_t, int32_t) {});
     return reached == n;
 }
 

@@ -64,7 +64,7 @@ inline child_list G(int64_t v) {
 
 // Walks the tree hanging from `root` in preorder, children in list order, with no stack: the
 // way back up follows the link of each last child to its parent. enter(v, depth) runs before the
-// children of v (root at depth 0), leave(v) after them; a false from enter ends the walk at
+// children of v (root at depth 0), leave(v, depth) after them; a false from enter ends the walk at
 // once. Returns false when enter ended it. O(size of the tree). Requires the part reached from
 // root to be a tree (assert_tree(1) guarantees it for node 1 and every node below it).
 template <class Enter, class Leave>
@@ -81,7 +81,7 @@ bool walk(int32_t root, Enter enter, Leave leave) {
             continue;
         }
         for (;;) {
-            leave(v);
+            leave(v, depth);
             if (v == root) return true;
             const int32_t link = p[v];
             if (link > 0) {

@@ -23,7 +23,7 @@ int64_t coverage_sum_subtree_marking() {
                         mark[v] |= holds_l;
                         return true;
                     },
-                    [](int32_t) {});
+                    [](int32_t, int32_t) {});
             }
             for (int64_t v = 1; v <= n; ++v) {
                 total += __builtin_popcountll(mark[v]);

@@ -22,7 +22,7 @@ int64_t coverage_sum_pushdown() {
                     if (depth > 0) mark[v] |= mark[path[depth - 1]];
                     return true;
                 },
-                [](int32_t) {});
+                [](int32_t, int32_t) {});
             for (int64_t v = 1; v <= n; ++v) {
                 total += __builtin_popcountll(mark[v]);
                 mark[v] = 0;

@@ -14,7 +14,7 @@ int main() {
     binary::start_shape_check();
     const bool shaped = walk_tree(
         [](int32_t a, int32_t depth) { return binary::shape_ok(a, depth) && count.enter(a); },
-        [](int32_t a) { count.leave(a); });
+        [](int32_t a, int32_t) { count.leave(a); });
     check(shaped, g, g.tree);
     write_answer(g, count.ans);
     return 0;

@@ -25,7 +25,7 @@ bool shape_ok(int32_t v, int32_t depth) {
 
 bool assert_tree(int64_t /*root*/) {
     start_shape_check();
-    return walk_tree(shape_ok, [](int32_t) {});
+    return walk_tree(shape_ok, [](int32_t, int32_t) {});
 }
 
 }  // namespace binary

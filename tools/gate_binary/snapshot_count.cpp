@@ -31,6 +31,7 @@ int64_t coverage_sum_snapshots() {
     static snapshot_count count;
     count.start();
     walk(
-        1, [](int32_t a, int32_t) { return count.enter(a); }, [](int32_t a) { count.leave(a); });
+        1, [](int32_t a, int32_t) { return count.enter(a); },
+        [](int32_t a, int32_t) { count.leave(a); });
     return count.ans;
 }

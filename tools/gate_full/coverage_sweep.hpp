@@ -17,6 +17,10 @@ struct coverage_sweep {
     int64_t hi;   // the largest label in s, 0 when s is empty
     int64_t cur;  // free-interval count of s
     int64_t ans;  // the coverage sum of the nodes entered so far
+    // gain[d]: the split gain of the node at depth d on the walk's path, kept for its leave
+    // while the path is not deeper than this; deeper nodes search again when they leave.
+    static constexpr int32_t kept_depths = 4096;
+    int64_t gain[kept_depths];
 
     void start() {
         lo = n + 1;
@@ -37,12 +41,14 @@ struct coverage_sweep {
     }
 
     // A leaf's label is never needed in s: its count is taken without inserting it.
-    bool enter(int32_t a) {
+    bool enter(int32_t a, int32_t depth) {
         if (first_child[a] == 0) {
             ans += T(n) - cur + split_gain(a);
             return true;
         }
-        cur -= split_gain(a);
+        const int64_t g = split_gain(a);
+        if (depth < kept_depths) gain[depth] = g;
+        cur -= g;
         s.insert(a);
         if (a < lo) lo = a;
         if (a > hi) hi = a;
@@ -50,7 +56,7 @@ struct coverage_sweep {
         return true;
     }
 
-    void leave(int32_t a) {
+    void leave(int32_t a, int32_t depth) {
         if (first_child[a] == 0) return;
         s.erase(a);
         if (a == lo) {
@@ -61,7 +67,7 @@ struct coverage_sweep {
             const int64_t prev = s.prev(a);
             hi = prev < 0 ? 0 : prev;
         }
-        cur += split_gain(a);
+        cur += depth < kept_depths ? gain[depth] : split_gain(a);
     }
 };
 

@@ -10,8 +10,8 @@ int main() {
     // One walk checks the tree and counts; nothing is written before the check has passed.
     static coverage_sweep sweep;
     sweep.start();
-    const bool tree = walk_tree([](int32_t a, int32_t) { return sweep.enter(a); },
-                                [](int32_t a) { sweep.leave(a); });
+    const bool tree = walk_tree([](int32_t a, int32_t depth) { return sweep.enter(a, depth); },
+                                [](int32_t a, int32_t depth) { sweep.leave(a, depth); });
     check(tree, g, g.tree);
     write_answer(g, sweep.ans);
     return 0;

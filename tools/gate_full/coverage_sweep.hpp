@@ -19,8 +19,10 @@ struct coverage_sweep {
     int64_t ans;  // the coverage sum of the nodes entered so far
     // gain[d]: the split gain of the node at depth d on the walk's path, kept for its leave
     // while the path is not deeper than this; deeper nodes search again when they leave.
-    static constexpr int32_t kept_depths = 4096;
-    int64_t gain[kept_depths];
+    // A gain is at most (n + 1)^2 / 4, which 32 unsigned bits hold for n <= MAXN.
+    static constexpr int32_t kept_depths = 2048;
+    uint32_t gain[kept_depths];
+    static_assert((MAXN + 1) * (MAXN + 1) / 4 <= UINT32_MAX, "a gain fits in 32 bits");
 
     void start() {
         lo = n + 1;
@@ -47,7 +49,7 @@ struct coverage_sweep {
             return true;
         }
         const int64_t g = split_gain(a);
-        if (depth < kept_depths) gain[depth] = g;
+        if (depth < kept_depths) gain[depth] = static_cast<uint32_t>(g);
         cur -= g;
         s.insert(a);
         if (a < lo) lo = a;

@@ -16,7 +16,7 @@ namespace {
 // Maps in the pages of [first, last) in one call: each page that the run touches costs a fault
 // otherwise. Only a saving, so a kernel that cannot do it changes nothing.
 void prefault(const void* first, const void* last) {
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t page = static_cast<uintptr_t>(getpagesize());
     const uintptr_t from = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
     madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(last) - from,
             MADV_POPULATE_WRITE);
@@ -85,11 +85,18 @@ bool assert_tree(int64_t root) {
 }
 
 void write_answer(const gate_constants& g, int64_t ans) {
+    // Digits from the right; formatted by hand, as printf's machinery would cost a run more
+    // than the rest of its output.
     char line[32];
-    const int len = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(ans));
+    char* first = line + sizeof line;
+    *--first = '\n';
+    uint64_t v = ans < 0 ? 0 - static_cast<uint64_t>(ans) : static_cast<uint64_t>(ans);
+    do *--first = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    if (ans < 0) *--first = '-';
     // A reader that went away must show as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!write_all(line, static_cast<std::size_t>(len))) {
+    if (!write_all(first, static_cast<std::size_t>(line + sizeof line - first))) {
         std::fprintf(stderr, "%s: cannot write the answer to standard output\n", g.name);
         std::fflush(stderr);
         std::_Exit(write_failure_status);

@@ -1,5 +1,5 @@
-// An ordered set of labels 0..2^18 - 1 kept as three levels of 64-bit words: insert, erase,
-// next larger and next smaller in a few word operations each. Memory: about 33 KiB.
+// An ordered set of labels 0..2^17 - 1 kept as three levels of 64-bit words: insert, erase,
+// next larger and next smaller in a few word operations each. Memory: about 16 KiB.
 // Verified: matches std::set on seeded random operation sequences.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 class label_set {
 public:
-    static constexpr int64_t universe = int64_t{1} << 18;
+    static constexpr int64_t universe = int64_t{1} << 17;  // above MAXN + 1
 
     void insert(int64_t x) {
         l0_[x >> 6] |= bit(x);

@@ -99,7 +99,7 @@ int main() {
         // a fault each; a larger n grows the table only as its parents are read.
         const std::size_t room = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
         t.reserve(room);
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t page = static_cast<uintptr_t>(getpagesize());
         const uintptr_t first = reinterpret_cast<uintptr_t>(t.data()) & ~(page - 1);
         madvise(reinterpret_cast<void*>(first),
                 reinterpret_cast<uintptr_t>(t.data() + room) - first, MADV_POPULATE_WRITE);
@@ -118,11 +118,17 @@ int main() {
         }
         r = std::max(deepest, height(t, static_cast<int64_t>(t.size()) - 1));
     }
+    // The height (never negative), formatted by hand: printf's machinery would cost a run more
+    // than the rest of its output.
     char line[16];
-    const int len = std::snprintf(line, sizeof line, "%d\n", r);
+    char* first = line + sizeof line;
+    *--first = '\n';
+    do *--first = static_cast<char>('0' + r % 10);
+    while ((r /= 10) != 0);
+    const int len = static_cast<int>(line + sizeof line - first);
     std::signal(SIGPIPE, SIG_IGN);
     for (int put = 0; put < len;) {
-        const ssize_t w = ::write(1, line + put, static_cast<std::size_t>(len - put));
+        const ssize_t w = ::write(1, first + put, static_cast<std::size_t>(len - put));
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) {
             std::fprintf(stderr, "height_probe: cannot write the height to standard output\n");

@@ -249,7 +249,8 @@ TEST(HostileSizes, ProbeWithTheLargestN) {
     }
     // The gates refuse the same n at its range check.
     for (const std::string& name : gate_names)
-        expect_rejected(run_process(tool_path(name), "2147483647 1 1"), name, gate(name).range_n, name);
+        expect_rejected(run_process(tool_path(name), "2147483647 1 1"), name, gate(name).range_n,
+                        name);
 }
 
 TEST(HostileSizes, AnAnswerThatCannotBeWrittenIsNeverASuccess) {

@@ -30,8 +30,8 @@ struct parent_table {
 };
 inline constexpr parent_table p{};
 
-// The child lists: G(v) holds the children of v in increasing label order: first_child[v], then
-// the chain of sibling links in p. A node whose parent label lies above n is in no list.
+// The child lists G: the children of v in increasing label order are first_child[v], then the
+// chain of sibling links in p. A node whose parent label lies above n is in no list.
 struct first_child_table {
     int32_t& operator[](int64_t v) const { return tree_nodes[v].first_child; }
 };
@@ -40,26 +40,6 @@ inline constexpr first_child_table first_child{};
 // The next sibling of a listed node c, or 0 when c is the last child.
 inline int32_t next_sibling(int32_t c) {
     return p[c] > 0 ? p[c] : 0;
-}
-
-struct child_iterator {
-    int32_t c;
-    int32_t operator*() const { return c; }
-    child_iterator& operator++() {
-        c = next_sibling(c);
-        return *this;
-    }
-    bool operator!=(const child_iterator& o) const { return c != o.c; }
-};
-
-struct child_list {
-    int32_t head;
-    child_iterator begin() const { return {head}; }
-    child_iterator end() const { return {0}; }
-};
-
-inline child_list G(int64_t v) {
-    return {first_child[v]};
 }
 
 // Walks the tree hanging from `root` in preorder, children in list order, with no stack: the

@@ -115,7 +115,7 @@ void build_child_lists();
 template <class Parents>
 void load_tree(int64_t nodes, const Parents& parents) {
     n = nodes;
-    for (int64_t u = 0; u < MAXN + 5; ++u) p[u] = 0;
+    p[0] = p[1] = 0;  // entries above n are never read
     for (int64_t u = 2; u <= n; ++u) p[u] = static_cast<int32_t>(parents[u - 2]);
     build_child_lists();
 }

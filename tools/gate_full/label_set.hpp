@@ -59,39 +59,10 @@ public:
         return (y << 6) | msb(l0_[y]);
     }
 
-    // prev(x) and next(x) at once, sharing the words both look at first.
+    // prev(x) and next(x) at once; inlined together, the two share the words they load first.
     void neighbours(int64_t x, int64_t& below_x, int64_t& above_x) const {
-        const int64_t i = x >> 6;
-        const int64_t j = x >> 12;
-        const uint64_t w0 = l0_[i];
-        const uint64_t w1 = l1_[j];
-        const uint64_t w2 = l2_;
-
-        if (const uint64_t b = w0 & below(x)) {
-            below_x = (i << 6) | msb(b);
-        } else {
-            int64_t k = -1;  // the word below i holding the answer
-            if (const uint64_t b1 = w1 & below(i)) {
-                k = (j << 6) | msb(b1);
-            } else if (const uint64_t b2 = w2 & below(j)) {
-                const int64_t top = msb(b2);
-                k = (top << 6) | msb(l1_[top]);
-            }
-            below_x = k < 0 ? -1 : (k << 6) | msb(l0_[k]);
-        }
-
-        if (const uint64_t a = w0 & above(x)) {
-            above_x = (i << 6) | ctz(a);
-        } else {
-            int64_t k = -1;  // the word above i holding the answer
-            if (const uint64_t a1 = w1 & above(i)) {
-                k = (j << 6) | ctz(a1);
-            } else if (const uint64_t a2 = w2 & above(j)) {
-                const int64_t top = ctz(a2);
-                k = (top << 6) | ctz(l1_[top]);
-            }
-            above_x = k < 0 ? -1 : (k << 6) | ctz(l0_[k]);
-        }
+        below_x = prev(x);
+        above_x = next(x);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "int32_reader.hpp"
@@ -19,70 +20,56 @@ namespace {
 // A node of the table not reached from node 1.
 constexpr int32_t unreached = INT32_MIN;
 
-// Height of the part reached from node 1. t[i] is the parent read for node i (2 <= i <= m, m =
-// the last node whose parent was read), or 0 for a parent outside 1..n; a parent outside 1..m
-// attaches nothing (a label above m belongs to a node whose own parent was never read, so it
-// hangs nowhere).
-//
-// Each node's depth is found by climbing its parent chain up to a node whose depth is known,
-// counting the steps, then climbing it again to write the depths. The table holds both: a
-// parent (>= 0) until the node's depth is known, then -1 - depth, or `unreached`. The nodes
-// are taken in label order, so the climbs of different nodes are independent and the
-// processor overlaps their memory accesses; every node is climbed through at most twice, and
-// a chain that closes a cycle is caught within a few times its length (Brent's method).
-int32_t height(std::vector<int32_t>& t, int64_t m) {
-    auto attaches = [m](int32_t q) { return q >= 1 && q <= m; };
-    int32_t deepest = 0;
+// The table t: t[i] for node i (1 <= i <= m, m = the last node whose parent was read) is the
+// parent read (>= 1), 0 for a parent outside 1..n, -1 - depth once the node's depth is known,
+// or `unreached`. A parent outside 1..m attaches nothing (a label above m belongs to a node
+// whose own parent was never read, so it hangs nowhere).
+
+// The climb from v (t[v] >= 0): follows the parents up to a node whose depth is known, keeping
+// the nodes passed on `path` (room for m labels), then writes their depths from the top down;
+// each step is one load. A node passed is set to 0 (no parent) at once, so a climb that comes
+// back to one of its own nodes, like one that ends at a node with no parent or at an unreached
+// node, marks its whole path unreached. Returns the depth of v, or -1 when v is unreached.
+// Time O(length of the climb); every node is climbed through once.
+int64_t climb(int32_t* t, int64_t m, int64_t v, int32_t* path) {
+    int32_t* top = path;
+    int64_t x = v;
+    int32_t q = t[v];
+    for (;;) {
+        *top++ = static_cast<int32_t>(x);
+        t[x] = 0;
+        if (static_cast<uint64_t>(q) - 1 >= static_cast<uint64_t>(m)) break;  // q outside 1..m
+        x = q;
+        q = t[x];
+        if (q < 0) break;
+    }
+    if (q >= 0 || q == unreached) {
+        while (top != path) t[*--top] = unreached;
+        return -1;
+    }
+    // The top of the path hangs from a node at depth -1 - q.
+    int32_t entry = q;
+    while (top != path) t[*--top] = --entry;
+    return -1 - static_cast<int64_t>(entry);
+}
+
+// Height of the part reached from node 1: the nodes are taken in label order, each resolved
+// from its parent's depth when that is known (the usual case) and by a climb otherwise.
+// Time O(m); memory m labels for the climbs' paths, taken at the first climb.
+int64_t height(int32_t* t, int64_t m) {
+    std::unique_ptr<int32_t[]> path;
+    int64_t deepest = 0;
     for (int64_t v = 2; v <= m; ++v) {
-        const int32_t parent = t[v];
-        if (parent < 0) continue;
-        if (attaches(parent) && t[parent] < 0 && t[parent] != unreached) {
-            // The parent's depth is known already: the usual case.
-            t[v] = t[parent] - 1;
-            if (-1 - t[v] > deepest) deepest = -1 - t[v];
+        const int32_t q = t[v];
+        if (q < 0) continue;
+        if (q >= 1 && q <= m && t[q] < 0 && t[q] != unreached) {
+            t[v] = t[q] - 1;
+            if (-1 - static_cast<int64_t>(t[v]) > deepest) deepest = -1 - t[v];
             continue;
         }
-        // The first climb: the steps to a node with its depth known, or the chain's end.
-        int64_t x = v;
-        int64_t steps = 0;
-        int64_t saved = v;  // Brent's method: x meets `saved` again on a cycle
-        int64_t power = 1;
-        int64_t lap = 0;
-        int32_t top = unreached;  // what the chain hangs from
-        for (;;) {
-            const int32_t q = t[x];
-            if (q < 0) {
-                top = q;
-                break;
-            }
-            if (!attaches(q)) break;
-            x = q;
-            ++steps;
-            if (x == saved) break;  // a cycle
-            if (++lap == power) {
-                saved = x;
-                power *= 2;
-                lap = 0;
-            }
-        }
-        if (top == unreached) {
-            // Not reached from node 1: every node of the chain, and of its cycle, if any.
-            for (int64_t y = v; t[y] >= 0;) {
-                const int32_t q = t[y];
-                t[y] = unreached;
-                if (!attaches(q)) break;
-                y = q;
-            }
-            continue;
-        }
-        // The second climb writes the depths, v's first.
-        int64_t depth = -1 - static_cast<int64_t>(top) + steps;
-        if (depth > deepest) deepest = static_cast<int32_t>(depth);
-        for (int64_t y = v; y != x; --depth) {
-            const int32_t q = t[y];
-            t[y] = static_cast<int32_t>(-1 - depth);
-            y = q;
-        }
+        if (!path) path.reset(new int32_t[m]);
+        const int64_t depth = climb(t, m, v, path.get());
+        if (depth > deepest) deepest = depth;
     }
     return deepest;
 }
@@ -92,31 +79,31 @@ int32_t height(std::vector<int32_t>& t, int64_t m) {
 int main() {
     int32_reader in;
     int32_t n = 0;
-    int32_t r = 0;
+    int64_t r = 0;
     if (in.read(n) && n >= 1) {
-        std::vector<int32_t> t{0, -1};  // node 1 at depth 0; grows with the parents read
         // Room for the nodes of any input of the task, its pages mapped in one call rather than
         // a fault each; a larger n grows the table only as its parents are read.
-        const std::size_t room = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
-        t.reserve(room);
+        std::vector<int32_t> t;
+        t.reserve(n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17);
         const uintptr_t page = static_cast<uintptr_t>(getpagesize());
         const uintptr_t first = reinterpret_cast<uintptr_t>(t.data()) & ~(page - 1);
         madvise(reinterpret_cast<void*>(first),
-                reinterpret_cast<uintptr_t>(t.data() + room) - first, MADV_POPULATE_WRITE);
-        int32_t parent;
-        int32_t deepest = 0;  // the deepest depth written while reading
-        for (int64_t i = 2; i <= n && in.read(parent); ++i) {
-            if (parent < 1 || parent > n) {
-                t.push_back(0);
-            } else if (parent < i && t[parent] < 0 && t[parent] != unreached) {
-                // A parent read before its child with its depth known: the child's depth now.
-                t.push_back(t[parent] - 1);
-                if (-1 - t.back() > deepest) deepest = -1 - t.back();
-            } else {
-                t.push_back(parent);
-            }
+                reinterpret_cast<uintptr_t>(t.data() + t.capacity()) - first, MADV_POPULATE_WRITE);
+        t.resize(t.capacity());
+        t[1] = -1;  // node 1 at depth 0
+        // While reading, a parent read before its child whose depth is known gives the child's
+        // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
+        int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
+        int64_t m = 1;
+        for (int32_t parent; m < n && in.read(parent);) {
+            if (static_cast<std::size_t>(++m) == t.size()) t.resize(2 * t.size());
+            const bool attaches = parent >= 1 && parent <= n;
+            const int32_t above = t[parent >= 1 && parent < m ? parent : 0];  // t[0] is 0
+            const int32_t entry = above < 0 ? above - 1 : attaches ? parent : 0;
+            t[m] = entry;
+            lowest = entry < lowest ? entry : lowest;
         }
-        r = std::max(deepest, height(t, static_cast<int64_t>(t.size()) - 1));
+        r = std::max(-1 - static_cast<int64_t>(lowest), height(t.data(), m));
     }
     // The height (never negative), formatted by hand: printf's machinery would cost a run more
     // than the rest of its output.

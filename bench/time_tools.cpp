@@ -1,6 +1,6 @@
 // time_tools: times programs as whole processes on one input file, side by side.
 //
-//   time_tools [-r RUNS] [-w WARMUPS] [-m guard|any] [-s NAME=RUNS]... [-a NAME,NAME,...]...
+//   time_tools [-r RUNS] [-w WARMUPS] [-m guard|bound|any] [-s NAME=RUNS]... [-a NAME,...]...
 //              [-e NAME=TEXT]... INPUT NAME=PROGRAM...
 //
 // Each program is started with fork and exec (no shell, no arguments), standard input read from
@@ -18,9 +18,10 @@
 // outputs, or when a program's output is not the -e TEXT given for it. Status 2: bad usage.
 //
 // ru_maxrss of a forked child starts at the resident size of its parent at the fork, so this
-// program is linked statically and keeps itself small, well below the peak of any program it
-// times; it stops with status 3 when a reported peak is not above its own peak (VmHWM), as such
-// a peak might be the timer's rather than the program's (-m any skips that guard, for builds
+// program is linked statically and keeps itself small. A peak that is not above the timer's own
+// peak (VmHWM) might be the timer's rather than the program's: -m guard (the default) stops
+// with status 3 on such a peak; -m bound reports it as the timer's own peak, which bounds the
+// program's from above, and says so on standard error; -m any reports it as it is (for builds
 // where the timer cannot be small, such as sanitizer builds).
 // Cost: RUNS + WARMUPS processes per program, plus its small fixed buffers.
 // Verified: by hand against GNU time (peak memory) and against shell timing loops (medians);
@@ -67,7 +68,7 @@ struct run_result {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "time_tools: %s\n"
-                 "usage: time_tools [-r RUNS] [-w WARMUPS] [-m guard|any] [-s NAME=RUNS]... "
+                 "usage: time_tools [-r RUNS] [-w WARMUPS] [-m guard|bound|any] [-s NAME=RUNS]... "
                  "[-a NAME,NAME,...]... [-e NAME=TEXT]... INPUT NAME=PROGRAM...\n",
                  why);
     std::exit(2);
@@ -174,6 +175,9 @@ long own_peak_kib() {
     return line == nullptr ? -1 : std::strtol(line + 6, nullptr, 10);
 }
 
+// What to do with a peak that is not above the timer's own (see the top of this file).
+enum class peak_mode { guard, bound, any };
+
 int64_t median(std::vector<int64_t> v) {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
@@ -184,7 +188,7 @@ int64_t median(std::vector<int64_t> v) {
 
 int main(int argc, char** argv) {
     int runs = 21, warmups = 1;
-    bool guard_peaks = true;
+    peak_mode peaks = peak_mode::guard;
     std::vector<std::pair<std::string, int>> run_counts;
     std::vector<std::pair<std::string, std::string>> expectations;
     std::vector<std::vector<std::string>> groups;
@@ -204,8 +208,15 @@ int main(int argc, char** argv) {
                 usage("bad -w");
             }
         } else if (flag == "-m") {
-            if (std::strcmp(value, "guard") != 0 && std::strcmp(value, "any") != 0) usage("bad -m");
-            guard_peaks = std::strcmp(value, "guard") == 0;
+            if (std::strcmp(value, "guard") == 0) {
+                peaks = peak_mode::guard;
+            } else if (std::strcmp(value, "bound") == 0) {
+                peaks = peak_mode::bound;
+            } else if (std::strcmp(value, "any") == 0) {
+                peaks = peak_mode::any;
+            } else {
+                usage("bad -m");
+            }
         } else if (flag == "-s") {
             int count = 0;
             if (!split_pair(value, name, rest) || !parse_count(rest, count)) usage("bad -s");
@@ -271,14 +282,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    const long own_kib = guard_peaks ? own_peak_kib() : 0;
+    const long own_kib = peaks == peak_mode::any ? 0 : own_peak_kib();
     if (own_kib < 0) fail("cannot read this process's own peak memory", "");
-    for (const program& p : programs) {
-        if (guard_peaks && p.peak_kib <= own_kib) {
+    for (program& p : programs) {
+        if (peaks == peak_mode::any || p.peak_kib > own_kib) continue;
+        if (peaks == peak_mode::guard) {
             fail("", "the peak memory of " + p.name + " (" + std::to_string(p.peak_kib) +
                          " KiB) is not above the timer's own (" + std::to_string(own_kib) +
                          " KiB): it cannot be told from the timer's");
         }
+        p.peak_kib = own_kib;
+        std::fprintf(stderr,
+                     "time_tools: the peak memory of %s is at most %ld KiB (the timer's own)\n",
+                     p.name.c_str(), own_kib);
     }
     for (const program& p : programs) {
         if (p.has_expected && p.output != p.expected) {

@@ -21,12 +21,12 @@ bool is_digit(int c) {
 
 input_reader::input_reader(int fd)
     : fd_(fd), mem_(nullptr), mem_end_(nullptr), pos_(buffer_), end_(buffer_) {
-    *end_ = 0;
+    std::memset(end_, 0, 8);
 }
 
 input_reader::input_reader(const char* data, std::size_t size)
     : fd_(-1), mem_(data), mem_end_(data + size), pos_(buffer_), end_(buffer_) {
-    *end_ = 0;
+    std::memset(end_, 0, 8);
 }
 
 bool input_reader::refill() {
@@ -49,7 +49,7 @@ bool input_reader::refill() {
     }
     pos_ = buffer_;
     end_ = buffer_ + got;
-    *end_ = 0;
+    std::memset(end_, 0, 8);
     return got > 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "digit_run.hpp"
+
 // Reads standard input (or a memory block) through a fixed buffer.
 // Extraction rules: white space (blank \t \n \v \f \r) is skipped; an optional '+' or '-', then
 // the decimal digits (leading zeros included) are taken; reading stops before the first byte
@@ -22,20 +24,16 @@ public:
 
     // `in >> x` for a signed 64-bit x: true and x set on success, false on failure.
     bool read_i64(int64_t& x) {
-        // The common case inline: white space, then 1 to 18 digits, the first not 0, ending
-        // inside the buffer. Anything else is read again from the start by read_i64_slow.
+        // The common case inline: white space, then 1 to 7 digits ending inside the buffer.
+        // Anything else is read again from the start by read_i64_slow.
         const char* q = pos_;
         while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
-        unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
-        if (d - 1 <= 8) {
-            const char* const first = q;
-            uint64_t v = d;
-            while ((d = static_cast<unsigned char>(*++q) - unsigned{'0'}) <= 9) v = v * 10 + d;
-            if (q != end_ && q - first <= 18) {
-                pos_ = const_cast<char*>(q);
-                x = static_cast<int64_t>(v);
-                return true;
-            }
+        uint32_t v;
+        const unsigned len = short_digit_run(q, v);
+        if (len != 0 && q + len != end_) {
+            pos_ = const_cast<char*>(q) + len;
+            x = v;
+            return true;
         }
         return read_i64_slow(x);
     }
@@ -58,7 +56,7 @@ private:
     int fd_;           // the descriptor read, or -1 for a memory block or at its end
     const char* mem_;  // the rest of the memory block not yet in the buffer
     const char* mem_end_;
-    char* pos_;  // the unread bytes of the buffer are [pos_, end_), and *end_ is a
-    char* end_;  // NUL that stops every scan, so the scans test for the end only there
-    char buffer_[buffer_size + 1];
+    char* pos_;  // the unread bytes of the buffer are [pos_, end_), and end_[0..7] are NUL:
+    char* end_;  // the first stops every scan, the rest let a scan read 8 bytes at a time
+    char buffer_[buffer_size + 8];
 };

@@ -7,29 +7,28 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "digit_run.hpp"
 
 class int32_reader {
 public:
-    int32_reader() { *end_ = 0; }
+    int32_reader() { std::memset(end_, 0, 8); }
 
     // `cin >> x`: skips white space (blank \t \n \v \f \r), takes an optional sign and the
     // digits; false at end of input, at a byte that cannot start a number, or when the value
     // does not fit in 32 bits.
     bool read(int32_t& x) {
-        // The common case first: white space, then 1 to 9 digits, the first not 0, ending
-        // inside the buffer; anything else is read again from the start below.
+        // The common case first: white space, then 1 to 7 digits ending inside the buffer;
+        // anything else is read again from the start below.
         const char* q = pos_;
         while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
-        unsigned d = digit(*q);
-        if (d - 1 <= 8) {
-            const char* const first = q;
-            uint32_t v = d;
-            while ((d = digit(*++q)) <= 9) v = v * 10 + d;
-            if (q != end_ && q - first <= 9) {
-                pos_ = q;
-                x = static_cast<int32_t>(v);
-                return true;
-            }
+        uint32_t v;
+        const unsigned len = short_digit_run(q, v);
+        if (len != 0 && q + len != end_) {
+            pos_ = q + len;
+            x = static_cast<int32_t>(v);
+            return true;
         }
         return read_slow(x);
     }
@@ -76,7 +75,8 @@ private:
         }
     }
 
-    // The unread bytes are [pos_, end_), and *end_ is a NUL that stops every scan.
+    // The unread bytes are [pos_, end_), and end_[0..7] are NUL: the first stops every scan,
+    // the rest let a scan read 8 bytes at a time.
     bool refill() {
         std::size_t len = 0;
         while (fd_ >= 0) {
@@ -89,15 +89,15 @@ private:
             if (got < 0 && errno == EINTR) continue;
             fd_ = -1;  // end of input, or a read error
         }
-        buffer_[len] = 0;
         pos_ = buffer_;
         end_ = buffer_ + len;
+        std::memset(end_, 0, 8);
         return len > 0;
     }
 
     static constexpr std::size_t buffer_size = 1 << 16;
     int fd_ = 0;
-    char buffer_[buffer_size + 1];
+    char buffer_[buffer_size + 8];
     const char* pos_ = buffer_;
     char* end_ = buffer_;
 };

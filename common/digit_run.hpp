@@ -1,0 +1,30 @@
+// The value of a short run of decimal digits, taken 8 bytes at a time without a branch per digit.
+// Time O(1). Verified: matches a digit-by-digit reading for every run of 0 to 8 digits with
+// every byte value after it, and on random bytes (digit_run_test).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The digits at p, when they are 1 to 7 in a row: returns how many, and sets `value`; returns 0
+// when p holds no digit or 8 or more. Reads the 8 bytes p[0..7], which must be readable.
+inline unsigned short_digit_run(const char* p, uint32_t& value) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);  // byte i is p[i] (little-endian)
+    // Byte i of d is p[i] - '0' up to the first byte that is not a digit; bytes past it may be
+    // off by a borrow, and so may their non-digit flags, but only the first flag is used.
+    const uint64_t d = w - 0x3030303030303030u;
+    const uint64_t not_digit = (d | (d + 0x7676767676767676u)) & 0x8080808080808080u;
+    if (not_digit == 0) return 0;
+    const unsigned len = static_cast<unsigned>(__builtin_ctzll(not_digit)) >> 3;
+    if (len == 0) return 0;
+    // The len digits moved to the top bytes, zeros (as leading zeros) below them; then pairs,
+    // quads and the whole, most significant digit first.
+    uint64_t v = d << (64 - 8 * len);
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    value = static_cast<uint32_t>(v);
+    return len;
+}

@@ -94,6 +94,7 @@ int main() {
         // While reading, a parent read before its child whose depth is known gives the child's
         // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
         int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
+        int64_t pending = 0;  // entries written without a depth
         int64_t m = 1;
         for (int32_t parent; m < n && in.read(parent);) {
             if (static_cast<std::size_t>(++m) == t.size()) t.resize(2 * t.size());
@@ -102,8 +103,12 @@ int main() {
             const int32_t entry = above < 0 ? above - 1 : attaches ? parent : 0;
             t[m] = entry;
             lowest = entry < lowest ? entry : lowest;
+            pending += entry >= 0;
         }
-        r = std::max(-1 - static_cast<int64_t>(lowest), height(t.data(), m));
+        // With every depth found while reading (as with parents before their children), the
+        // deepest of them is the height.
+        r = -1 - static_cast<int64_t>(lowest);
+        if (pending != 0) r = std::max(r, height(t.data(), m));
     }
     // The height (never negative), formatted by hand: printf's machinery would cost a run more
     // than the rest of its output.

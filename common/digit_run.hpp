@@ -1,6 +1,7 @@
-// The value of a short run of decimal digits, taken 8 bytes at a time without a branch per digit.
-// Time O(1). Verified: matches a digit-by-digit reading for every run of 0 to 8 digits with
-// every byte value after it, and on random bytes (digit_run_test).
+// The value of a short run of decimal digits, taken 8 bytes at a time without a branch per digit,
+// and the common case of a formatted read built on it. Time O(1) but for the white space. Verified:
+// matches a digit-by-digit reading for every run of 0 to 8 digits with every byte value after it,
+// and on random bytes (digit_run_test).
 #pragma once
 
 #include <cstdint>
@@ -27,4 +28,17 @@ inline unsigned short_digit_run(const char* p, uint32_t& value) {
         32;
     value = static_cast<uint32_t>(v);
     return len;
+}
+
+// The common case of `cin >> x` from a buffer whose bytes before `end` are the input and whose
+// end[0..7] are NUL: white space (blank \t \n \v \f \r), then 1 to 7 digits ending before
+// `end`. True with `value` set and `p` moved past the digits; false for anything else (the
+// buffer's end reached, a sign, no digit, 8 digits or more), which the caller reads the slow way.
+inline bool short_number(const char*& p, const char* end, uint32_t& value) {
+    const char* q = p;
+    while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+    const unsigned len = short_digit_run(q, value);
+    if (len == 0 || q + len == end) return false;
+    p = q + len;
+    return true;
 }

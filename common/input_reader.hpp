@@ -24,14 +24,11 @@ public:
 
     // `in >> x` for a signed 64-bit x: true and x set on success, false on failure.
     bool read_i64(int64_t& x) {
-        // The common case inline: white space, then 1 to 7 digits ending inside the buffer.
-        // Anything else is read again from the start by read_i64_slow.
+        // The common case inline; anything else is read again from the start by read_i64_slow.
         const char* q = pos_;
-        while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
         uint32_t v;
-        const unsigned len = short_digit_run(q, v);
-        if (len != 0 && q + len != end_) {
-            pos_ = const_cast<char*>(q) + len;
+        if (short_number(q, end_, v)) {
+            pos_ = const_cast<char*>(q);
             x = v;
             return true;
         }

@@ -19,14 +19,9 @@ public:
     // digits; false at end of input, at a byte that cannot start a number, or when the value
     // does not fit in 32 bits.
     bool read(int32_t& x) {
-        // The common case first: white space, then 1 to 7 digits ending inside the buffer;
-        // anything else is read again from the start below.
-        const char* q = pos_;
-        while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+        // The common case first; anything else is read again from the start below.
         uint32_t v;
-        const unsigned len = short_digit_run(q, v);
-        if (len != 0 && q + len != end_) {
-            pos_ = q + len;
+        if (short_number(pos_, end_, v)) {
             x = static_cast<int32_t>(v);
             return true;
         }

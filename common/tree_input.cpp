@@ -70,18 +70,10 @@ void build_child_lists() {
     }
 }
 
-bool assert_tree(int64_t root) {
-    // Every node other than the root sits in at most one list, so the walk from the root meets
-    // each node it reaches once and ends; the input is a tree when it reaches all n nodes.
-    int64_t reached = 0;
-    walk(
-        static_cast<int32_t>(root),
-        [&](int32_t, int32_t) {
-            ++reached;
-            return true;
-        },
-        [](int32_t, int32_t) {});
-    return reached == n;
+bool assert_tree(int64_t /*root*/) {
+    // Every node other than node 1 sits in at most one list, so the walk meets each node it
+    // reaches once and ends, whatever the input; the input is a tree when it reaches all n.
+    return walk_tree([](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
 }
 
 void write_answer(const gate_constants& g, int64_t ans) {

@@ -120,8 +120,9 @@ void load_tree(int64_t nodes, const Parents& parents) {
     build_child_lists();
 }
 
-// The plain tree check: true when every node 1..n is reached from `root` through the child
-// lists, that is, when the parent links join all n nodes into one tree rooted there. O(n).
+// The plain tree check from node 1 (root must be 1): true when every node 1..n is reached
+// through the child lists, that is, when the parent links join all n nodes into one tree
+// rooted at node 1. O(n).
 bool assert_tree(int64_t root);
 
 // Writes `ans` and a newline to standard output; a failed write ends the run with a

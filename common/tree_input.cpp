@@ -1,41 +1,12 @@
 #include "tree_input.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "process_io.hpp"
+
 int64_t n;
 tree_node tree_nodes[MAXN + 5];
-
-namespace {
-
-// Maps in the pages of [first, last) in one call: each page that the run touches costs a fault
-// otherwise. Only a saving, so a kernel that cannot do it changes nothing.
-void prefault(const void* first, const void* last) {
-    const uintptr_t page = static_cast<uintptr_t>(getpagesize());
-    const uintptr_t from = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(last) - from,
-            MADV_POPULATE_WRITE);
-}
-
-bool write_all(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t put = ::write(1, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-}  // namespace
 
 void reject(const gate_constants& g, const check_site& c) {
     std::fprintf(stderr, "%s: %s:%d: int main(): Assertion '%s' failed.\n", g.name, g.source,
@@ -77,18 +48,7 @@ bool assert_tree(int64_t /*root*/) {
 }
 
 void write_answer(const gate_constants& g, int64_t ans) {
-    // Digits from the right; formatted by hand, as printf's machinery would cost a run more
-    // than the rest of its output.
-    char line[32];
-    char* first = line + sizeof line;
-    *--first = '\n';
-    uint64_t v = ans < 0 ? 0 - static_cast<uint64_t>(ans) : static_cast<uint64_t>(ans);
-    do *--first = static_cast<char>('0' + v % 10);
-    while ((v /= 10) != 0);
-    if (ans < 0) *--first = '-';
-    // A reader that went away must show as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (!write_all(first, static_cast<std::size_t>(line + sizeof line - first))) {
+    if (!write_number_line(ans)) {
         std::fprintf(stderr, "%s: cannot write the answer to standard output\n", g.name);
         std::fflush(stderr);
         std::_Exit(write_failure_status);

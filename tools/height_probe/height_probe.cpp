@@ -2,10 +2,6 @@
 // node 1 down. Checks nothing and never rejects. Time O(input); memory O(parents read).
 // Verified: matches the height computed from parent chains on every tree with n <= 7 and on
 // seeded random trees.
-#include <sys/mman.h>
-#include <unistd.h>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "int32_reader.hpp"
+#include "process_io.hpp"
 
 namespace {
 
@@ -85,10 +82,7 @@ int main() {
         // a fault each; a larger n grows the table only as its parents are read.
         std::vector<int32_t> t;
         t.reserve(n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17);
-        const uintptr_t page = static_cast<uintptr_t>(getpagesize());
-        const uintptr_t first = reinterpret_cast<uintptr_t>(t.data()) & ~(page - 1);
-        madvise(reinterpret_cast<void*>(first),
-                reinterpret_cast<uintptr_t>(t.data() + t.capacity()) - first, MADV_POPULATE_WRITE);
+        prefault(t.data(), t.data() + t.capacity());
         t.resize(t.capacity());
         t[1] = -1;  // node 1 at depth 0
         // While reading, a parent read before its child whose depth is known gives the child's
@@ -110,23 +104,9 @@ int main() {
         r = -1 - static_cast<int64_t>(lowest);
         if (pending != 0) r = std::max(r, height(t.data(), m));
     }
-    // The height (never negative), formatted by hand: printf's machinery would cost a run more
-    // than the rest of its output.
-    char line[16];
-    char* first = line + sizeof line;
-    *--first = '\n';
-    do *--first = static_cast<char>('0' + r % 10);
-    while ((r /= 10) != 0);
-    const int len = static_cast<int>(line + sizeof line - first);
-    std::signal(SIGPIPE, SIG_IGN);
-    for (int put = 0; put < len;) {
-        const ssize_t w = ::write(1, first + put, static_cast<std::size_t>(len - put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-            std::fprintf(stderr, "height_probe: cannot write the height to standard output\n");
-            return 2;
-        }
-        put += static_cast<int>(w);
+    if (!write_number_line(r)) {
+        std::fprintf(stderr, "height_probe: cannot write the height to standard output\n");
+        return 2;
     }
     return 0;
 }

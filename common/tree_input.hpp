@@ -49,14 +49,21 @@ inline int32_t next_sibling(int32_t c) {
 // root to be a tree (assert_tree(1) guarantees it for node 1 and every node below it).
 template <class Enter, class Leave>
 bool walk(int32_t root, Enter enter, Leave leave) {
+    // As soon as a node's entry is known, the entries of the two nodes that can come next (its
+    // first child, its next sibling) are fetched, ahead of the work of the node's visit.
+    const auto fetch_next = [](int32_t v) {
+        const tree_node r = tree_nodes[v];
+        __builtin_prefetch(&tree_nodes[r.first_child]);
+        __builtin_prefetch(&tree_nodes[r.link > 0 ? r.link : 0]);
+    };
     int32_t v = root;
     int32_t depth = 0;
+    fetch_next(v);
     if (!enter(v, depth)) return false;
     for (;;) {
         if (const int32_t c = first_child[v]) {
-            // The next sibling of v is visited once v's subtree is done: fetch it meanwhile.
-            if (p[v] > 0) __builtin_prefetch(&tree_nodes[p[v]]);
             v = c;
+            fetch_next(v);
             if (!enter(v, ++depth)) return false;
             continue;
         }
@@ -66,6 +73,7 @@ bool walk(int32_t root, Enter enter, Leave leave) {
             const int32_t link = p[v];
             if (link > 0) {
                 v = link;
+                fetch_next(v);
                 if (!enter(v, depth)) return false;
                 break;
             }

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "process_run.hpp"
 #include "trees.hpp"
@@ -136,9 +137,28 @@ TEST(GateFull, DeepChainsOnTheDefaultStack) {
 
 TEST(GateFull, ShuffledDeepTreeMatchesTheBruteForce) {
     std::mt19937_64 rng(5);
-    const tree t = shuffle_labels(make_tree(shape::deep, 3000, rng), rng);
+    const tree t = shuffle_labels(make_tree(shape::deep, 6000, rng), rng);
     const process_result r = run_process(tool_path("gate_full"), to_input(t));
     EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n");
+}
+
+// Paths deeper than the states the sweep keeps for the way back, so deep nodes search for their
+// neighbours again when they leave: a spine whose labels rise (or fall, below node 1's children)
+// going down, with a leaf after every return, which needs the restored largest label.
+TEST(GateFull, PathsDeeperThanTheKeptStatesMatchTheBruteForce) {
+    constexpr int64_t m = 3000;  // spine nodes 1..m, leaves m + 1..2m
+    for (bool rising : {true, false}) {
+        tree t;
+        t.n = 2 * m;
+        t.parents.assign(t.n - 1, 1);
+        // spine[i]: the label of the spine node at depth i.
+        std::vector<int64_t> spine{1};
+        for (int64_t i = 1; i < m; ++i) spine.push_back(rising ? i + 1 : m + 1 - i);
+        for (int64_t i = 1; i < m; ++i) t.parents[spine[i] - 2] = spine[i - 1];
+        for (int64_t i = 0; i < m; ++i) t.parents[m + 1 + i - 2] = spine[i];
+        const process_result r = run_process(tool_path("gate_full"), to_input(t));
+        EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n") << rising;
+    }
 }
 
 TEST(GateFull, FailedWriteIsNotASuccess) {

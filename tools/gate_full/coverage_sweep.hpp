@@ -17,11 +17,16 @@ struct coverage_sweep {
     int64_t hi;   // the largest label in s, 0 when s is empty
     int64_t cur;  // free-interval count of s
     int64_t ans;  // the coverage sum of the nodes entered so far
-    // gain[d]: the split gain of the node at depth d on the walk's path, kept for its leave
-    // while the path is not deeper than this; deeper nodes search again when they leave.
-    // A gain is at most (n + 1)^2 / 4, which 32 unsigned bits hold for n <= MAXN.
+    // kept[d]: for the node at depth d on the walk's path, its split gain and the lo and hi it
+    // found, kept for its leave while the path is not deeper than this; a deeper node searches
+    // again when it leaves. A gain is at most (n + 1)^2 / 4, which 32 unsigned bits hold.
+    struct kept_state {
+        uint32_t gain;
+        int32_t lo;
+        int32_t hi;
+    };
     static constexpr int32_t kept_depths = 2048;
-    uint32_t gain[kept_depths];
+    kept_state kept[kept_depths];
     static_assert((MAXN + 1) * (MAXN + 1) / 4 <= UINT32_MAX, "a gain fits in 32 bits");
 
     void start() {
@@ -44,16 +49,19 @@ struct coverage_sweep {
 
     // A leaf's label is never needed in s: its count is taken without inserting it.
     bool enter(int32_t a, int32_t depth) {
+        const int64_t g = split_gain(a);
         if (first_child[a] == 0) {
-            ans += T(n) - cur + split_gain(a);
+            ans += T(n) - cur + g;
             return true;
         }
-        const int64_t g = split_gain(a);
-        if (depth < kept_depths) gain[depth] = static_cast<uint32_t>(g);
+        if (depth < kept_depths) {
+            kept[depth] = {static_cast<uint32_t>(g), static_cast<int32_t>(lo),
+                           static_cast<int32_t>(hi)};
+        }
         cur -= g;
         s.insert(a);
-        if (a < lo) lo = a;
-        if (a > hi) hi = a;
+        lo = a < lo ? a : lo;
+        hi = a > hi ? a : hi;
         ans += T(n) - cur;
         return true;
     }
@@ -61,6 +69,12 @@ struct coverage_sweep {
     void leave(int32_t a, int32_t depth) {
         if (first_child[a] == 0) return;
         s.erase(a);
+        if (depth < kept_depths) {
+            cur += kept[depth].gain;
+            lo = kept[depth].lo;
+            hi = kept[depth].hi;
+            return;
+        }
         if (a == lo) {
             const int64_t next = s.next(a);
             lo = next < 0 ? n + 1 : next;
@@ -69,7 +83,7 @@ struct coverage_sweep {
             const int64_t prev = s.prev(a);
             hi = prev < 0 ? 0 : prev;
         }
-        cur += depth < kept_depths ? gain[depth] : split_gain(a);
+        cur += split_gain(a);
     }
 };
 

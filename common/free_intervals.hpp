@@ -1,5 +1,7 @@
-// T(m) and the free-interval count of a set of labels: the number of intervals [l, r],
-// 1 <= l <= r <= n, that contain none of the labels. O(k) for k sorted labels.
+// T(m) and the arithmetic of the free-interval count: the number of intervals [l, r],
+// 1 <= l <= r <= n, that contain none of a set of labels. With the labels sorted,
+// s(1) < ... < s(k), and the sentinels s(0) = 0 and s(k + 1) = n + 1, it is the sum over
+// i = 0..k of T(s(i + 1) - s(i) - 1). O(1) each.
 // Verified: the counters built on it match the interval-by-interval brute force on every
 // tree with n <= 7.
 #pragma once
@@ -11,18 +13,10 @@ constexpr int64_t T(int64_t m) {
     return m * (m + 1) / 2;
 }
 
-// Free intervals of the labels [first, last), sorted increasing and distinct, within 1..n.
-template <class It>
-int64_t free_interval_count(It first, It last, int64_t n) {
-    // Each gap of g labels adds T(g) = g(g + 1) / 2; the halving is done once, at the end.
-    uint64_t twice = 0;
-    uint64_t prev = 0;  // sentinel s(0) = 0
-    for (; first != last; ++first) {
-        const uint64_t b = static_cast<uint64_t>(*first);
-        const uint64_t g = b - prev - 1;
-        twice += g * (g + 1);
-        prev = b;
-    }
-    const uint64_t g = static_cast<uint64_t>(n) - prev;  // sentinel s(k + 1) = n + 1
-    return static_cast<int64_t>((twice + g * (g + 1)) / 2);
+// The free-interval count from the steps of a sorted run of labels with its sentinels, 0 first
+// and n + 1 last (copies of n + 1 after it allowed): each step d = s(i + 1) - s(i) closes a gap
+// of d - 1 labels, and T(d - 1) = (d^2 - d) / 2; the steps add up to n + 1, so the count is
+// (sum of d^2 - (n + 1)) / 2. A step of 0 (between copies of n + 1) adds nothing.
+constexpr int64_t free_intervals_from_squares(uint64_t sum_of_step_squares, int64_t n) {
+    return static_cast<int64_t>((sum_of_step_squares - static_cast<uint64_t>(n + 1)) / 2);
 }

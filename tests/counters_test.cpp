@@ -18,17 +18,22 @@ namespace {
 struct counter {
     const char* name;
     int64_t bound;
+    int64_t max_height;  // the deepest tree the counter takes
     int64_t (*count)();
 };
 
-// The bound is the gate's; the snapshot count is exact on any tree, though its gate feeds it
-// perfect binary trees only, so it is checked on every shape (as far as its cost allows).
+// The bound is the gate's; the snapshot count takes any tree up to its depth, though its gate
+// feeds it perfect binary trees only, so it is checked on every shape that shallow.
 const counter counters[] = {
-    {"gate_full", MAXN, coverage_sum_sweep},
-    {"gate_binary", 3000, coverage_sum_snapshots},
-    {"gate_500", 500, coverage_sum_pushdown},
-    {"gate_50", 50, coverage_sum_subtree_marking},
+    {"gate_full", MAXN, MAXN, coverage_sum_sweep},
+    {"gate_binary", MAXN, snapshot_count::max_path - 1, coverage_sum_snapshots},
+    {"gate_500", 500, MAXN, coverage_sum_pushdown},
+    {"gate_50", 50, MAXN, coverage_sum_subtree_marking},
 };
+
+bool takes(const counter& c, const tree& t) {
+    return t.n <= c.bound && height_naive(t) <= c.max_height;
+}
 
 int64_t run_counter(const counter& c, const tree& t) {
     load_tree(t.n, t.parents);
@@ -62,8 +67,11 @@ TEST(Counters, EveryTreeUpToSevenNodes) {
         for_each_tree(n, [&](const tree& t) {
             ++trees;
             const int64_t want = coverage_sum_naive(t);
-            for (const counter& c : counters)
-                ASSERT_EQ(run_counter(c, t), want) << c.name << " on " << to_input(t);
+            for (const counter& c : counters) {
+                if (takes(c, t)) {
+                    ASSERT_EQ(run_counter(c, t), want) << c.name << " on " << to_input(t);
+                }
+            }
         });
         int64_t cayley = 1;  // n^(n-2) trees rooted at node 1
         for (int64_t i = 0; i + 2 < n; ++i) cayley *= n;
@@ -76,7 +84,7 @@ TEST(Counters, ChainSumIsSumOfSquares) {
         tree t{n, {}};
         for (int64_t u = 2; u <= n; ++u) t.parents.push_back(u - 1);
         for (const counter& c : counters) {
-            if (n <= c.bound) {
+            if (takes(c, t)) {
                 EXPECT_EQ(run_counter(c, t), n * (n + 1) * (2 * n + 1) / 6) << n;
             }
         }
@@ -91,13 +99,34 @@ TEST(Counters, RandomTreesOfEveryShape) {
             for (const tree& t : {built, shuffle_labels(built, rng)}) {
                 const int64_t want = coverage_sum_by_paths(t);
                 for (const counter& c : counters) {
-                    if (t.n <= c.bound) {
+                    if (takes(c, t)) {
                         ASSERT_EQ(run_counter(c, t), want)
                             << c.name << " " << shape_name(s) << " n=" << t.n;
                     }
                 }
             }
         }
+    }
+}
+
+// The snapshot count up to the deepest path it holds, and past it: a spine of `height` + 1
+// nodes with many nodes hung on it at random, so that every path length up to the spine's
+// meets shuffled labels.
+TEST(Counters, SnapshotCountUpToItsDepth) {
+    std::mt19937_64 rng(31);
+    const int64_t deepest = snapshot_count::max_path - 1;
+    for (int64_t height : {deepest - 1, deepest, deepest + 1}) {
+        tree t{3000, {}};
+        for (int64_t u = 2; u <= t.n; ++u) {
+            const int64_t spine_parent =
+                u <= height + 1 ? u - 1 : int64_t(rng() % height) + 1;
+            t.parents.push_back(spine_parent);
+        }
+        t = shuffle_labels(t, rng);
+        ASSERT_EQ(height_naive(t), height);
+        load_tree(t.n, t.parents);
+        const int64_t want = height <= deepest ? coverage_sum_by_paths(t) : -1;
+        EXPECT_EQ(coverage_sum_snapshots(), want) << height;
     }
 }
 

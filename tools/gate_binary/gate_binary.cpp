@@ -12,9 +12,10 @@ int main() {
     static snapshot_count count;
     count.start();
     binary::start_shape_check();
-    const bool shaped = walk_tree(
-        [](int32_t a, int32_t depth) { return binary::shape_ok(a, depth) && count.enter(a); },
-        [](int32_t a, int32_t) { count.leave(a); });
+    const bool shaped =
+        walk_tree([](int32_t a,
+                     int32_t depth) { return binary::shape_ok(a, depth) && count.enter(a, depth); },
+                  [](int32_t, int32_t) {});
     check(shaped, g, g.tree);
     write_answer(g, count.ans);
     return 0;

@@ -15,6 +15,18 @@ void reject(const gate_constants& g, const check_site& c) {
     std::_Exit(rejection_status);
 }
 
+// Links every node 2..n into its parent's list, taking the parents from p; the lists must start
+// empty. Prepending in decreasing label order leaves every list in increasing order; p[u] is
+// read once, then becomes u's link.
+static void link_child_lists() {
+    for (int64_t u = n; u >= 2; --u) {
+        const int32_t parent = p[u];
+        if (parent > n) continue;
+        p[u] = first_child[parent] != 0 ? first_child[parent] : -parent;
+        first_child[parent] = static_cast<int32_t>(u);
+    }
+}
+
 void read_tree(const gate_constants& g, input_reader& in) {
     int64_t value = 0;
     check(in.read_i64(value), g, g.read_n);
@@ -26,19 +38,13 @@ void read_tree(const gate_constants& g, input_reader& in) {
         check(1 <= value && value <= g.bound, g, g.range_parent);
         p[u] = static_cast<int32_t>(value);
     }
-    build_child_lists();
+    // Read once per process: the lists start from the zero-filled table.
+    link_child_lists();
 }
 
 void build_child_lists() {
     for (int64_t v = 0; v <= n; ++v) first_child[v] = 0;
-    // Prepending in decreasing label order leaves every list in increasing order; p[u] is read
-    // once, then becomes u's link.
-    for (int64_t u = n; u >= 2; --u) {
-        const int32_t parent = p[u];
-        if (parent > n) continue;
-        p[u] = first_child[parent] != 0 ? first_child[parent] : -parent;
-        first_child[parent] = static_cast<int32_t>(u);
-    }
+    link_child_lists();
 }
 
 bool assert_tree(int64_t /*root*/) {

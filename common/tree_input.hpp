@@ -112,7 +112,8 @@ inline void check(bool ok, const gate_constants& g, const check_site& c) {
 }
 
 // Reads n and the parents of nodes 2..n from `in`, checking each value as it is read against
-// the bounds of gate `g` (rejecting at the first failure), and builds the child lists.
+// the bounds of gate `g` (rejecting at the first failure), and builds the child lists. Once per
+// process: the lists are built on the zero-filled table as the process starts with it.
 void read_tree(const gate_constants& g, input_reader& in);
 
 // Builds the child lists from n and the parents in p.

@@ -17,6 +17,8 @@ struct coverage_sweep {
     int64_t hi;   // the largest label in s, 0 when s is empty
     int64_t cur;  // free-interval count of s
     int64_t ans;  // the coverage sum of the nodes entered so far
+    int64_t all;  // T(n), the intervals there are
+    int64_t end;  // n + 1
     // kept[d]: for the node at depth d on the walk's path, its split gain and the lo and hi it
     // found, kept for its leave while the path is not deeper than this; a deeper node searches
     // again when it leaves. A gain is at most (n + 1)^2 / 4, which 32 unsigned bits hold.
@@ -30,9 +32,11 @@ struct coverage_sweep {
     static_assert((MAXN + 1) * (MAXN + 1) / 4 <= UINT32_MAX, "a gain fits in 32 bits");
 
     void start() {
-        lo = n + 1;
+        all = T(n);
+        end = n + 1;
+        lo = end;
         hi = 0;
-        cur = T(n);
+        cur = all;
         ans = 0;
     }
 
@@ -40,7 +44,7 @@ struct coverage_sweep {
     // none), splits the gap of R - L - 1 labels in two: T(R-L-1) - T(a-L-1) - T(R-a-1) =
     // (a - L) * (R - a) intervals stop being free. Outside [lo, hi] no search is needed.
     int64_t split_gain(int64_t a) const {
-        if (a > hi) return (a - hi) * (n + 1 - a);
+        if (a > hi) return (a - hi) * (end - a);
         if (a < lo) return a * (lo - a);
         int64_t L, R;  // both exist: lo < a < hi
         s.neighbours(a, L, R);
@@ -51,7 +55,7 @@ struct coverage_sweep {
     bool enter(int32_t a, int32_t depth) {
         const int64_t g = split_gain(a);
         if (first_child[a] == 0) {
-            ans += T(n) - cur + g;
+            ans += all - cur + g;
             return true;
         }
         if (depth < kept_depths) {
@@ -62,7 +66,7 @@ struct coverage_sweep {
         s.insert(a);
         lo = a < lo ? a : lo;
         hi = a > hi ? a : hi;
-        ans += T(n) - cur;
+        ans += all - cur;
         return true;
     }
 
@@ -77,7 +81,7 @@ struct coverage_sweep {
         }
         if (a == lo) {
             const int64_t next = s.next(a);
-            lo = next < 0 ? n + 1 : next;
+            lo = next < 0 ? end : next;
         }
         if (a == hi) {
             const int64_t prev = s.prev(a);

@@ -9,7 +9,10 @@
 
 // The digits at p, when they are 1 to 7 in a row: returns how many, and sets `value`; returns 0
 // when p holds no digit or 8 or more. Reads the 8 bytes p[0..7], which must be readable.
-inline unsigned short_digit_run(const char* p, uint32_t& value) {
+// With `one_digit_first`, a lone digit (as in a star's parents, all 1) skips the combining
+// steps: a reader of many one-digit numbers gains, one of longer numbers pays a branch.
+template <bool one_digit_first = false>
+unsigned short_digit_run(const char* p, uint32_t& value) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);  // byte i is p[i] (little-endian)
     // Byte i of d is p[i] - '0' up to the first byte that is not a digit; bytes past it may be
@@ -19,6 +22,10 @@ inline unsigned short_digit_run(const char* p, uint32_t& value) {
     if (not_digit == 0) return 0;
     const unsigned len = static_cast<unsigned>(__builtin_ctzll(not_digit)) >> 3;
     if (len == 0) return 0;
+    if (one_digit_first && len == 1) {
+        value = static_cast<uint32_t>(d & 0xFF);
+        return 1;
+    }
     // The len digits moved to the top bytes, zeros (as leading zeros) below them; then pairs,
     // quads and the whole, most significant digit first.
     uint64_t v = d << (64 - 8 * len);
@@ -34,10 +41,11 @@ inline unsigned short_digit_run(const char* p, uint32_t& value) {
 // end[0..7] are NUL: white space (blank \t \n \v \f \r), then 1 to 7 digits ending before
 // `end`. True with `value` set and `p` moved past the digits; false for anything else (the
 // buffer's end reached, a sign, no digit, 8 digits or more), which the caller reads the slow way.
-inline bool short_number(const char*& p, const char* end, uint32_t& value) {
+template <bool one_digit_first = false>
+bool short_number(const char*& p, const char* end, uint32_t& value) {
     const char* q = p;
     while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
-    const unsigned len = short_digit_run(q, value);
+    const unsigned len = short_digit_run<one_digit_first>(q, value);
     if (len == 0 || q + len == end) return false;
     p = q + len;
     return true;

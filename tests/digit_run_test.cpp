@@ -1,5 +1,6 @@
-// short_digit_run against a digit-by-digit reading: every run of 0 to 8 digits followed by every
-// byte value, leading zeros included, and seeded random 8-byte windows.
+// short_digit_run, with and without its one-digit shortcut, against a digit-by-digit reading:
+// every run of 0 to 8 digits followed by every byte value, leading zeros included, and seeded
+// random 8-byte windows.
 #include "digit_run.hpp"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,17 @@ unsigned short_digit_run_naive(const char* p, uint32_t& value) {
 }
 
 void expect_same(const char* window) {
-    uint32_t want = 0, got = 0;
+    uint32_t want = 0;
     const unsigned want_len = short_digit_run_naive(window, want);
-    const unsigned got_len = short_digit_run(window, got);
     const std::string shown(window, 8);
-    ASSERT_EQ(got_len, want_len) << "on '" << shown << "'";
-    if (want_len != 0) {
-        ASSERT_EQ(got, want) << "on '" << shown << "'";
+    for (const bool shortcut : {false, true}) {
+        uint32_t got = 0;
+        const unsigned got_len =
+            shortcut ? short_digit_run<true>(window, got) : short_digit_run(window, got);
+        ASSERT_EQ(got_len, want_len) << "on '" << shown << "', shortcut " << shortcut;
+        if (want_len != 0) {
+            ASSERT_EQ(got, want) << "on '" << shown << "', shortcut " << shortcut;
+        }
     }
 }
 

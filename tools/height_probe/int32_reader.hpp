@@ -19,9 +19,10 @@ public:
     // digits; false at end of input, at a byte that cannot start a number, or when the value
     // does not fit in 32 bits.
     bool read(int32_t& x) {
-        // The common case first; anything else is read again from the start below.
+        // The common case first; anything else is read again from the start below. One-digit
+        // numbers are taken first: a star's parents are all 1.
         uint32_t v;
-        if (short_number(pos_, end_, v)) {
+        if (short_number<true>(pos_, end_, v)) {
             x = static_cast<int32_t>(v);
             return true;
         }

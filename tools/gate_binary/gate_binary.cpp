@@ -12,10 +12,12 @@ int main() {
     static snapshot_count count;
     count.start();
     binary::start_shape_check();
-    const bool shaped =
-        walk_tree([](int32_t a,
-                     int32_t depth) { return binary::shape_ok(a, depth) && count.enter(a, depth); },
-                  [](int32_t, int32_t) {});
+    // The shape check comes first: a node is counted only at a depth a perfect binary tree of
+    // n nodes can have, so its path fits the count's rows.
+    const auto visit = [](int32_t a, int32_t depth) {
+        return binary::shape_ok(a, depth) && count.enter(a, depth);
+    };
+    const bool shaped = walk_tree(visit, [](int32_t, int32_t) {});
     check(shaped, g, g.tree);
     write_answer(g, count.ans);
     return 0;

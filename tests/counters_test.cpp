@@ -31,8 +31,9 @@ const counter counters[] = {
     {"gate_50", 50, MAXN, coverage_sum_subtree_marking},
 };
 
-bool takes(const counter& c, const tree& t) {
-    return t.n <= c.bound && height_naive(t) <= c.max_height;
+// Whether counter c takes tree t, of height `height`.
+bool takes(const counter& c, const tree& t, int64_t height) {
+    return t.n <= c.bound && height <= c.max_height;
 }
 
 int64_t run_counter(const counter& c, const tree& t) {
@@ -67,8 +68,9 @@ TEST(Counters, EveryTreeUpToSevenNodes) {
         for_each_tree(n, [&](const tree& t) {
             ++trees;
             const int64_t want = coverage_sum_naive(t);
+            const int64_t height = height_naive(t);
             for (const counter& c : counters) {
-                if (takes(c, t)) {
+                if (takes(c, t, height)) {
                     ASSERT_EQ(run_counter(c, t), want) << c.name << " on " << to_input(t);
                 }
             }
@@ -84,7 +86,7 @@ TEST(Counters, ChainSumIsSumOfSquares) {
         tree t{n, {}};
         for (int64_t u = 2; u <= n; ++u) t.parents.push_back(u - 1);
         for (const counter& c : counters) {
-            if (takes(c, t)) {
+            if (takes(c, t, n - 1)) {
                 EXPECT_EQ(run_counter(c, t), n * (n + 1) * (2 * n + 1) / 6) << n;
             }
         }
@@ -98,8 +100,9 @@ TEST(Counters, RandomTreesOfEveryShape) {
             const tree built = make_tree(s, n, rng);
             for (const tree& t : {built, shuffle_labels(built, rng)}) {
                 const int64_t want = coverage_sum_by_paths(t);
+                const int64_t height = height_naive(t);
                 for (const counter& c : counters) {
-                    if (takes(c, t)) {
+                    if (takes(c, t, height)) {
                         ASSERT_EQ(run_counter(c, t), want)
                             << c.name << " " << shape_name(s) << " n=" << t.n;
                     }
@@ -118,8 +121,7 @@ TEST(Counters, SnapshotCountUpToItsDepth) {
     for (int64_t height : {deepest - 1, deepest, deepest + 1}) {
         tree t{3000, {}};
         for (int64_t u = 2; u <= t.n; ++u) {
-            const int64_t spine_parent =
-                u <= height + 1 ? u - 1 : int64_t(rng() % height) + 1;
+            const int64_t spine_parent = u <= height + 1 ? u - 1 : int64_t(rng() % height) + 1;
             t.parents.push_back(spine_parent);
         }
         t = shuffle_labels(t, rng);

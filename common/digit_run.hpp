@@ -42,7 +42,9 @@ unsigned short_digit_run(const char* p, uint32_t& value) {
 // `end`. True with `value` set and `p` moved past the digits; false for anything else (the
 // buffer's end reached, a sign, no digit, 8 digits or more), which the caller reads the slow way.
 template <bool one_digit_first = false>
-bool short_number(const char*& p, const char* end, uint32_t& value) {
+__attribute__((always_inline)) inline bool short_number(const char*& p,
+                                                        const char* end,
+                                                        uint32_t& value) {
     const char* q = p;
     while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
     const unsigned len = short_digit_run<one_digit_first>(q, value);

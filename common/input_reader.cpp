@@ -1,10 +1,9 @@
 #include "input_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "system_calls.hpp"
 
 namespace {
 
@@ -37,12 +36,12 @@ bool input_reader::refill() {
         mem_ += got;
     } else {
         while (fd_ >= 0) {
-            const ssize_t r = ::read(fd_, buffer_, buffer_size);
+            const long r = sys::read(fd_, buffer_, buffer_size);
             if (r > 0) {
                 got = static_cast<std::size_t>(r);
                 break;
             }
-            if (r < 0 && errno == EINTR) continue;
+            if (r == sys::interrupted) continue;
             // End of input; a read error (a closed descriptor, say) ends the input as well.
             fd_ = -1;
         }

@@ -1,43 +1,54 @@
-// What every tool does with its process: maps in a table's pages in one call, and writes its one
-// line of output. Header-only, so the probe shares it without linking anything of the gates.
-// Verified: the tools' tests write to /dev/full, a closed standard output and a broken pipe.
+// What every tool does with its process: maps in a table's pages in one call, and writes its
+// lines of output (the answer, or a diagnostic). Header-only, so the probe shares it without
+// linking anything of the gates.
+// Verified: the tools' tests write to /dev/full, a closed standard output and a broken pipe, and
+// compare every diagnostic line with its exact text.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
-// Maps in the pages of [first, last) in one call: each page that the run touches costs a fault
-// otherwise. Only a saving, so a kernel that cannot do it changes nothing.
+#include "system_calls.hpp"
+
+// Maps in the pages of [first, last) in one call.
 inline void prefault(const void* first, const void* last) {
-    const uintptr_t page = static_cast<uintptr_t>(getpagesize());
-    const uintptr_t from = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(last) - from,
-            MADV_POPULATE_WRITE);
+    sys::populate(first, last);
 }
 
-// Writes `v` in decimal and a newline to standard output; false when that fails. The digits
-// are formatted by hand, as printf's machinery would cost a run more than the rest of its
-// output; SIGPIPE is ignored, so a reader that went away shows as a failed write, not a signal.
-inline bool write_number_line(int64_t v) {
-    char line[24];
-    char* first = line + sizeof line;
-    *--first = '\n';
-    uint64_t digits = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do *--first = static_cast<char>('0' + digits % 10);
-    while ((digits /= 10) != 0);
-    if (v < 0) *--first = '-';
-    std::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t left = static_cast<std::size_t>(line + sizeof line - first); left > 0;) {
-        const ssize_t put = ::write(1, first, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        first += put;
-        left -= static_cast<std::size_t>(put);
+// One line of output, put together from texts and numbers, then written with a single write.
+// The digits are formatted by hand, as printf's machinery would cost a run more than the rest
+// of its output. A line longer than the room is cut (no line here comes near it).
+class output_line {
+public:
+    output_line& operator<<(const char* text) {
+        while (*text && size_ < room) line_[size_++] = *text++;
+        return *this;
     }
-    return true;
+    output_line& operator<<(int64_t v) {
+        char digits[24];
+        char* first = digits + sizeof digits - 1;
+        *first = 0;
+        uint64_t rest = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do *--first = static_cast<char>('0' + rest % 10);
+        while ((rest /= 10) != 0);
+        if (v < 0) *--first = '-';
+        return *this << static_cast<const char*>(first);
+    }
+    // Writes the line and a newline to `fd`; false when that fails. SIGPIPE is ignored, so a
+    // reader that went away shows as a failed write, not a signal.
+    bool write_to(int fd) {
+        line_[size_++] = '\n';
+        sys::ignore_sigpipe();
+        return sys::write_all(fd, line_, size_);
+    }
+
+private:
+    static constexpr std::size_t room = 512;
+    char line_[room + 1];
+    std::size_t size_ = 0;
+};
+
+// Writes `v` in decimal and a newline to standard output; false when that fails.
+inline bool write_number_line(int64_t v) {
+    return (output_line() << v).write_to(1);
 }

@@ -1,18 +1,15 @@
 #include "tree_input.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "process_io.hpp"
 
 int64_t n;
 tree_node tree_nodes[MAXN + 5];
 
 void reject(const gate_constants& g, const check_site& c) {
-    std::fprintf(stderr, "%s: %s:%d: int main(): Assertion '%s' failed.\n", g.name, g.source,
-                 c.line, c.text);
-    std::fflush(stderr);
-    std::_Exit(rejection_status);
+    (output_line() << g.name << ": " << g.source << ":" << int64_t{c.line}
+                   << ": int main(): Assertion '" << c.text << "' failed.")
+        .write_to(2);
+    sys::exit(rejection_status);
 }
 
 // Links every node 2..n into its parent's list, taking the parents from p; the lists must start
@@ -55,9 +52,8 @@ bool assert_tree(int64_t /*root*/) {
 
 void write_answer(const gate_constants& g, int64_t ans) {
     if (!write_number_line(ans)) {
-        std::fprintf(stderr, "%s: cannot write the answer to standard output\n", g.name);
-        std::fflush(stderr);
-        std::_Exit(write_failure_status);
+        (output_line() << g.name << ": cannot write the answer to standard output").write_to(2);
+        sys::exit(write_failure_status);
     }
 }
 

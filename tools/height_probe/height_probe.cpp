@@ -3,14 +3,10 @@
 // Verified: matches the height computed from parent chains on every tree with n <= 7 and on
 // seeded random trees.
 #include <cstdint>
-#include <cstdio>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "int32_reader.hpp"
 #include "process_io.hpp"
+#include "system_calls.hpp"
 
 namespace {
 
@@ -52,9 +48,10 @@ int64_t climb(int32_t* t, int64_t m, int64_t v, int32_t* path) {
 
 // Height of the part reached from node 1: the nodes are taken in label order, each resolved
 // from its parent's depth when that is known (the usual case) and by a climb otherwise.
-// Time O(m); memory m labels for the climbs' paths, taken at the first climb.
+// Time O(m); memory m labels for the climbs' paths, mapped at the first climb (its pages then
+// come as the climbs reach them). -1 when that memory cannot be had.
 int64_t height(int32_t* t, int64_t m) {
-    std::unique_ptr<int32_t[]> path;
+    int32_t* path = nullptr;
     int64_t deepest = 0;
     for (int64_t v = 2; v <= m; ++v) {
         const int32_t q = t[v];
@@ -64,49 +61,65 @@ int64_t height(int32_t* t, int64_t m) {
             if (-1 - static_cast<int64_t>(t[v]) > deepest) deepest = -1 - t[v];
             continue;
         }
-        if (!path) path.reset(new int32_t[m]);
-        const int64_t depth = climb(t, m, v, path.get());
+        if (!path && !(path = static_cast<int32_t*>(sys::map_zeroed(4 * m)))) return -1;
+        const int64_t depth = climb(t, m, v, path);
         if (depth > deepest) deepest = depth;
     }
+    if (path) sys::unmap(path, 4 * m);
     return deepest;
+}
+
+// The height of the input read from `in`, as the tool prints it; -1 when the memory for the
+// table or the climbs cannot be had. (Not main itself: compilers optimize main, run once, for
+// size, and the read loop then loses its inlined reader.)
+__attribute__((noinline)) int64_t input_height(int32_reader& in) {
+    int32_t n = 0;
+    if (!in.read(n) || n < 1) return 0;
+    // Room for the nodes of any input of the task, its pages mapped in one call rather than a
+    // fault each; a larger n grows the table only as its parents are read.
+    std::size_t size = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
+    int32_t* t = static_cast<int32_t*>(sys::map_zeroed(4 * size));
+    if (!t) return -1;
+    prefault(t, t + size);
+    t[1] = -1;  // node 1 at depth 0
+    // While reading, a parent read before its child whose depth is known gives the child's
+    // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
+    int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
+    int64_t pending = 0;  // entries written without a depth
+    int64_t m = 1;
+    for (int32_t parent; m < n && in.read(parent);) {
+        if (static_cast<std::size_t>(++m) == size) {
+            t = static_cast<int32_t*>(sys::remap(t, 4 * size, 8 * size));
+            if (!t) return -1;
+            size *= 2;
+        }
+        const bool attaches = parent >= 1 && parent <= n;
+        const int32_t above = t[parent >= 1 && parent < m ? parent : 0];  // t[0] is 0
+        const int32_t entry = above < 0 ? above - 1 : attaches ? parent : 0;
+        t[m] = entry;
+        lowest = entry < lowest ? entry : lowest;
+        pending += entry >= 0;
+    }
+    // With every depth found while reading (as with parents before their children), the
+    // deepest of them is the height.
+    const int64_t r = -1 - static_cast<int64_t>(lowest);
+    if (pending == 0) return r;
+    const int64_t deepest = height(t, m);
+    return deepest < 0 ? -1 : deepest > r ? deepest : r;
+}
+
+// The message and status of a run that could not finish.
+int fail(const char* what) {
+    (output_line() << "height_probe: " << what).write_to(2);
+    return 2;
 }
 
 }  // namespace
 
 int main() {
     int32_reader in;
-    int32_t n = 0;
-    int64_t r = 0;
-    if (in.read(n) && n >= 1) {
-        // Room for the nodes of any input of the task, its pages mapped in one call rather than
-        // a fault each; a larger n grows the table only as its parents are read.
-        std::vector<int32_t> t;
-        t.reserve(n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17);
-        prefault(t.data(), t.data() + t.capacity());
-        t.resize(t.capacity());
-        t[1] = -1;  // node 1 at depth 0
-        // While reading, a parent read before its child whose depth is known gives the child's
-        // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
-        int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
-        int64_t pending = 0;  // entries written without a depth
-        int64_t m = 1;
-        for (int32_t parent; m < n && in.read(parent);) {
-            if (static_cast<std::size_t>(++m) == t.size()) t.resize(2 * t.size());
-            const bool attaches = parent >= 1 && parent <= n;
-            const int32_t above = t[parent >= 1 && parent < m ? parent : 0];  // t[0] is 0
-            const int32_t entry = above < 0 ? above - 1 : attaches ? parent : 0;
-            t[m] = entry;
-            lowest = entry < lowest ? entry : lowest;
-            pending += entry >= 0;
-        }
-        // With every depth found while reading (as with parents before their children), the
-        // deepest of them is the height.
-        r = -1 - static_cast<int64_t>(lowest);
-        if (pending != 0) r = std::max(r, height(t.data(), m));
-    }
-    if (!write_number_line(r)) {
-        std::fprintf(stderr, "height_probe: cannot write the height to standard output\n");
-        return 2;
-    }
+    const int64_t r = input_height(in);
+    if (r < 0) return fail("cannot get memory for the table");
+    if (!write_number_line(r)) return fail("cannot write the height to standard output");
     return 0;
 }

@@ -2,14 +2,12 @@
 // `std::cin >> int`) from standard input through a fixed buffer. O(bytes read).
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "digit_run.hpp"
+#include "system_calls.hpp"
 
 class int32_reader {
 public:
@@ -18,7 +16,7 @@ public:
     // `cin >> x`: skips white space (blank \t \n \v \f \r), takes an optional sign and the
     // digits; false at end of input, at a byte that cannot start a number, or when the value
     // does not fit in 32 bits.
-    bool read(int32_t& x) {
+    __attribute__((always_inline)) bool read(int32_t& x) {
         // The common case first; anything else is read again from the start below. One-digit
         // numbers are taken first: a star's parents are all 1.
         uint32_t v;
@@ -30,7 +28,8 @@ public:
     }
 
 private:
-    bool read_slow(int32_t& x) {
+    // Kept out of the read loop: inlined into it, it made the loop about 40% slower.
+    __attribute__((noinline)) bool read_slow(int32_t& x) {
         skip_space();
         if (pos_ == end_) return false;
         bool negative = false;
@@ -76,13 +75,13 @@ private:
     bool refill() {
         std::size_t len = 0;
         while (fd_ >= 0) {
-            const ssize_t got = ::read(fd_, buffer_, buffer_size);
+            const long got = sys::read(fd_, buffer_, buffer_size);
             if (got > 0) {
                 len = static_cast<std::size_t>(got) < buffer_size ? static_cast<std::size_t>(got)
                                                                   : buffer_size;
                 break;
             }
-            if (got < 0 && errno == EINTR) continue;
+            if (got == sys::interrupted) continue;
             fd_ = -1;  // end of input, or a read error
         }
         pos_ = buffer_;

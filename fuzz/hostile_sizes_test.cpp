@@ -1,8 +1,9 @@
 // The five tools as processes on inputs of hostile size or setting: ten million bytes of white
 // space or leading zeros before a number, numbers of a million digits, 100000-node chains and
 // two-child spines on the default 8 MiB stack, n = 2147483647 in the probe, standard output
-// full, closed or a broken pipe, standard input closed. Outside the sanitizer build it also
-// bounds each run's peak memory: by the input's n, never by its bytes.
+// full, closed or a broken pipe, standard input closed, and probe inputs broken past the first
+// thousand parents. Outside the sanitizer build it also bounds each run's peak memory: by the
+// input's n, never by its bytes.
 // Cost: some 60 runs, a few seconds in all.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,7 @@
 #include "gate_model.hpp"
 #include "process_run.hpp"
 #include "tree_input.hpp"
+#include "trees.hpp"
 
 namespace {
 
@@ -251,6 +254,48 @@ TEST(HostileSizes, ProbeWithTheLargestN) {
     for (const std::string& name : gate_names)
         expect_rejected(run_process(tool_path(name), "2147483647 1 1"), name, gate(name).range_n,
                         name);
+}
+
+TEST(HostileSizes, ProbeInputsBrokenPastTheFirstThousandParents) {
+    // The probe reads the first thousand parents or so one way and, when their labels are
+    // shuffled, the rest another: each break of the input, placed past that point, must give
+    // the model's height in either labelling.
+    std::mt19937_64 rng(29);
+    const int64_t n = 3000;
+    const std::function<void(std::vector<std::string>&)> breaks[] = {
+        [](std::vector<std::string>&) {},
+        [](std::vector<std::string>& tok) { tok[1700] = "0"; },
+        [](std::vector<std::string>& tok) { tok[1700] = std::to_string(n + 1); },
+        [](std::vector<std::string>& tok) { tok[2100] = "-3"; },
+        [](std::vector<std::string>& tok) { tok[1999] = "2000"; },  // node 2000 its own parent
+        [](std::vector<std::string>& tok) {                         // nodes 1800 and 2600
+            tok[1799] = "2600";
+            tok[2599] = "1800";
+        },
+        [](std::vector<std::string>& tok) { tok.resize(2000); },  // cut short
+        [](std::vector<std::string>& tok) { tok[2000] = "x"; },
+        [](std::vector<std::string>& tok) { tok[2000] = "2147483648"; },
+    };
+    for (shape s : all_shapes) {
+        const tree built = make_tree(s, n, rng);
+        const tree labellings[] = {built, shuffle_labels(built, rng)};
+        for (int shuffled = 0; shuffled < 2; ++shuffled) {
+            const tree& t = labellings[shuffled];
+            if (t.n < 2700) continue;  // the binary tree of 2047 nodes is too small to break
+            for (std::size_t b = 0; b < std::size(breaks); ++b) {
+                std::vector<std::string> tok = {std::to_string(t.n)};
+                for (int64_t q : t.parents) tok.push_back(std::to_string(q));
+                breaks[b](tok);
+                std::string input;
+                for (const std::string& x : tok) input += x + "\n";
+                const std::string what = std::string(shape_name(s)) + ", n " + tok[0] +
+                                         ", labels " + (shuffled ? "shuffled" : "built") +
+                                         ", break " + std::to_string(b);
+                expect_accepted(run_process(tool_path("height_probe"), input),
+                                std::to_string(expected_height(input)) + "\n", what);
+            }
+        }
+    }
 }
 
 TEST(HostileSizes, AnAnswerThatCannotBeWrittenIsNeverASuccess) {

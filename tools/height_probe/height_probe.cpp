@@ -81,24 +81,45 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     int32_t* t = static_cast<int32_t*>(sys::map_zeroed(4 * size));
     if (!t) return -1;
     prefault(t, t + size);
-    t[1] = -1;  // node 1 at depth 0
-    // While reading, a parent read before its child whose depth is known gives the child's
-    // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
-    int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
-    int64_t pending = 0;  // entries written without a depth
-    int64_t m = 1;
-    for (int32_t parent; m < n && in.read(parent);) {
+    t[1] = -1;      // node 1 at depth 0
+    int64_t m = 1;  // the last node whose parent was read
+    // The next entry t[++m], the table doubled when full.
+    const auto next_entry = [&]() -> int32_t* {
         if (static_cast<std::size_t>(++m) == size) {
             t = static_cast<int32_t*>(sys::remap(t, 4 * size, 8 * size));
-            if (!t) return -1;
+            if (!t) return nullptr;
             size *= 2;
         }
+        return t + m;
+    };
+    // While reading, a parent read before its child whose depth is known gives the child's
+    // depth at once; chosen without a branch, since with shuffled labels it is a coin toss.
+    // Once the first `trial` parents show that most depths stay unknown (labels shuffled), the
+    // look-up only costs, and the rest of the parents are just stored.
+    constexpr int64_t trial = 1024;
+    int32_t lowest = -1;  // the least entry written: -1 - the deepest depth found so far
+    int64_t pending = 0;  // entries written without a depth
+    bool shuffled = false;
+    for (int32_t parent; m < n && in.read(parent);) {
+        int32_t* const entry = next_entry();
+        if (!entry) return -1;
         const bool attaches = parent >= 1 && parent <= n;
         const int32_t above = t[parent >= 1 && parent < m ? parent : 0];  // t[0] is 0
-        const int32_t entry = above < 0 ? above - 1 : attaches ? parent : 0;
-        t[m] = entry;
-        lowest = entry < lowest ? entry : lowest;
-        pending += entry >= 0;
+        const int32_t e = above < 0 ? above - 1 : attaches ? parent : 0;
+        *entry = e;
+        lowest = e < lowest ? e : lowest;
+        pending += e >= 0;
+        if (m == trial && 2 * pending > m) {
+            shuffled = true;
+            break;
+        }
+    }
+    if (shuffled) {
+        for (int32_t parent; m < n && in.read(parent);) {
+            int32_t* const entry = next_entry();
+            if (!entry) return -1;
+            *entry = parent >= 1 && parent <= n ? parent : 0;
+        }
     }
     // With every depth found while reading (as with parents before their children), the
     // deepest of them is the height.

@@ -72,10 +72,6 @@ inline void* remap(void* old, std::size_t old_bytes, std::size_t bytes) {
     return r < 0 && r > -4096 ? nullptr : reinterpret_cast<void*>(r);
 }
 
-inline void unmap(void* first, std::size_t bytes) {
-    call(11, reinterpret_cast<long>(first), static_cast<long>(bytes));
-}
-
 // Maps in the pages of [first, first + bytes) now, as if each had been written; `first` must
 // start a page.
 inline void populate_pages(void* first, std::size_t bytes) {
@@ -115,10 +111,6 @@ inline void* map_zeroed(std::size_t bytes) {
 inline void* remap(void* old, std::size_t old_bytes, std::size_t bytes) {
     void* p = mremap(old, old_bytes, bytes, MREMAP_MAYMOVE);
     return p == MAP_FAILED ? nullptr : p;
-}
-
-inline void unmap(void* first, std::size_t bytes) {
-    munmap(first, bytes);
 }
 
 inline void populate_pages(void* first, std::size_t bytes) {

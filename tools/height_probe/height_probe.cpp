@@ -65,8 +65,7 @@ int64_t height(int32_t* t, int64_t m) {
         const int64_t depth = climb(t, m, v, path);
         if (depth > deepest) deepest = depth;
     }
-    if (path) sys::unmap(path, 4 * m);
-    return deepest;
+    return deepest;  // the table and the path go with the process
 }
 
 // The height of the input read from `in`, as the tool prints it; -1 when the memory for the

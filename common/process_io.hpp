@@ -1,6 +1,5 @@
-// What every tool does with its process: maps in a table's pages in one call, and writes its
-// lines of output (the answer, or a diagnostic). Header-only, so the probe shares it without
-// linking anything of the gates.
+// The lines every tool writes: its answer, or a diagnostic. Header-only, so the probe shares it
+// without linking anything of the gates.
 // Verified: the tools' tests write to /dev/full, a closed standard output and a broken pipe, and
 // compare every diagnostic line with its exact text.
 #pragma once
@@ -9,11 +8,6 @@
 #include <cstdint>
 
 #include "system_calls.hpp"
-
-// Maps in the pages of [first, last) in one call.
-inline void prefault(const void* first, const void* last) {
-    sys::populate(first, last);
-}
 
 // One line of output, put together from texts and numbers, then written with a single write.
 // The digits are formatted by hand, as printf's machinery would cost a run more than the rest

@@ -29,7 +29,7 @@ void read_tree(const gate_constants& g, input_reader& in) {
     check(in.read_i64(value), g, g.read_n);
     check(1 <= value && value <= g.bound, g, g.range_n);
     n = value;
-    prefault(tree_nodes, tree_nodes + n + 1);
+    sys::populate(tree_nodes, tree_nodes + n + 1);
     for (int64_t u = 2; u <= n; ++u) {
         check(in.read_i64(value), g, g.read_parent);
         check(1 <= value && value <= g.bound, g, g.range_parent);

@@ -79,7 +79,7 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     std::size_t size = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
     int32_t* t = static_cast<int32_t*>(sys::map_zeroed(4 * size));
     if (!t) return -1;
-    prefault(t, t + size);
+    sys::populate(t, t + size);
     t[1] = -1;      // node 1 at depth 0
     int64_t m = 1;  // the last node whose parent was read
     // The next entry t[++m], the table doubled when full.

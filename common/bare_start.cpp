@@ -39,20 +39,11 @@ void tree_tools_run_constructors() {
 }
 
 // The memory functions that the compiler calls for copies and fills, as string instructions so
-// that no loop here is itself turned into a call to them.
+// that no loop here is itself turned into a call to them. Only those the tools' code calls are
+// given; one more would show as an undefined reference when a tool is linked.
 void* memcpy(void* dst, const void* src, std::size_t size) {
     void* d = dst;
     __asm__ volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(size) : : "memory");
-    return dst;
-}
-
-void* memmove(void* dst, const void* src, std::size_t size) {
-    if (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src) >= size)
-        return memcpy(dst, src, size);  // no overlap that a forward copy would spoil
-    // Backwards, from the last byte down.
-    void* d = static_cast<char*>(dst) + size - 1;
-    const void* s = static_cast<const char*>(src) + size - 1;
-    __asm__ volatile("std\n rep movsb\n cld" : "+D"(d), "+S"(s), "+c"(size) : : "memory");
     return dst;
 }
 
@@ -60,16 +51,6 @@ void* memset(void* dst, int c, std::size_t size) {
     void* d = dst;
     __asm__ volatile("rep stosb" : "+D"(d), "+c"(size) : "a"(c) : "memory");
     return dst;
-}
-
-int memcmp(const void* a, const void* b, std::size_t size) {
-    const unsigned char* x = static_cast<const unsigned char*>(a);
-    const unsigned char* y = static_cast<const unsigned char*>(b);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-        __asm__ volatile("");  // keeps the loop a loop
-    }
-    return 0;
 }
 
 // The guards of function-local statics: one thread, so a guard is just its first byte.
@@ -80,7 +61,5 @@ int __cxa_guard_acquire(uint64_t* guard) {
 void __cxa_guard_release(uint64_t* guard) {
     *reinterpret_cast<unsigned char*>(guard) = 1;
 }
-
-void __cxa_guard_abort(uint64_t*) {}
 
 }  // extern "C"

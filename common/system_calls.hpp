@@ -25,18 +25,9 @@ constexpr long interrupted = -4;  // -EINTR: the call was interrupted, and may b
 
 #if TREE_TOOLS_BARE
 
-// System call `number` with up to four arguments; the kernel's result, -errno on failure.
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
-    long result;
-    register long r10 __asm__("r10") = d;
-    __asm__ volatile("syscall"
-                     : "=a"(result)
-                     : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
-                     : "rcx", "r11", "memory");
-    return result;
-}
-
-inline long call6(long number, long a, long b, long c, long d, long e, long f) {
+// System call `number` with up to six arguments; the kernel's result, -errno on failure.
+inline long
+call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
     long result;
     register long r10 __asm__("r10") = d;
     register long r8 __asm__("r8") = e;
@@ -59,7 +50,7 @@ inline long write(int fd, const void* data, std::size_t size) {
 // A new private mapping of `bytes` zero-filled bytes; nullptr when the kernel refuses it.
 inline void* map_zeroed(std::size_t bytes) {
     constexpr long read_write = 0x1 | 0x2, private_anonymous = 0x02 | 0x20;
-    const long r = call6(9, 0, static_cast<long>(bytes), read_write, private_anonymous, -1, 0);
+    const long r = call(9, 0, static_cast<long>(bytes), read_write, private_anonymous, -1, 0);
     return r < 0 && r > -4096 ? nullptr : reinterpret_cast<void*>(r);
 }
 

@@ -114,7 +114,11 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
         }
     }
     if (shuffled) {
-        for (int32_t parent; m < n && in.read(parent);) {
+        // Many parents at a time while they come in the common form, one at a time otherwise.
+        for (int32_t parent; m < n;) {
+            const int64_t room = static_cast<int64_t>(size) - 1 - m;
+            m += in.read_many(t + m + 1, n - m < room ? n - m : room, static_cast<uint32_t>(n));
+            if (m == n || !in.read(parent)) break;
             int32_t* const entry = next_entry();
             if (!entry) return -1;
             *entry = parent >= 1 && parent <= n ? parent : 0;

@@ -27,6 +27,18 @@ public:
         return read_slow(x);
     }
 
+    // Many reads in a row: up to `count` numbers of the common form (white space, then 1 to 7
+    // digits) into out[0..], each v as v when 1 <= v <= bound and as 0 otherwise; returns how
+    // many. It may stop early anywhere (near the end of the buffer, before anything else, with
+    // fewer than 32 numbers wanted): read() goes on from where it stopped.
+    int64_t read_many(int32_t* out, int64_t count, uint32_t bound) {
+        int32_t* next = out;
+        pos_ = short_numbers(pos_, end_, count, [&](uint32_t v) {
+            *next++ = v - 1 < bound ? static_cast<int32_t>(v) : 0;
+        });
+        return next - out;
+    }
+
 private:
     // Kept out of the read loop: inlined into it, it made the loop about 40% slower.
     __attribute__((noinline)) bool read_slow(int32_t& x) {

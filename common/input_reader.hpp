@@ -34,6 +34,19 @@ public:
         }
         return read_i64_slow(x);
     }
+    // Many `read_i64` in a row while the input keeps the common form (white space, then 1 to 7
+    // digits): put(value) for each of up to `count` numbers, in order; returns how many. It may
+    // stop early anywhere (near the end of the buffer, before anything else, with fewer than 32
+    // numbers wanted), and read_i64 goes on from where it stopped.
+    template <class Put>
+    int64_t read_many(int64_t count, Put&& put) {
+        int64_t k = 0;
+        pos_ = const_cast<char*>(short_numbers(pos_, end_, count, [&](uint32_t v) {
+            put(v);
+            ++k;
+        }));
+        return k;
+    }
     // `in >> c` for a char c: skips white space, then takes one byte; false at end of input.
     bool read_char(char& c);
 

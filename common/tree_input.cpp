@@ -30,10 +30,17 @@ void read_tree(const gate_constants& g, input_reader& in) {
     check(1 <= value && value <= g.bound, g, g.range_n);
     n = value;
     sys::populate(tree_nodes, tree_nodes + n + 1);
-    for (int64_t u = 2; u <= n; ++u) {
+    // Many parents at a time while they come in the common form, one at a time otherwise; the
+    // checks fall on each parent in input order either way.
+    for (int64_t u = 2; u <= n;) {
+        in.read_many(n - u + 1, [&](uint32_t parent) {
+            check(1 <= parent && parent <= g.bound, g, g.range_parent);
+            p[u++] = static_cast<int32_t>(parent);
+        });
+        if (u > n) break;
         check(in.read_i64(value), g, g.read_parent);
         check(1 <= value && value <= g.bound, g, g.range_parent);
-        p[u] = static_cast<int32_t>(value);
+        p[u++] = static_cast<int32_t>(value);
     }
     // Read once per process: the lists start from the zero-filled table.
     link_child_lists();

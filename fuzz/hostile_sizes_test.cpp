@@ -1,10 +1,10 @@
 // The five tools as processes on inputs of hostile size or setting: ten million bytes of white
 // space or leading zeros before a number, numbers of a million digits, 100000-node chains and
 // two-child spines on the default 8 MiB stack, n = 2147483647 in the probe, standard output
-// full, closed or a broken pipe, standard input closed, and probe inputs broken past the first
-// thousand parents. Outside the sanitizer build it also bounds each run's peak memory: by the
-// input's n, never by its bytes.
-// Cost: some 60 runs, a few seconds in all.
+// full, closed or a broken pipe, standard input closed, and 3000-node inputs broken past the
+// first thousand parents (in the probe, gate_full and gate_binary). Outside the sanitizer build
+// it also bounds each run's peak memory: by the input's n, never by its bytes.
+// Cost: some 800 runs, a few seconds in all.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -256,16 +256,23 @@ TEST(HostileSizes, ProbeWithTheLargestN) {
                         name);
 }
 
-TEST(HostileSizes, ProbeInputsBrokenPastTheFirstThousandParents) {
+TEST(HostileSizes, InputsBrokenPastTheFirstThousandParents) {
     // The probe reads the first thousand parents or so one way and, when their labels are
-    // shuffled, the rest another: each break of the input, placed past that point, must give
-    // the model's height in either labelling.
+    // shuffled, the rest another; every reader takes a long run of plain numbers many at a time.
+    // Each break of the input, placed well inside such a run, must give the model's outcome in
+    // either labelling: the probe's height, and gate_full's and gate_binary's answer or exact
+    // rejection (the other gates refuse n = 3000 before any parent).
     std::mt19937_64 rng(29);
     const int64_t n = 3000;
     const std::function<void(std::vector<std::string>&)> breaks[] = {
         [](std::vector<std::string>&) {},
         [](std::vector<std::string>& tok) { tok[1700] = "0"; },
         [](std::vector<std::string>& tok) { tok[1700] = std::to_string(n + 1); },
+        [](std::vector<std::string>& tok) { tok[1701] = "100001"; },  // above gate_full's bound
+        [](std::vector<std::string>& tok) { tok[1702] = "9999999"; },
+        [](std::vector<std::string>& tok) { tok[1703] = "0000007"; },
+        [](std::vector<std::string>& tok) { tok[1704] = "00000007"; },  // 8 digits, value 7
+        [](std::vector<std::string>& tok) { tok[1705] = "+7"; },
         [](std::vector<std::string>& tok) { tok[2100] = "-3"; },
         [](std::vector<std::string>& tok) { tok[1999] = "2000"; },  // node 2000 its own parent
         [](std::vector<std::string>& tok) {                         // nodes 1800 and 2600
@@ -293,6 +300,15 @@ TEST(HostileSizes, ProbeInputsBrokenPastTheFirstThousandParents) {
                                          ", break " + std::to_string(b);
                 expect_accepted(run_process(tool_path("height_probe"), input),
                                 std::to_string(expected_height(input)) + "\n", what);
+                for (const gate_id id : {gate_full_id, gate_binary_id}) {
+                    const gate_constants& g = gate_table[id];
+                    const gate_verdict want = expected_gate(g, input);
+                    const process_result r = run_process(tool_path(g.name), input);
+                    expect_clean_exit(r, what);
+                    EXPECT_EQ(r.status, want.status) << g.name << ", " << what;
+                    EXPECT_EQ(r.out, want.out) << g.name << ", " << what;
+                    EXPECT_EQ(r.err, want.err) << g.name << ", " << what;
+                }
             }
         }
     }

@@ -3,6 +3,9 @@
 // Verified: matches the height computed from parent chains on every tree with n <= 7 and on
 // seeded random trees.
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "int32_reader.hpp"
 #include "process_io.hpp"
@@ -46,24 +49,59 @@ int64_t climb(int32_t* t, int64_t m, int64_t v, int32_t* path) {
     return -1 - static_cast<int64_t>(entry);
 }
 
+// The nodes of t[first..first + count) (count <= 64) without a depth yet, entry >= 0: bit i for
+// t[first + i].
+uint64_t open_nodes(const int32_t* t, int64_t first, int64_t count) {
+    uint64_t bits = 0;
+    for (int64_t i = 0; i < count; ++i) bits |= static_cast<uint64_t>(t[first + i] >= 0) << i;
+    return bits;
+}
+
+// The same for a whole 64 entries, from their sign bits 16 at a time where SSE2 is at hand.
+uint64_t open_nodes_64(const int32_t* t, int64_t first) {
+#if defined(__SSE2__)
+    uint64_t signs = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i* const q = reinterpret_cast<const __m128i*>(t + first + 16 * k);
+        // Packing with saturation keeps each entry's sign.
+        const __m128i a = _mm_packs_epi32(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
+        const __m128i b = _mm_packs_epi32(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
+        const auto sign16 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+        signs |= static_cast<uint64_t>(sign16) << 16 * k;
+    }
+    return ~signs;
+#else
+    return open_nodes(t, first, 64);
+#endif
+}
+
 // Height of the part reached from node 1: the nodes are taken in label order, each resolved
-// from its parent's depth when that is known (the usual case) and by a climb otherwise.
+// from its parent's depth when that is known (the usual case) and by a climb otherwise. The
+// nodes already resolved, which in label order come at random (climbs resolve many), are passed
+// over 64 at a time by a mask of the rest, taken as the pass reaches them; within the 64, a
+// node that a climb from them resolved is passed over one at a time.
 // Time O(m); memory m labels for the climbs' paths, mapped at the first climb (its pages then
 // come as the climbs reach them). -1 when that memory cannot be had.
 int64_t height(int32_t* t, int64_t m) {
     int32_t* path = nullptr;
     int64_t deepest = 0;
-    for (int64_t v = 2; v <= m; ++v) {
-        const int32_t q = t[v];
-        if (q < 0) continue;
-        if (q >= 1 && q <= m && t[q] < 0 && t[q] != unreached) {
-            t[v] = t[q] - 1;
-            if (-1 - static_cast<int64_t>(t[v]) > deepest) deepest = -1 - t[v];
-            continue;
+    for (int64_t first = 0; first <= m; first += 64) {
+        uint64_t open =
+            m - first >= 63 ? open_nodes_64(t, first) : open_nodes(t, first, m - first + 1);
+        if (first == 0) open &= ~uint64_t{3};  // no node 0, and node 1 is the root
+        for (; open != 0; open &= open - 1) {
+            const int64_t v = first + __builtin_ctzll(open);
+            const int32_t q = t[v];
+            if (q < 0) continue;
+            if (q >= 1 && q <= m && t[q] < 0 && t[q] != unreached) {
+                t[v] = t[q] - 1;
+                if (-1 - static_cast<int64_t>(t[v]) > deepest) deepest = -1 - t[v];
+                continue;
+            }
+            if (!path && !(path = static_cast<int32_t*>(sys::map_zeroed(4 * m)))) return -1;
+            const int64_t depth = climb(t, m, v, path);
+            if (depth > deepest) deepest = depth;
         }
-        if (!path && !(path = static_cast<int32_t*>(sys::map_zeroed(4 * m)))) return -1;
-        const int64_t depth = climb(t, m, v, path);
-        if (depth > deepest) deepest = depth;
     }
     return deepest;  // the table and the path go with the process
 }

@@ -26,6 +26,7 @@ struct counter {
 // feeds it perfect binary trees only, so it is checked on every shape that shallow.
 const counter counters[] = {
     {"gate_full", MAXN, MAXN, coverage_sum_sweep},
+    {"gate_full, plain build", MAXN, MAXN, coverage_sum_sweep_plain},
     {"gate_binary", MAXN, snapshot_count::max_path - 1, coverage_sum_snapshots},
     {"gate_500", 500, MAXN, coverage_sum_pushdown},
     {"gate_50", 50, MAXN, coverage_sum_subtree_marking},

@@ -91,5 +91,14 @@ struct coverage_sweep {
     }
 };
 
-// Requires the child lists of a tree rooted at node 1.
+// walk_tree from node 1 with the sweep's count, from a sweep whose set is empty: true when the
+// input is a tree, the coverage sum then in sweep.ans. Runs a build of the walk for processors with
+// LZCNT and BMI1 where the processor has them (the label set's searches then take a word's highest
+// bit in one step, a third of the walk's time on shuffled labels), the plain build otherwise.
+bool sweep_tree(coverage_sweep& sweep);
+// The plain build, wherever it runs.
+bool sweep_tree_plain(coverage_sweep& sweep);
+
+// Require the child lists of a tree rooted at node 1; through sweep_tree and sweep_tree_plain.
 int64_t coverage_sum_sweep();
+int64_t coverage_sum_sweep_plain();

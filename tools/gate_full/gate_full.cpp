@@ -9,9 +9,7 @@ int main() {
     read_tree(g, in);
     // One walk checks the tree and counts; nothing is written before the check has passed.
     static coverage_sweep sweep;
-    sweep.start();
-    const bool tree = walk_tree([](int32_t a, int32_t depth) { return sweep.enter(a, depth); },
-                                [](int32_t a, int32_t depth) { sweep.leave(a, depth); });
+    const bool tree = sweep_tree(sweep);
     check(tree, g, g.tree);
     write_answer(g, sweep.ans);
     return 0;

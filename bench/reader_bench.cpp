@@ -1,7 +1,8 @@
-// reader_bench: in-process benchmark of input_reader::read_i64 over tree inputs of 100000 nodes
-// held in memory (random parents, a chain, a star), so a slower reader shows here before it
-// shows in the tools. Each iteration reads the whole input; reports bytes and integers per
-// second. Verified: each iteration checks the count and the sum of what it read.
+// reader_bench: in-process benchmark of input_reader over tree inputs of 100000 nodes held in
+// memory (random parents, a chain, a star), one read_i64 at a time and as the gates read them
+// (read_many while the numbers are plain, read_i64 otherwise), so a slower reader shows here
+// before it shows in the tools. Each iteration reads the whole input; reports bytes and integers
+// per second. Verified: each iteration checks the count and the sum of what it read.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,9 +53,34 @@ void read_tree(benchmark::State& state, shape s) {
     state.SetItemsProcessed(state.iterations() * nodes);
 }
 
+void read_tree_many(benchmark::State& state, shape s) {
+    int64_t expected_sum = 0;
+    const std::string text = tree_text(s, expected_sum);
+    for (auto _ : state) {
+        input_reader in(text.data(), text.size());
+        int64_t x = 0, sum = 0, count = 0;
+        for (;;) {
+            count += in.read_many(nodes - count, [&](uint32_t v) { sum += v; });
+            if (!in.read_i64(x)) break;
+            sum += x;
+            ++count;
+        }
+        if (count != nodes || sum != expected_sum) {
+            state.SkipWithError("the reader read something else than was written");
+            break;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetItemsProcessed(state.iterations() * nodes);
+}
+
 BENCHMARK_CAPTURE(read_tree, random_parents, shape::random);
 BENCHMARK_CAPTURE(read_tree, chain, shape::chain);
 BENCHMARK_CAPTURE(read_tree, star, shape::star);
+BENCHMARK_CAPTURE(read_tree_many, random_parents, shape::random);
+BENCHMARK_CAPTURE(read_tree_many, chain, shape::chain);
+BENCHMARK_CAPTURE(read_tree_many, star, shape::star);
 
 }  // namespace
 

@@ -32,17 +32,23 @@ __attribute__((flatten)) bool sweep_tree_plain(coverage_sweep& sweep) {
     return walk_and_count(sweep);
 }
 
-bool sweep_tree(coverage_sweep& sweep) {
+bool sweep_tree_fastest(coverage_sweep& sweep) {
 #if COVERAGE_SWEEP_LZCNT
     if (has_lzcnt_and_bmi()) return sweep_tree_lzcnt(sweep);
 #endif
     return sweep_tree_plain(sweep);
 }
 
+bool sweep_tree(coverage_sweep& sweep) {
+    // Asking the processor costs some microseconds in a virtual machine, as much as the walk of a
+    // few thousand nodes saves.
+    return n >= 4096 ? sweep_tree_fastest(sweep) : sweep_tree_plain(sweep);
+}
+
 // A new sweep each time: walk_tree ends at the n-th node, leaving the labels of its path in s.
 int64_t coverage_sum_sweep() {
     coverage_sweep sweep{};
-    sweep_tree(sweep);
+    sweep_tree_fastest(sweep);
     return sweep.ans;
 }
 

@@ -92,13 +92,16 @@ struct coverage_sweep {
 };
 
 // walk_tree from node 1 with the sweep's count, from a sweep whose set is empty: true when the
-// input is a tree, the coverage sum then in sweep.ans. Runs a build of the walk for processors with
-// LZCNT and BMI1 where the processor has them (the label set's searches then take a word's highest
-// bit in one step, a third of the walk's time on shuffled labels), the plain build otherwise.
+// input is a tree, the coverage sum then in sweep.ans. sweep_tree_fastest runs a build of the
+// walk for processors with LZCNT and BMI1 where the processor has them (the label set's searches
+// then take a word's highest bit in one step: a tenth of the walk's time on shuffled labels),
+// sweep_tree_plain the plain build; sweep_tree, what gate_full runs, the first from n = 4096 on
+// and the second below.
 bool sweep_tree(coverage_sweep& sweep);
-// The plain build, wherever it runs.
+bool sweep_tree_fastest(coverage_sweep& sweep);
 bool sweep_tree_plain(coverage_sweep& sweep);
 
-// Require the child lists of a tree rooted at node 1; through sweep_tree and sweep_tree_plain.
+// Require the child lists of a tree rooted at node 1; through sweep_tree_fastest and
+// sweep_tree_plain.
 int64_t coverage_sum_sweep();
 int64_t coverage_sum_sweep_plain();

@@ -16,19 +16,49 @@ namespace {
 constexpr std::size_t chunked_limit = 16 << 10;
 constexpr std::size_t max_chunks = 64;
 
-// Either source behind one interface: `in >> long long` and `in >> char`.
+// Every source behind one interface: up to `limit` values read (kept in `out` when given) until
+// the first failed read, returning how many; then `in >> char`.
 struct stream_source {
     std::istringstream in;
     explicit stream_source(const std::string& bytes) : in(bytes) {
         in.imbue(std::locale::classic());
     }
-    bool read_i64(int64_t& x) {
-        long long v;
-        if (!(in >> v)) return false;
-        x = v;
-        return true;
+    int64_t take(int64_t limit, std::vector<int64_t>* out) {
+        int64_t got = 0;
+        for (long long v; got < limit && in >> v; ++got)
+            if (out) out->push_back(v);
+        return got;
     }
     bool read_char(char& c) { return static_cast<bool>(in >> c); }
+};
+
+// input_reader one read_i64 at a time, or as the gates read (`many`): read_many while it
+// takes numbers, read_i64 for the one it stops before.
+int64_t take_from(input_reader& in, bool many, int64_t limit, std::vector<int64_t>* out) {
+    int64_t got = 0;
+    while (got < limit) {
+        if (many) {
+            got += in.read_many(limit - got, [&](uint32_t v) {
+                if (out) out->push_back(v);
+            });
+            if (got == limit) break;
+        }
+        int64_t x;
+        if (!in.read_i64(x)) break;
+        if (out) out->push_back(x);
+        ++got;
+    }
+    return got;
+}
+
+struct memory_source {
+    input_reader in;
+    bool many;
+    memory_source(const std::string& bytes, bool m) : in(bytes.data(), bytes.size()), many(m) {}
+    int64_t take(int64_t limit, std::vector<int64_t>* out) {
+        return take_from(in, many, limit, out);
+    }
+    bool read_char(char& c) { return in.read_char(c); }
 };
 
 // Values until the first failed read, from one fresh source; then the trailing check after
@@ -37,15 +67,10 @@ template <class make_source>
 reader_trace trace_with(make_source make, int reads) {
     reader_trace t;
     t.reads = reads;
-    {
-        auto src = make();
-        int64_t x;
-        while (src->read_i64(x)) t.values.push_back(x);
-    }
+    make()->take(INT64_MAX, &t.values);
     auto src = make();
-    int64_t x;
-    for (int i = 0; i < reads; ++i)
-        if (!src->read_i64(x)) return t;  // the value lists differ then, which is reported
+    // Fewer values than `reads`: the value lists differ then, which is reported.
+    if (src->take(reads, nullptr) < reads) return t;
     t.trailing_found = src->read_char(t.trailing);
     return t;
 }
@@ -77,9 +102,12 @@ struct chunked_socket {
 struct fd_source {
     chunked_socket sock;
     input_reader in;
-    fd_source(const std::string& bytes, const std::vector<std::size_t>& chunks)
-        : sock(bytes, chunks), in(sock.fd) {}
-    bool read_i64(int64_t& x) { return in.read_i64(x); }
+    bool many;
+    fd_source(const std::string& bytes, const std::vector<std::size_t>& chunks, bool m)
+        : sock(bytes, chunks), in(sock.fd), many(m) {}
+    int64_t take(int64_t limit, std::vector<int64_t>* out) {
+        return take_from(in, many, limit, out);
+    }
     bool read_char(char& c) { return in.read_char(c); }
 };
 
@@ -119,15 +147,15 @@ reader_trace trace_stream(const std::string& bytes, int reads) {
     return trace_with([&] { return std::make_unique<stream_source>(bytes); }, reads);
 }
 
-reader_trace trace_memory(const std::string& bytes, int reads) {
-    return trace_with([&] { return std::make_unique<input_reader>(bytes.data(), bytes.size()); },
-                      reads);
+reader_trace trace_memory(const std::string& bytes, int reads, bool many) {
+    return trace_with([&] { return std::make_unique<memory_source>(bytes, many); }, reads);
 }
 
 reader_trace trace_chunked(const std::string& bytes,
                            const std::vector<std::size_t>& chunks,
-                           int reads) {
-    return trace_with([&] { return std::make_unique<fd_source>(bytes, chunks); }, reads);
+                           int reads,
+                           bool many) {
+    return trace_with([&] { return std::make_unique<fd_source>(bytes, chunks, many); }, reads);
 }
 
 std::string describe(const reader_trace& t) {
@@ -149,25 +177,28 @@ void check_reader_on(const uint8_t* data, std::size_t size) {
     const std::size_t count = trace_stream(bytes, 0).values.size();
     const int reads = static_cast<int>(data[0] % (count + 1));
     const reader_trace want = trace_stream(bytes, reads);
-    const reader_trace memory = trace_memory(bytes, reads);
-    bool same = memory == want;
-    reader_trace chunked;
-    std::vector<std::size_t> chunks;
-    if (same && !bytes.empty() && bytes.size() <= chunked_limit) {
-        chunks = chunk_sizes(bytes.size(), data[1]);
-        chunked = trace_chunked(bytes, chunks, reads);
-        same = chunked == want;
+    const std::vector<std::size_t> chunks = !bytes.empty() && bytes.size() <= chunked_limit
+                                                ? chunk_sizes(bytes.size(), data[1])
+                                                : std::vector<std::size_t>{};
+    for (const bool many : {false, true}) {
+        const reader_trace memory = trace_memory(bytes, reads, many);
+        bool same = memory == want;
+        reader_trace chunked;
+        if (same && !chunks.empty()) {
+            chunked = trace_chunked(bytes, chunks, reads, many);
+            same = chunked == want;
+        }
+        if (same) continue;
+        std::fprintf(stderr, "reader differs from formatted extraction (%s)\n  input: \"%s\"\n",
+                     many ? "read_many, then read_i64" : "read_i64", escaped(bytes).c_str());
+        std::fprintf(stderr, "  istringstream: %s\n  memory:        %s\n", describe(want).c_str(),
+                     describe(memory).c_str());
+        if (!chunks.empty()) {
+            std::string sizes;
+            for (std::size_t len : chunks) sizes += " " + std::to_string(len);
+            std::fprintf(stderr, "  chunked:       %s\n  chunks:%s\n", describe(chunked).c_str(),
+                         sizes.c_str());
+        }
+        std::abort();
     }
-    if (same) return;
-    std::fprintf(stderr, "reader differs from formatted extraction\n  input: \"%s\"\n",
-                 escaped(bytes).c_str());
-    std::fprintf(stderr, "  istringstream: %s\n  memory:        %s\n", describe(want).c_str(),
-                 describe(memory).c_str());
-    if (!chunks.empty()) {
-        std::string sizes;
-        for (std::size_t len : chunks) sizes += " " + std::to_string(len);
-        std::fprintf(stderr, "  chunked:       %s\n  chunks:%s\n", describe(chunked).c_str(),
-                     sizes.c_str());
-    }
-    std::abort();
 }

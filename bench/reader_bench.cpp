@@ -33,16 +33,16 @@ std::string tree_text(shape s, int64_t& sum) {
     return text;
 }
 
-void read_tree(benchmark::State& state, shape s) {
+// Times read_all(in, sum, count) over the whole input of shape s, which must count and sum
+// every number it reads.
+template <class ReadAll>
+void time_reading(benchmark::State& state, shape s, ReadAll read_all) {
     int64_t expected_sum = 0;
     const std::string text = tree_text(s, expected_sum);
     for (auto _ : state) {
         input_reader in(text.data(), text.size());
-        int64_t x = 0, sum = 0, count = 0;
-        while (in.read_i64(x)) {
-            sum += x;
-            ++count;
-        }
+        int64_t sum = 0, count = 0;
+        read_all(in, sum, count);
         if (count != nodes || sum != expected_sum) {
             state.SkipWithError("the reader read something else than was written");
             break;
@@ -53,26 +53,20 @@ void read_tree(benchmark::State& state, shape s) {
     state.SetItemsProcessed(state.iterations() * nodes);
 }
 
+void read_tree(benchmark::State& state, shape s) {
+    time_reading(state, s, [](input_reader& in, int64_t& sum, int64_t& count) {
+        for (int64_t x = 0; in.read_i64(x); ++count) sum += x;
+    });
+}
+
 void read_tree_many(benchmark::State& state, shape s) {
-    int64_t expected_sum = 0;
-    const std::string text = tree_text(s, expected_sum);
-    for (auto _ : state) {
-        input_reader in(text.data(), text.size());
-        int64_t x = 0, sum = 0, count = 0;
-        for (;;) {
+    time_reading(state, s, [](input_reader& in, int64_t& sum, int64_t& count) {
+        for (int64_t x = 0;; ++count) {
             count += in.read_many(nodes - count, [&](uint32_t v) { sum += v; });
             if (!in.read_i64(x)) break;
             sum += x;
-            ++count;
         }
-        if (count != nodes || sum != expected_sum) {
-            state.SkipWithError("the reader read something else than was written");
-            break;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-    state.SetItemsProcessed(state.iterations() * nodes);
+    });
 }
 
 BENCHMARK_CAPTURE(read_tree, random_parents, shape::random);

@@ -12,6 +12,17 @@
 #include <emmintrin.h>
 #endif
 
+// The value of the digits in the top bytes of v, one digit value (0 to 9) a byte, most
+// significant first, with zero bytes below them (as leading zeros): pairs, quads, then the
+// whole, without a branch. At most 8 digits.
+__attribute__((always_inline)) inline uint32_t top_digits_value(uint64_t v) {
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<uint32_t>(v);
+}
+
 // The digits at p, when they are 1 to 7 in a row: returns how many, and sets `value`; returns 0
 // when p holds no digit or 8 or more. Reads the 8 bytes p[0..7], which must be readable.
 // With `one_digit_first`, a lone digit (as in a star's parents, all 1) skips the combining
@@ -31,14 +42,8 @@ unsigned short_digit_run(const char* p, uint32_t& value) {
         value = static_cast<uint32_t>(d & 0xFF);
         return 1;
     }
-    // The len digits moved to the top bytes, zeros (as leading zeros) below them; then pairs,
-    // quads and the whole, most significant digit first.
-    uint64_t v = d << (64 - 8 * len);
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-        32;
-    value = static_cast<uint32_t>(v);
+    // The len digits moved to the top bytes, the bytes after them shifted out.
+    value = top_digits_value(d << (64 - 8 * len));
     return len;
 }
 
@@ -130,12 +135,7 @@ __attribute__((always_inline)) inline const char* short_numbers(const char* p,
             // The digits' low nibbles moved to the top bytes, the bytes after them shifted out.
             uint64_t w;
             std::memcpy(&w, p + first, sizeof w);
-            uint64_t v = (w & 0x0F0F0F0F0F0F0F0Fu) << 8 * (7 - (last - first));
-            v = v * 10 + (v >> 8);
-            v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-                 (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-                32;
-            put(static_cast<uint32_t>(v));
+            put(top_digits_value((w & 0x0F0F0F0F0F0F0F0Fu) << 8 * (7 - (last - first))));
             next = p + last + 1;
         }
         p = next;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gate_constants.hpp"
+#include "gate_table.hpp"
 #include "input_reader.hpp"
 
 // Exit status of a rejection, and of an answer that could not be written.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gate_constants.hpp"
+#include "gate_table.hpp"
 
 struct gate_verdict {
     int status = 0;   // 0 accepted, 1 rejected

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gate_constants.hpp"
+#include "gate_table.hpp"
 #include "kit_args.hpp"
 #include "process.hpp"
 #include "tree_gen.hpp"
@@ -29,7 +29,6 @@ const char usage[] =
     "  --save DIR   where a failing input is saved (default: the current directory)\n"
     "  Exit status: 0 no fault, 1 a fault (input saved), 2 usage or file error.\n";
 
-constexpr int gate_count = 4;
 
 int fail_usage(const char* why) {
     std::fprintf(stderr, "stress: %s\n%s", why, usage);

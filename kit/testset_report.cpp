@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gate_constants.hpp"
+#include "gate_table.hpp"
 #include "kit_args.hpp"
 #include "process.hpp"
 
@@ -34,7 +34,6 @@ const char usage[] =
     "  Exit status: 0 all tests checked, 1 a test is refused by every gate or the gates\n"
     "  disagree or a tool failed, 2 usage or file error.\n";
 
-constexpr int gate_count = 4;
 // Gates in column order, with their subtask names; index = gate_id of gate_table.
 const char* const subtask_name[gate_count] = {"full", "binary", "500", "50"};
 

@@ -1,0 +1,28 @@
+// What the kit's commands share in their options, on CLI11: --help on standard output with
+// status 0, --opt VALUE and --opt=VALUE, an unknown option or a bad value named with what is
+// accepted and status 2; the options every command has (--tools, --jobs/-j, --timeout).
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+// The directory holding the running executable ("." when it cannot be found).
+std::string own_directory(const char* argv0);
+
+struct common_options {
+    std::string tools;       // where the five tools are; default: own_directory
+    int jobs = 0;            // 0 until parsed: every core
+    double timeout = 120;    // seconds a tool may run
+};
+
+// Adds --tools DIR, --jobs/-j N (1..1024, default every core) and --timeout SECONDS (> 0).
+void add_common_options(CLI::App& app, common_options& o, const char* argv0);
+
+// Parses argv; on --help prints to standard output and returns 0 through `status`, on an error
+// prints "COMMAND: what is wrong" and the usage to standard error and returns 2. True when the
+// command should go on.
+bool parse_options(CLI::App& app, int argc, char** argv, int& status);
+
+// Checks that every tool of the gate table and the probe is an executable in o.tools; false
+// with a message on standard error otherwise.
+bool tools_present(const char* command, const common_options& o);

@@ -1,0 +1,58 @@
+// The kit's one process runner: starts a program (never through a shell) in a process group of
+// its own, gives it input bytes on standard input through a pipe, captures standard output and
+// standard error up to a fixed amount each (the rest is read and dropped, so memory does not
+// grow with what a child prints), enforces a wall-clock deadline from the parent (the whole
+// group is killed at it), and reports how the run ended with its CPU time and peak memory from
+// wait4. Optional limits for solutions: CPU time, memory and stack by setrlimit, or the child
+// placed in a cgroup v2 directory before it runs. Safe to call from several threads at once.
+// Cost: one process start plus the program's own run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct run_limits {
+    double wall_seconds = 120;   // deadline, enforced by the parent; <= 0: none
+    double cpu_seconds = 0;      // RLIMIT_CPU (rounded up, plus a second); 0: none
+    uint64_t memory_bytes = 0;   // RLIMIT_AS; 0: none (ignored when cgroup_dir is set)
+    uint64_t stack_bytes = 0;    // RLIMIT_STACK; 0: as inherited
+    std::size_t capture_bytes = std::size_t{64} << 10;  // kept of each of stdout and stderr
+    std::string cgroup_dir;      // "": none; else the child joins this cgroup before exec
+};
+
+struct run_outcome {
+    bool started = false;      // false: it never ran; start_error says why
+    std::string start_error;   // "cannot run PATH: No such file or directory"
+    int exit_status = -1;      // its exit status, -1 when a signal ended it
+    int signal = 0;            // the signal that ended it, 0 when it exited
+    bool timed_out = false;    // killed by the parent at the wall deadline
+    std::string out;           // the first capture_bytes of standard output
+    std::string err;           // the first capture_bytes of standard error
+    uint64_t out_bytes = 0;    // all it wrote to standard output
+    uint64_t err_bytes = 0;    // all it wrote to standard error
+    bool out_cut() const { return out_bytes > out.size(); }
+    bool err_cut() const { return err_bytes > err.size(); }
+    double cpu_seconds = 0;    // user + system time of the child (wait4)
+    double wall_seconds = 0;
+    uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
+};
+
+// Runs argv[0] (a path, no search of PATH) with arguments argv[1..] on `input`. A child that
+// does not read all its input is not an error (the rest is dropped).
+run_outcome run_program(const std::vector<std::string>& argv,
+                        std::string_view input,
+                        const run_limits& limits = {});
+
+// How a run ended, for notes and messages: "exit 3", "SIGSEGV", "timed out after 2 s",
+// "cannot run PATH: ...".
+std::string how_it_ended(const run_outcome& r, const run_limits& limits = {});
+
+// "SIGSEGV" for 11, "signal 77" for a number without a name.
+std::string signal_name(int sig);
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no pipe or file the
+// kit opens later takes one of their numbers. Every kit command calls it first.
+void guard_standard_descriptors();

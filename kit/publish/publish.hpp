@@ -1,0 +1,50 @@
+// What a setter hands on from a test set and from judge: one JSON document, the tests and their
+// answers in a judge system's layout, and one self-contained page. Each takes the data the
+// commands already hold; the subtasks always come from the report's own membership.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "judge_data.hpp"
+#include "test_check.hpp"
+#include "test_files.hpp"
+
+struct report_data {
+    std::string dir;                             // the test directory as given
+    std::vector<test_result> tests;              // listing order
+    std::vector<skipped_entry> skipped;
+    std::vector<subtask_summary> subtasks;       // gate_table order
+    std::vector<duplicate_group> duplicates;
+    std::vector<std::string> stale_answers;      // answer files whose test is gone or not ok
+    std::string summary;                         // the one-line summary the table ends with
+};
+
+// The report as one JSON document (fields in the README).
+nlohmann::json report_json(const report_data& report);
+// judge's findings as one JSON document, with the report it judged against.
+nlohmann::json judge_json(const judge_data& judge, const report_data& report);
+
+// One page, no network: the subtasks' limits as checklists, each test's row with the profile of
+// its depths (and a drawing of the tree for n <= 64), n against height per subtask; with judge
+// data, the solution-by-subtask table with each cell's slowest time as a bar against the limit.
+std::string report_page(const report_data& report, const judge_data* judge = nullptr);
+
+enum class export_format { kattis, cms, csv };
+// "kattis", "cms", "csv"; false for anything else.
+bool parse_export_format(const std::string& name, export_format& f);
+
+// Writes the ok tests of `report` and their answers (answers[i] is gate_full's answer line of
+// tests[i], with its newline; the test's bytes are read again through read_test and must hash
+// as they did) into the new folder `dir` in the layout of `f`. `points[g]` per gate of
+// gate_table (empty: equal shares of 100). Refuses a `dir` that exists and is not empty;
+// writes into a temporary folder beside it, renamed at the end. False with `error` on any
+// failure, leaving nothing behind.
+bool export_tests(export_format f,
+                  const std::string& dir,
+                  const report_data& report,
+                  const std::vector<std::string>& answers,
+                  const std::vector<double>& points,
+                  std::string& error);

@@ -14,7 +14,15 @@
 #include <string_view>
 #include <vector>
 
-struct run_limits {
+// Where the child's standard input comes from and its standard output goes; the tools' own tests
+// also run them on a closed input, and with output to /dev/full, closed, or a pipe whose reader
+// has gone.
+enum class stdin_source { bytes, closed };
+enum class stdout_target { captured, dev_full, closed, broken_pipe };
+
+struct run_options {
+    stdin_source in = stdin_source::bytes;
+    stdout_target out = stdout_target::captured;
     double wall_seconds = 120;   // deadline, enforced by the parent; <= 0: none
     double cpu_seconds = 0;      // RLIMIT_CPU (rounded up, plus a second); 0: none
     uint64_t memory_bytes = 0;   // RLIMIT_AS; 0: none (ignored when cgroup_dir is set)
@@ -44,11 +52,11 @@ struct run_outcome {
 // does not read all its input is not an error (the rest is dropped).
 run_outcome run_program(const std::vector<std::string>& argv,
                         std::string_view input,
-                        const run_limits& limits = {});
+                        const run_options& limits = {});
 
 // How a run ended, for notes and messages: "exit 3", "SIGSEGV", "timed out after 2 s",
 // "cannot run PATH: ...".
-std::string how_it_ended(const run_outcome& r, const run_limits& limits = {});
+std::string how_it_ended(const run_outcome& r, const run_options& limits = {});
 
 // "SIGSEGV" for 11, "signal 77" for a number without a name.
 std::string signal_name(int sig);

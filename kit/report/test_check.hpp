@@ -64,7 +64,7 @@ test_result check_test(const std::string& name,
                        const std::string& path,
                        const std::string& content,
                        const tool_set& tools,
-                       const run_limits& limits);
+                       const run_options& limits);
 
 struct subtask_limit {
     std::string label;       // "chain (height n - 1), n = 500"

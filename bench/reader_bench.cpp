@@ -1,80 +1,69 @@
-// reader_bench: in-process benchmark of input_reader over tree inputs of 100000 nodes held in
-// memory (random parents, a chain, a star), one read_i64 at a time and as the gates read them
-// (read_many while the numbers are plain, read_i64 otherwise), so a slower reader shows here
-// before it shows in the tools. Each iteration reads the whole input; reports bytes and integers
-// per second. Verified: each iteration checks the count and the sum of what it read.
+// reader_bench: in-process benchmark of the reader over tree inputs of 100000 nodes held in
+// memory, drawn by the kit's generator (random parents, a chain, a star; natural and shuffled
+// labels), in its 64-bit form (the gates') and its 32-bit form (the probe's), so that a slower
+// reader shows here before it shows in the tools. Each iteration reads the whole input; reports
+// bytes and integers per second. Verified: each iteration checks the count and the sum of what
+// it read against the generated parent table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "input_reader.hpp"
+#include "tree_gen.hpp"
 
 namespace {
 
-constexpr int64_t nodes = 100000;
+constexpr uint32_t nodes = 100000;
 
-enum class shape { random, chain, star };
+struct tree_input {
+    std::string text;
+    int64_t sum = 0;  // of n and every parent
+};
 
-// A tree input as the generator writes it: n on one line, then the parents separated by blanks.
-std::string tree_text(shape s, int64_t& sum) {
-    std::mt19937_64 rng(12345);
-    std::string text = std::to_string(nodes) + "\n";
-    sum = nodes;
-    for (int64_t u = 2; u <= nodes; ++u) {
-        int64_t p = 1;
-        if (s == shape::chain) p = u - 1;
-        if (s == shape::random) p = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(u - 1));
-        text += std::to_string(p);
-        text += u == nodes ? '\n' : ' ';
-        sum += p;
-    }
-    return text;
+tree_input make_input(family f, labelling l) {
+    family_choice choice;
+    choice.f = f;
+    const parents par = make_tree(choice, nodes, 12345, l);
+    tree_input t;
+    t.text = tree_text(par);
+    t.sum = nodes;
+    for (uint32_t u = 2; u <= nodes; ++u) t.sum += par[u];
+    return t;
 }
 
-// Times read_all(in, sum, count) over the whole input of shape s, which must count and sum
-// every number it reads.
-template <class ReadAll>
-void time_reading(benchmark::State& state, shape s, ReadAll read_all) {
-    int64_t expected_sum = 0;
-    const std::string text = tree_text(s, expected_sum);
+// Times reading the whole input of family f and labelling l with a Reader of values Int.
+template <class Reader, class Int>
+void read_tree(benchmark::State& state, family f, labelling l) {
+    const tree_input t = make_input(f, l);
     for (auto _ : state) {
-        input_reader in(text.data(), text.size());
+        Reader in(t.text.data(), t.text.size());
         int64_t sum = 0, count = 0;
-        read_all(in, sum, count);
-        if (count != nodes || sum != expected_sum) {
+        for (Int x = 0; in.read(x); ++count) sum += x;
+        if (count != nodes || sum != t.sum) {
             state.SkipWithError("the reader read something else than was written");
             break;
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(t.text.size()));
     state.SetItemsProcessed(state.iterations() * nodes);
 }
 
-void read_tree(benchmark::State& state, shape s) {
-    time_reading(state, s, [](input_reader& in, int64_t& sum, int64_t& count) {
-        for (int64_t x = 0; in.read_i64(x); ++count) sum += x;
-    });
+void read64(benchmark::State& state, family f, labelling l) {
+    read_tree<input_reader, int64_t>(state, f, l);
 }
 
-void read_tree_many(benchmark::State& state, shape s) {
-    time_reading(state, s, [](input_reader& in, int64_t& sum, int64_t& count) {
-        for (int64_t x = 0;; ++count) {
-            count += in.read_many(nodes - count, [&](uint32_t v) { sum += v; });
-            if (!in.read_i64(x)) break;
-            sum += x;
-        }
-    });
+void read32(benchmark::State& state, family f, labelling l) {
+    read_tree<int32_reader, int32_t>(state, f, l);
 }
 
-BENCHMARK_CAPTURE(read_tree, random_parents, shape::random);
-BENCHMARK_CAPTURE(read_tree, chain, shape::chain);
-BENCHMARK_CAPTURE(read_tree, star, shape::star);
-BENCHMARK_CAPTURE(read_tree_many, random_parents, shape::random);
-BENCHMARK_CAPTURE(read_tree_many, chain, shape::chain);
-BENCHMARK_CAPTURE(read_tree_many, star, shape::star);
+BENCHMARK_CAPTURE(read64, random_natural, family::random, labelling::natural);
+BENCHMARK_CAPTURE(read64, random_shuffled, family::random, labelling::random);
+BENCHMARK_CAPTURE(read64, chain, family::chain, labelling::natural);
+BENCHMARK_CAPTURE(read64, star, family::star, labelling::natural);
+BENCHMARK_CAPTURE(read32, random_shuffled, family::random, labelling::random);
+BENCHMARK_CAPTURE(read32, chain, family::chain, labelling::natural);
 
 }  // namespace
 

@@ -1,44 +1,50 @@
 // time_tools: times programs as whole processes on one input file, side by side.
 //
-//   time_tools [-r RUNS] [-w WARMUPS] [-m guard|bound|any] [-s NAME=RUNS]... [-a NAME,...]...
-//              [-e NAME=TEXT]... INPUT NAME=PROGRAM...
+//   time_tools [-r RUNS] [-w WARMUPS] [-p PEAK_RSS] [-m guard|bound|any] [-s NAME=RUNS]...
+//              [-a NAME,...]... [-e NAME=TEXT]... INPUT NAME=PROGRAM...
 //
-// Each program is started with fork and exec (no shell, no arguments), standard input read from
-// INPUT and standard output captured. After WARMUPS untimed runs of each (default 1), the
-// programs take turns RUNS times (default 21; -s sets one program's count), each round starting
-// one program further on, so drift in the machine's speed reaches all of them alike. A run is
-// timed from just before fork to the end of wait4 on the monotonic clock; its peak memory is
-// wait4's ru_maxrss. Prints one line per program, in the order given:
+// Each program is run by the kit's process runner (no shell, no arguments), the bytes of INPUT
+// on its standard input and its standard output captured, under a deadline of 120 s a run. After
+// WARMUPS untimed runs of each (default 1), the programs take turns RUNS times (default 21; -s
+// sets one program's count), each round starting one program further on, so drift in the
+// machine's speed reaches all of them alike. A run's wall time, CPU time (user + system) and
+// peak memory are the runner's: from its start to the end of wait4, and wait4's rusage. Prints
+// one line per program, in the order given:
 //
-//   NAME MEDIAN_NS PEAK_RSS_KIB RUNS OUTPUT
+//   NAME MEDIAN_WALL_NS MEDIAN_CPU_NS PEAK_RSS_KIB RUNS OUTPUT
 //
 // (OUTPUT: the program's standard output with its final newline removed.) Stops with status 3
-// and a message on standard error when a run does not exit with status 0, when a program does
-// not print the same output on every run, when the programs of one -a group print different
-// outputs, or when a program's output is not the -e TEXT given for it. Status 2: bad usage.
+// and a message on standard error when a run does not exit with status 0 (a deadline or a
+// signal included), when a program does not print the same output on every run, when the
+// programs of one -a group print different outputs, or when a program's output is not the -e
+// TEXT given for it. Status 2: bad usage or an unreadable INPUT.
 //
-// ru_maxrss of a forked child starts at the resident size of its parent at the fork, so this
-// program is linked statically and keeps itself small. A peak that is not above the timer's own
-// peak (VmHWM) might be the timer's rather than the program's: -m guard (the default) stops
+// Peak memory: with -p, each program runs three more times under PEAK_RSS (bench/peak_rss, a tiny
+// program that forks, so that the count is the program's own) and its peak is the largest of
+// these. Without -p it is the largest ru_maxrss of the timed runs, and a child the runner starts
+// shares the runner's memory until exec, so its count starts at this process's own peak
+// (VmHWM): such a peak might be the timer's rather than the program's. -m guard (the default) stops
 // with status 3 on such a peak; -m bound reports it as the timer's own peak, which bounds the
-// program's from above, and says so on standard error; -m any reports it as it is (for builds
-// where the timer cannot be small, such as sanitizer builds).
-// Cost: RUNS + WARMUPS processes per program, plus its small fixed buffers.
-// Verified: by hand against GNU time (peak memory) and against shell timing loops (medians);
-// the smoke test runs it on the sample input with an agreement group and an expected output.
+// program's from above, and says so on standard error; -m any reports it as it is (for builds where
+// the timer cannot be small, such as sanitizer builds). Cost: RUNS + WARMUPS processes per program;
+// INPUT held in memory once. Verified: by hand against GNU time (peak memory) and against shell
+// timing loops (medians); the smoke test runs it on the sample input with an agreement group and an
+// expected output.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "process_runner.hpp"
 
 namespace {
 
@@ -47,6 +53,7 @@ struct program {
     std::string path;
     int runs = -1;  // -1 until set: the default count
     std::vector<int64_t> ns;
+    std::vector<int64_t> cpu_ns;
     long peak_kib = 0;
     bool has_output = false;
     std::string output;
@@ -56,6 +63,7 @@ struct program {
 
 struct run_result {
     int64_t ns = 0;
+    int64_t cpu_ns = 0;
     long rss_kib = 0;
     std::string output;
 };
@@ -68,16 +76,11 @@ struct run_result {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "time_tools: %s\n"
-                 "usage: time_tools [-r RUNS] [-w WARMUPS] [-m guard|bound|any] [-s NAME=RUNS]... "
+                 "usage: time_tools [-r RUNS] [-w WARMUPS] [-p PEAK_RSS] [-m guard|bound|any] "
+                 "[-s NAME=RUNS]... "
                  "[-a NAME,NAME,...]... [-e NAME=TEXT]... INPUT NAME=PROGRAM...\n",
                  why);
     std::exit(2);
-}
-
-int64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // Splits "NAME=REST" at its first '='; false when there is none or NAME is empty.
@@ -106,51 +109,40 @@ program* find(std::vector<program>& programs, const std::string& name) {
     return nullptr;
 }
 
-// Runs `p` once with standard input from `input`; stops the whole bench unless it exits 0.
-run_result run_once(const program& p, const char* input) {
-    const int in = open(input, O_RDONLY | O_CLOEXEC);
-    if (in < 0) fail("cannot open ", input);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) fail("pipe failed", "");
-
-    run_result r;
-    const int64_t start = now_ns();
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork failed", "");
-    if (pid == 0) {
-        if (dup2(in, 0) < 0 || dup2(out[1], 1) < 0) _exit(126);
-        char* const argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    close(out[1]);
-    char chunk[512];
-    for (;;) {
-        const ssize_t got = read(out[0], chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        if (r.output.size() < 4096) r.output.append(chunk, static_cast<size_t>(got));
-    }
-    int status = 0;
-    rusage usage_of_child;
-    while (wait4(pid, &status, 0, &usage_of_child) < 0) {
-        if (errno != EINTR) fail("wait4 failed", "");
-    }
-    r.ns = now_ns() - start;
-    close(out[0]);
-    close(in);
-
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string how = WIFEXITED(status)
-                                    ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                    : "ended by signal " + std::to_string(WTERMSIG(status));
-        fail("", p.name + " (" + p.path + ") " + how + " on " + input);
-    }
-    r.rss_kib = usage_of_child.ru_maxrss;
-    if (!r.output.empty() && r.output.back() == '\n') r.output.pop_back();
-    return r;
+std::vector<std::string> argv_of(const program& p, const std::string& peak_rss) {
+    if (peak_rss.empty()) return {p.path};
+    return {peak_rss, p.path};
 }
 
+// Runs `p` once on `input` (the bytes of the file named `input_name`); stops the whole bench
+// unless it exits 0. With `peak_rss`, runs it under that wrapper and takes its peak from there.
+run_result run_once(const program& p,
+                    const std::string& input,
+                    const char* input_name,
+                    const std::string& peak_rss = "") {
+    run_options options;
+    options.wall_seconds = 120;
+    options.capture_bytes = 4096;
+    const run_outcome r = run_program(argv_of(p, peak_rss), input, options);
+    if (!r.started || r.timed_out || r.exit_status != 0) {
+        fail("", p.name + " (" + p.path + ") " + how_it_ended(r, options) + " on " + input_name);
+    }
+    run_result result;
+    result.ns = static_cast<int64_t>(r.wall_seconds * 1e9);
+    result.cpu_ns = static_cast<int64_t>(r.cpu_seconds * 1e9);
+    result.rss_kib = static_cast<long>(r.peak_memory_bytes / 1024);
+    result.output = r.out;
+    if (!peak_rss.empty()) {
+        // The wrapper's line is the last of standard error.
+        const size_t at = r.err.rfind("peak_rss: ");
+        if (at == std::string::npos) fail("", "no peak from " + peak_rss + " for " + p.name);
+        result.rss_kib = std::strtol(r.err.c_str() + at + 10, nullptr, 10);
+    }
+    if (!result.output.empty() && result.output.back() == '\n') result.output.pop_back();
+    return result;
+}
+
+// Checks the output of a run of `p`; a timed run adds its times and its peak.
 void record(program& p, const run_result& r, const char* input, bool timed) {
     if (!p.has_output) {
         p.output = r.output;
@@ -158,8 +150,10 @@ void record(program& p, const run_result& r, const char* input, bool timed) {
     } else if (r.output != p.output) {
         fail("", p.name + " printed '" + r.output + "' after '" + p.output + "' on " + input);
     }
+    if (!timed) return;
+    p.ns.push_back(r.ns);
+    p.cpu_ns.push_back(r.cpu_ns);
     p.peak_kib = std::max(p.peak_kib, r.rss_kib);
-    if (timed) p.ns.push_back(r.ns);
 }
 
 // This process's peak resident size in KiB (VmHWM), or -1 when it cannot be read.
@@ -187,15 +181,17 @@ int64_t median(std::vector<int64_t> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_descriptors();
     int runs = 21, warmups = 1;
     peak_mode peaks = peak_mode::guard;
+    std::string peak_rss;
     std::vector<std::pair<std::string, int>> run_counts;
     std::vector<std::pair<std::string, std::string>> expectations;
     std::vector<std::vector<std::string>> groups;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const std::string flag = argv[i];
-        if (flag.size() != 2 || std::strchr("rwmsea", flag[1]) == nullptr) usage("unknown option");
+        if (flag.size() != 2 || std::strchr("rwpmsea", flag[1]) == nullptr) usage("unknown option");
         if (i + 1 >= argc) usage("missing value after an option");
         const char* value = argv[++i];
         std::string name, rest;
@@ -207,6 +203,8 @@ int main(int argc, char** argv) {
             } else if (!parse_count(value, warmups)) {
                 usage("bad -w");
             }
+        } else if (flag == "-p") {
+            peak_rss = value;
         } else if (flag == "-m") {
             if (std::strcmp(value, "guard") == 0) {
                 peaks = peak_mode::guard;
@@ -240,6 +238,10 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) usage("missing INPUT");
     const char* input = argv[i++];
+    std::ifstream file(input, std::ios::binary);
+    if (!file.is_open()) usage("cannot open INPUT");
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) usage("cannot read INPUT");
     std::vector<program> programs;
     for (; i < argc; ++i) {
         program p;
@@ -268,20 +270,33 @@ int main(int argc, char** argv) {
     for (program& p : programs) {
         if (p.runs < 0) p.runs = runs;
         p.ns.reserve(static_cast<size_t>(p.runs));
+        p.cpu_ns.reserve(static_cast<size_t>(p.runs));
         rounds = std::max(rounds, p.runs);
     }
 
     for (int w = 0; w < warmups; ++w) {
-        for (program& p : programs) record(p, run_once(p, input), input, false);
+        for (program& p : programs) record(p, run_once(p, bytes, input), input, false);
     }
     const size_t count = programs.size();
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < count; ++k) {
             program& p = programs[(static_cast<size_t>(round) + k) % count];
-            if (static_cast<int>(p.ns.size()) < p.runs) record(p, run_once(p, input), input, true);
+            if (static_cast<int>(p.ns.size()) < p.runs)
+                record(p, run_once(p, bytes, input), input, true);
         }
     }
 
+    if (!peak_rss.empty()) {
+        for (program& p : programs) {
+            p.peak_kib = 0;
+            for (int k = 0; k < 3; ++k) {
+                const run_result r = run_once(p, bytes, input, peak_rss);
+                record(p, r, input, false);
+                p.peak_kib = std::max(p.peak_kib, r.rss_kib);
+            }
+        }
+        peaks = peak_mode::any;
+    }
     const long own_kib = peaks == peak_mode::any ? 0 : own_peak_kib();
     if (own_kib < 0) fail("cannot read this process's own peak memory", "");
     for (program& p : programs) {
@@ -313,7 +328,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const program& p : programs) {
-        std::printf("%s %lld %ld %d %s\n", p.name.c_str(), static_cast<long long>(median(p.ns)),
+        std::printf("%s %lld %lld %ld %d %s\n", p.name.c_str(),
+                    static_cast<long long>(median(p.ns)), static_cast<long long>(median(p.cpu_ns)),
                     p.peak_kib, p.runs, p.output.c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 2;

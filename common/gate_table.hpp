@@ -24,11 +24,11 @@ enum class gate_shape {
 };
 
 struct gate_constants {
-    const char* name;     // the gate's name, "gate_full"
-    const char* subtask;  // the subtask it checks, "full"
-    const char* source;   // its source name, "gate_full.cpp"
-    int64_t bound;        // limit of n and of every parent label
-    gate_shape shape;     // what it requires of the tree's shape
+    const char* name;      // the gate's name, "gate_full"
+    const char* subtask;   // the subtask it checks, "full"
+    const char* source;    // its source name, "gate_full.cpp"
+    int64_t bound;         // limit of n and of every parent label
+    gate_shape shape;      // what it requires of the tree's shape
     bool checks_trailing;  // refuses anything but white space after the last parent
     check_site read_n;
     check_site range_n;

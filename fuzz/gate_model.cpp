@@ -1,3 +1,4 @@
+// The independent model of what each tool must do (see gate_model.hpp).
 #include "gate_model.hpp"
 
 #include <algorithm>
@@ -22,23 +23,6 @@ const check_site* read_checked(const gate_constants& g, std::istringstream& in, 
         t.parents.push_back(v);
     }
     return nullptr;
-}
-
-// A tree rooted at node 1 whose every node has no child or two, all leaves at one depth.
-bool is_perfect_binary(const tree& t) {
-    std::vector<int64_t> children(t.n + 1, 0);
-    for (int64_t q : t.parents) ++children[q];
-    // Depth by walking up the parent chain; O(n * height), fine for the sizes swept.
-    int64_t leaf_depth = -1;
-    for (int64_t v = 1; v <= t.n; ++v) {
-        if (children[v] != 0 && children[v] != 2) return false;
-        if (children[v] != 0) continue;
-        int64_t d = 0;
-        for (int64_t u = v; u != 1; u = t.parents[u - 2]) ++d;
-        if (leaf_depth >= 0 && d != leaf_depth) return false;
-        leaf_depth = d;
-    }
-    return true;
 }
 
 // coverage_sum_by_paths, remembering the last tree: the gates that accept one input all ask
@@ -67,14 +51,14 @@ gate_verdict expected_gate(const gate_constants& g, const std::string& input) {
     gate_verdict v;
     const check_site* failed = read_checked(g, in, t);
     if (!failed) {
-        const bool binary = &g == &gate_table[gate_binary_id];
+        const bool binary = g.shape == gate_shape::perfect_binary;
         const bool shape_ok = is_rooted_tree(t) && (!binary || is_perfect_binary(t));
         if (!shape_ok) failed = &g.tree;
     }
     if (!failed) {
         v.out = std::to_string(coverage_sum_of(t)) + "\n";
         char c;
-        if (g.trailing_input.line != 0 && in >> c) failed = &g.trailing_input;
+        if (g.checks_trailing && in >> c) failed = &g.trailing_input;
     }
     if (failed) {
         v.status = 1;

@@ -1,8 +1,9 @@
 // What each tool must do with an input, worked out independently of the tools: reading by
 // formatted extraction from a std::istringstream, the checks in their order with each gate's
-// bound, the tree check (every node reached from node 1), the shape check of gate_binary (a
-// perfect binary tree), the trailing-input check of gate_500 and gate_50, the coverage sum from
-// the parent chains, and the probe's height of the part reached from node 1.
+// bound, the tree check (every node reached from node 1), the shape check where the gate table
+// requires a perfect binary tree, the trailing-input check where the table says it is made,
+// the coverage sum from the parent chains, and the probe's height of the part reached from
+// node 1.
 // Time O(bytes + n * height * log height).
 // Verified: agrees with the five tools on every input of the sweep (tens of thousands) and
 // disagrees with planted faults in them (a gate's bound one too large, a hang).

@@ -2,8 +2,8 @@
 // space or leading zeros before a number, numbers of a million digits, 100000-node chains and
 // two-child spines on the default 8 MiB stack, n = 2147483647 in the probe, standard output
 // full, closed or a broken pipe, standard input closed, and 3000-node inputs broken past the
-// first thousand parents (in the probe, gate_full and gate_binary). Outside the sanitizer build
-// it also bounds each run's peak memory: by the input's n, never by its bytes.
+// first thousand parents (in the probe and every gate whose bound takes them). Outside the
+// sanitizer build it also bounds each run's peak memory: by the input's n, never by its bytes.
 // Cost: some 800 runs, a few seconds in all.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,20 +18,25 @@
 
 #include "free_intervals.hpp"
 #include "gate_model.hpp"
+#include "output.hpp"
 #include "process_run.hpp"
-#include "tree_input.hpp"
 #include "trees.hpp"
 
 namespace {
 
-const std::vector<std::string> gate_names = {"gate_full", "gate_binary", "gate_500", "gate_50"};
-const std::vector<std::string> tool_names = {"gate_full", "gate_binary", "gate_500", "gate_50",
-                                             "height_probe"};
+const std::vector<std::string> tool_names = all_tools();
+
+// The gate table's row of a tool; nullptr for the probe.
+const gate_constants* find_gate(const std::string& name) {
+    for (const gate_constants& g : gate_table)
+        if (name == g.name) return &g;
+    return nullptr;
+}
 
 const gate_constants& gate(const std::string& name) {
-    for (const gate_constants& g : gate_table)
-        if (name == g.name) return g;
-    throw std::invalid_argument(name);
+    const gate_constants* g = find_gate(name);
+    if (!g) throw std::invalid_argument(name);
+    return *g;
 }
 
 // Peak memory allowed for a run whose input has n nodes, whatever its bytes. The sanitizers'
@@ -111,7 +115,7 @@ TEST(HostileSizes, LongRunsOfWhiteSpaceZerosAndDigits) {
         for (const std::string& name : tool_names) {
             const std::string what = name + ", " + c.name;
             const process_result r = run_process_on_file(tool_path(name), fd);
-            if (name == "height_probe") {
+            if (!find_gate(name)) {
                 expect_accepted(r, c.probe_out, what);
             } else if (c.failed) {
                 expect_rejected(r, name, gate(name).*c.failed, what);
@@ -205,10 +209,12 @@ TEST(HostileSizes, DeepTreesOnTheDefaultStackInEveryTool) {
         // Only the input file and the expected lines outlive the tree: what the test process
         // holds when it forks counts in a child's peak memory.
         std::string name_of_tree, sum, height;
+        int64_t n_of_tree;
         int fd;
         {
             const spine_tree t = make();
             name_of_tree = t.name;
+            n_of_tree = t.n;
             sum = std::to_string(spine_sum(t)) + "\n";
             height = std::to_string(t.spine.size() - 1) + "\n";
             fd = memory_file(to_text(t));
@@ -217,14 +223,15 @@ TEST(HostileSizes, DeepTreesOnTheDefaultStackInEveryTool) {
         for (const std::string& name : tool_names) {
             const std::string what = name + ", " + name_of_tree;
             const process_result r = run_process_on_file(tool_path(name), fd);
-            if (name == "gate_full") {
-                expect_accepted(r, sum, what);
-            } else if (name == "gate_binary") {
-                expect_rejected(r, name, gate(name).tree, what);
-            } else if (name == "height_probe") {
+            const gate_constants* g = find_gate(name);
+            if (!g) {
                 expect_accepted(r, height, what);
+            } else if (n_of_tree > g->bound) {
+                expect_rejected(r, name, g->range_n, what);
+            } else if (g->shape == gate_shape::perfect_binary) {
+                expect_rejected(r, name, g->tree, what);
             } else {
-                expect_rejected(r, name, gate(name).range_n, what);
+                expect_accepted(r, sum, what);
             }
             expect_memory_bound(r, 32 << 10, what);
         }
@@ -246,24 +253,24 @@ TEST(HostileSizes, ProbeWithTheLargestN) {
         {"-1 1 1", "0\n"},
     };
     for (const auto& [input, height] : cases) {
-        const process_result r = run_process(tool_path("height_probe"), input);
+        const process_result r = run_process(tool_path(probe_name), input);
         expect_accepted(r, height, input);
         expect_memory_bound(r, 8 << 10, input);
     }
     // The gates refuse the same n at its range check.
-    for (const std::string& name : gate_names)
-        expect_rejected(run_process(tool_path(name), "2147483647 1 1"), name, gate(name).range_n,
-                        name);
+    for (const gate_constants& g : gate_table)
+        expect_rejected(run_process(tool_path(g.name), "2147483647 1 1"), g.name, g.range_n,
+                        g.name);
 }
 
 TEST(HostileSizes, InputsBrokenPastTheFirstThousandParents) {
     // The probe reads the first thousand parents or so one way and, when their labels are
-    // shuffled, the rest another; every reader takes a long run of plain numbers many at a time.
-    // Each break of the input, placed well inside such a run, must give the model's outcome in
-    // either labelling: the probe's height, and gate_full's and gate_binary's answer or exact
-    // rejection (the other gates refuse n = 3000 before any parent).
-    std::mt19937_64 rng(29);
+    // shuffled, the rest another. Each break of the input, placed well past that point, must
+    // give the model's outcome with natural and shuffled labels: the probe's height, and the answer
+    // or exact rejection of every gate whose bound n = 3000 is within (the others refuse it before
+    // any parent).
     const int64_t n = 3000;
+    uint64_t seed = 29;
     const std::function<void(std::vector<std::string>&)> breaks[] = {
         [](std::vector<std::string>&) {},
         [](std::vector<std::string>& tok) { tok[1700] = "0"; },
@@ -283,11 +290,9 @@ TEST(HostileSizes, InputsBrokenPastTheFirstThousandParents) {
         [](std::vector<std::string>& tok) { tok[2000] = "x"; },
         [](std::vector<std::string>& tok) { tok[2000] = "2147483648"; },
     };
-    for (shape s : all_shapes) {
-        const tree built = make_tree(s, n, rng);
-        const tree labellings[] = {built, shuffle_labels(built, rng)};
-        for (int shuffled = 0; shuffled < 2; ++shuffled) {
-            const tree& t = labellings[shuffled];
+    for (const std::string& family : test_families) {
+        for (labelling labels : {labelling::natural, labelling::random}) {
+            const tree t = generated_tree(family, n, ++seed, labels);
             if (t.n < 2700) continue;  // the binary tree of 2047 nodes is too small to break
             for (std::size_t b = 0; b < std::size(breaks); ++b) {
                 std::vector<std::string> tok = {std::to_string(t.n)};
@@ -295,13 +300,12 @@ TEST(HostileSizes, InputsBrokenPastTheFirstThousandParents) {
                 breaks[b](tok);
                 std::string input;
                 for (const std::string& x : tok) input += x + "\n";
-                const std::string what = std::string(shape_name(s)) + ", n " + tok[0] +
-                                         ", labels " + (shuffled ? "shuffled" : "built") +
-                                         ", break " + std::to_string(b);
-                expect_accepted(run_process(tool_path("height_probe"), input),
+                const std::string what = family + ", n " + tok[0] + ", labels " +
+                                         labelling_name(labels) + ", break " + std::to_string(b);
+                expect_accepted(run_process(tool_path(probe_name), input),
                                 std::to_string(expected_height(input)) + "\n", what);
-                for (const gate_id id : {gate_full_id, gate_binary_id}) {
-                    const gate_constants& g = gate_table[id];
+                for (const gate_constants& g : gate_table) {
+                    if (g.bound < n) continue;
                     const gate_verdict want = expected_gate(g, input);
                     const process_result r = run_process(tool_path(g.name), input);
                     expect_clean_exit(r, what);
@@ -334,9 +338,9 @@ TEST(HostileSizes, AnAnswerThatCannotBeWrittenIsNeverASuccess) {
 TEST(HostileSizes, ClosedStandardInput) {
     process_options opt;
     opt.in = stdin_mode::closed;
-    for (const std::string& name : gate_names)
-        expect_rejected(run_process(tool_path(name), "", opt), name, gate(name).read_n, name);
-    expect_accepted(run_process(tool_path("height_probe"), "", opt), "0\n", "height_probe");
+    for (const gate_constants& g : gate_table)
+        expect_rejected(run_process(tool_path(g.name), "", opt), g.name, g.read_n, g.name);
+    expect_accepted(run_process(tool_path(probe_name), "", opt), "0\n", probe_name);
 }
 
 }  // namespace

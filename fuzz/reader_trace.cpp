@@ -1,3 +1,4 @@
+// The reader's traces against std::istringstream (see reader_trace.hpp).
 #include "reader_trace.hpp"
 
 #include <sys/socket.h>
@@ -32,32 +33,18 @@ struct stream_source {
     bool read_char(char& c) { return static_cast<bool>(in >> c); }
 };
 
-// input_reader one read_i64 at a time, or as the gates read (`many`): read_many while it
-// takes numbers, read_i64 for the one it stops before.
-int64_t take_from(input_reader& in, bool many, int64_t limit, std::vector<int64_t>* out) {
+// input_reader one read at a time, up to `limit` values, until the first failed read.
+int64_t take_from(input_reader& in, int64_t limit, std::vector<int64_t>* out) {
     int64_t got = 0;
-    while (got < limit) {
-        if (many) {
-            got += in.read_many(limit - got, [&](uint32_t v) {
-                if (out) out->push_back(v);
-            });
-            if (got == limit) break;
-        }
-        int64_t x;
-        if (!in.read_i64(x)) break;
+    for (int64_t x; got < limit && in.read(x); ++got)
         if (out) out->push_back(x);
-        ++got;
-    }
     return got;
 }
 
 struct memory_source {
     input_reader in;
-    bool many;
-    memory_source(const std::string& bytes, bool m) : in(bytes.data(), bytes.size()), many(m) {}
-    int64_t take(int64_t limit, std::vector<int64_t>* out) {
-        return take_from(in, many, limit, out);
-    }
+    explicit memory_source(const std::string& bytes) : in(bytes.data(), bytes.size()) {}
+    int64_t take(int64_t limit, std::vector<int64_t>* out) { return take_from(in, limit, out); }
     bool read_char(char& c) { return in.read_char(c); }
 };
 
@@ -102,12 +89,9 @@ struct chunked_socket {
 struct fd_source {
     chunked_socket sock;
     input_reader in;
-    bool many;
-    fd_source(const std::string& bytes, const std::vector<std::size_t>& chunks, bool m)
-        : sock(bytes, chunks), in(sock.fd), many(m) {}
-    int64_t take(int64_t limit, std::vector<int64_t>* out) {
-        return take_from(in, many, limit, out);
-    }
+    fd_source(const std::string& bytes, const std::vector<std::size_t>& chunks)
+        : sock(bytes, chunks), in(sock.fd) {}
+    int64_t take(int64_t limit, std::vector<int64_t>* out) { return take_from(in, limit, out); }
     bool read_char(char& c) { return in.read_char(c); }
 };
 
@@ -147,15 +131,14 @@ reader_trace trace_stream(const std::string& bytes, int reads) {
     return trace_with([&] { return std::make_unique<stream_source>(bytes); }, reads);
 }
 
-reader_trace trace_memory(const std::string& bytes, int reads, bool many) {
-    return trace_with([&] { return std::make_unique<memory_source>(bytes, many); }, reads);
+reader_trace trace_memory(const std::string& bytes, int reads) {
+    return trace_with([&] { return std::make_unique<memory_source>(bytes); }, reads);
 }
 
 reader_trace trace_chunked(const std::string& bytes,
                            const std::vector<std::size_t>& chunks,
-                           int reads,
-                           bool many) {
-    return trace_with([&] { return std::make_unique<fd_source>(bytes, chunks, many); }, reads);
+                           int reads) {
+    return trace_with([&] { return std::make_unique<fd_source>(bytes, chunks); }, reads);
 }
 
 std::string describe(const reader_trace& t) {
@@ -180,25 +163,23 @@ void check_reader_on(const uint8_t* data, std::size_t size) {
     const std::vector<std::size_t> chunks = !bytes.empty() && bytes.size() <= chunked_limit
                                                 ? chunk_sizes(bytes.size(), data[1])
                                                 : std::vector<std::size_t>{};
-    for (const bool many : {false, true}) {
-        const reader_trace memory = trace_memory(bytes, reads, many);
-        bool same = memory == want;
-        reader_trace chunked;
-        if (same && !chunks.empty()) {
-            chunked = trace_chunked(bytes, chunks, reads, many);
-            same = chunked == want;
-        }
-        if (same) continue;
-        std::fprintf(stderr, "reader differs from formatted extraction (%s)\n  input: \"%s\"\n",
-                     many ? "read_many, then read_i64" : "read_i64", escaped(bytes).c_str());
-        std::fprintf(stderr, "  istringstream: %s\n  memory:        %s\n", describe(want).c_str(),
-                     describe(memory).c_str());
-        if (!chunks.empty()) {
-            std::string sizes;
-            for (std::size_t len : chunks) sizes += " " + std::to_string(len);
-            std::fprintf(stderr, "  chunked:       %s\n  chunks:%s\n", describe(chunked).c_str(),
-                         sizes.c_str());
-        }
-        std::abort();
+    const reader_trace memory = trace_memory(bytes, reads);
+    bool same = memory == want;
+    reader_trace chunked;
+    if (same && !chunks.empty()) {
+        chunked = trace_chunked(bytes, chunks, reads);
+        same = chunked == want;
     }
+    if (same) return;
+    std::fprintf(stderr, "reader differs from formatted extraction\n  input: \"%s\"\n",
+                 escaped(bytes).c_str());
+    std::fprintf(stderr, "  istringstream: %s\n  memory:        %s\n", describe(want).c_str(),
+                 describe(memory).c_str());
+    if (!chunks.empty()) {
+        std::string sizes;
+        for (std::size_t len : chunks) sizes += " " + std::to_string(len);
+        std::fprintf(stderr, "  chunked:       %s\n  chunks:%s\n", describe(chunked).c_str(),
+                     sizes.c_str());
+    }
+    std::abort();
 }

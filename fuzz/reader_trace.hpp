@@ -22,22 +22,20 @@ struct reader_trace {
 
 // The reference: `in >> long long` and `in >> char` on a std::istringstream.
 reader_trace trace_stream(const std::string& bytes, int reads);
-// input_reader on a memory block; with `many`, as the gates read: read_many while it takes
-// numbers, read_i64 for the one it stops before.
-reader_trace trace_memory(const std::string& bytes, int reads, bool many);
+// input_reader on a memory block.
+reader_trace trace_memory(const std::string& bytes, int reads);
 // input_reader on a socket that delivers the bytes in records of the given sizes (each
 // non-zero; they add up to the size of `bytes`, at most 16 KiB), so that every record is one
 // refill of the reader's buffer.
 reader_trace trace_chunked(const std::string& bytes,
                            const std::vector<std::size_t>& chunks,
-                           int reads,
-                           bool many);
+                           int reads);
 
 std::string describe(const reader_trace& t);
 bool operator==(const reader_trace& a, const reader_trace& b);
 
-// Runs the traces on one fuzz input (the reference; input_reader from memory and in chunks, one
-// value at a time and many) and aborts with a report when they differ. The
+// Runs the traces on one fuzz input (the reference; input_reader from memory and in chunks) and
+// aborts with a report when they differ. The
 // first byte picks how many values the trailing check comes after, the second how the bytes
 // are split into chunks; the rest are the bytes read.
 void check_reader_on(const uint8_t* data, std::size_t size);

@@ -1,6 +1,6 @@
 // tool_sweep: runs the five tools as processes on a seeded stream of hostile inputs (the empty
-// input, random bytes, and valid trees of every shape, mutated) and checks every run: no
-// signal, no sanitizer report, no hang; each gate gives exactly what the independent model
+// input, random bytes, and the kit generator's trees of every family, mutated) and checks every
+// run: no signal, no sanitizer report, no hang; each gate gives exactly what the independent model
 // says (status 0 and the answer line, or status 1 and the one diagnostic line of the check
 // that must fail); the probe exits 0 with one integer line, the height the model says; and all
 // gates that accept an input print the same sum.
@@ -24,10 +24,8 @@
 
 namespace {
 
-// The four gates in the order of gate_table, then the probe.
-constexpr int probe_index = 4;
-const char* const tool_names[] = {"gate_full", "gate_binary", "gate_500", "gate_50",
-                                  "height_probe"};
+// The tools as all_tools() lists them: the gates in the order of gate_table, then the probe.
+constexpr int probe_index = gate_count;
 
 using rng_t = std::mt19937_64;
 
@@ -38,76 +36,39 @@ bool one_in(rng_t& rng, uint64_t k) {
     return rng() % k == 0;
 }
 
-// A uniformly random labelled tree on n nodes (Pruefer sequence), rooted at node 1.
-tree uniform_tree(int64_t n, rng_t& rng) {
-    tree t;
-    t.n = n;
-    if (n == 1) return t;
-    std::vector<int64_t> code(n >= 2 ? n - 2 : 0), degree(n + 1, 1);
-    for (int64_t& c : code) c = 1 + static_cast<int64_t>(below(rng, n)), ++degree[c];
-    std::vector<std::vector<int64_t>> adj(n + 1);
-    // Decode by the smallest leaf, O(n^2): the sizes swept are small.
-    for (int64_t c : code) {
-        int64_t leaf = 1;
-        while (degree[leaf] != 1) ++leaf;
-        adj[leaf].push_back(c);
-        adj[c].push_back(leaf);
-        --degree[leaf];
-        --degree[c];
-    }
-    int64_t a = 0, b = 0;
-    for (int64_t v = 1; v <= n; ++v)
-        if (degree[v] == 1) (a ? b : a) = v;
-    adj[a].push_back(b);
-    adj[b].push_back(a);
-    // Parents by a walk from node 1 with an explicit stack.
-    t.parents.assign(n - 1, 0);
-    std::vector<int64_t> stack{1}, seen(n + 1, 0);
-    seen[1] = 1;
-    while (!stack.empty()) {
-        const int64_t v = stack.back();
-        stack.pop_back();
-        for (int64_t w : adj[v])
-            if (!seen[w]) seen[w] = 1, t.parents[w - 2] = v, stack.push_back(w);
-    }
-    return t;
-}
-
+// Sizes around every gate's bound are likely; a bound above a few thousand is met by the
+// hostile-size tests instead, as the model is slow there.
 int64_t pick_size(rng_t& rng) {
     const uint64_t r = below(rng, 100);
     if (r < 40) return 1 + static_cast<int64_t>(below(rng, 12));
-    if (r < 70) return 13 + static_cast<int64_t>(below(rng, 38));  // up to gate_50's bound
-    if (r < 82) return 51 + static_cast<int64_t>(below(rng, 10));  // just above it
-    if (r < 93) return 61 + static_cast<int64_t>(below(rng, 140));
-    if (r < 98) return 490 + static_cast<int64_t>(below(rng, 20));  // around gate_500's bound
-    return 1000 + static_cast<int64_t>(below(rng, 3000));
+    if (r < 93) {
+        const int64_t bound = gate_table[below(rng, gate_count)].bound;
+        if (bound <= 4000) {
+            // up to the bound, or just above it
+            const int64_t low = bound > 40 ? bound - 40 : 1;
+            return low + static_cast<int64_t>(below(rng, static_cast<uint64_t>(bound - low + 11)));
+        }
+    }
+    return 13 + static_cast<int64_t>(below(rng, r < 98 ? 200 : 4000));
 }
 
 tree seed_tree(rng_t& rng) {
     const int64_t n = pick_size(rng);
-    const uint64_t family = below(rng, all_shapes.size() + 2);
-    tree t;
-    if (family < all_shapes.size()) {
-        t = make_tree(all_shapes[family], n, rng);
-    } else if (family == all_shapes.size()) {
-        t = uniform_tree(n, rng);
-    } else {
-        // A perfect binary tree small enough for every gate.
-        t = make_tree(shape::binary, (int64_t{2} << below(rng, 6)) - 1, rng);
-    }
-    return one_in(rng, 2) ? shuffle_labels(t, rng) : t;
+    const labelling labels = all_labellings[below(rng, std::size(all_labellings))];
+    // A perfect binary tree now and then, small enough for every gate.
+    if (one_in(rng, test_families.size() + 1))
+        return generated_tree("binary", (int64_t{2} << below(rng, 6)) - 1, rng(), labels);
+    return generated_tree(test_families[below(rng, test_families.size())], n, rng(), labels);
 }
 
 std::string special_value(rng_t& rng, int64_t n) {
+    if (one_in(rng, 4)) {  // a gate's bound, or one above it
+        const int64_t bound = gate_table[below(rng, gate_count)].bound;
+        return std::to_string(bound + static_cast<int64_t>(below(rng, 2)));
+    }
     static const char* const fixed[] = {"0",
                                         "-1",
                                         "1",
-                                        "50",
-                                        "51",
-                                        "500",
-                                        "501",
-                                        "100000",
-                                        "100001",
                                         "9223372036854775807",
                                         "9223372036854775808",
                                         "-9223372036854775808",
@@ -169,8 +130,7 @@ void mutate_tokens(std::vector<std::string>& tok, int64_t n, rng_t& rng) {
             break;
         case 7:  // a parent above n, within some gate's bound or not
             if (n >= 2) {
-                static const int64_t bounds[] = {50, 500, 100000};
-                const int64_t b = bounds[below(rng, 3)];
+                const int64_t b = gate_table[below(rng, gate_count)].bound;
                 const int64_t q = n < b ? n + 1 + static_cast<int64_t>(below(rng, b - n)) : n + 1;
                 set_parent(node(), q);
             }
@@ -318,6 +278,7 @@ void sweep_one(sweep_stats& st,
                uint64_t index,
                const std::string& input,
                const std::vector<std::string>& paths) {
+    static const std::vector<std::string> names = all_tools();
     const std::vector<process_result> results = run_processes(paths, input);
     ++st.inputs;
     st.runs += results.size();
@@ -325,11 +286,11 @@ void sweep_one(sweep_stats& st,
     for (int tool = 0; tool <= probe_index; ++tool) {
         const process_result& r = results[tool];
         const std::string what = judge(tool, r, input);
-        if (!what.empty()) report_failure(st, index, tool_names[tool], what, input, r);
+        if (!what.empty()) report_failure(st, index, names[tool].c_str(), what, input, r);
         if (tool == probe_index) continue;
         if (r.status == 0) {
             accepted.push_back(tool);
-            ++st.outcomes[std::string(tool_names[tool]) + " accepted"];
+            ++st.outcomes[names[tool] + " accepted"];
         } else {
             // The condition text between the quotes of the diagnostic line.
             const std::size_t opening = r.err.find('\'');
@@ -337,13 +298,13 @@ void sweep_one(sweep_stats& st,
             const std::string text = closing != std::string::npos
                                          ? r.err.substr(opening + 1, closing - opening - 1)
                                          : std::string("other");
-            ++st.outcomes[std::string(tool_names[tool]) + " refused: " + text];
+            ++st.outcomes[names[tool] + " refused: " + text];
         }
     }
     for (int tool : accepted)
         if (results[tool].out != results[accepted[0]].out)
-            report_failure(st, index, tool_names[tool],
-                           std::string("sum differs from ") + tool_names[accepted[0]] + "'s " +
+            report_failure(st, index, names[tool].c_str(),
+                           "sum differs from " + names[accepted[0]] + "'s " +
                                escape_bytes(results[accepted[0]].out),
                            input, results[tool]);
     if (accepted.size() >= 2) ++st.agreements;
@@ -373,7 +334,7 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<std::string> paths;
-    for (const char* name : tool_names) paths.push_back(bin + "/" + name);
+    for (const std::string& name : all_tools()) paths.push_back(bin + "/" + name);
 
     rng_t rng(seed);
     sweep_stats st;

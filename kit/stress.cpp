@@ -1,41 +1,67 @@
-// stress [--tools DIR] [--save DIR] SEED ROUNDS [MAXN]: each round draws a tree from the
-// generator (family, labelling, n <= MAXN and seed from SEED), runs the four gates and the
-// height probe on it as processes and checks that exactly the gates whose subtask holds the
-// tree accept it, that they print one sum, and that the probe prints its height. At the first
-// fault it saves the input, prints it and the outputs, and exits 1. Cost per round: five
-// process runs and O(n). Verified by kit/tests/stress_test.cpp.
+// stress [OPTIONS] SEED ROUNDS [MAXN]: each round draws a tree (draw_round: from SEED and the
+// round alone), gives its text to the four gates and the height probe through their standard
+// input, and checks that exactly the gates whose subtask holds the tree accept it with one
+// integer line each and the same sum, that the others refuse it with the expected check, and
+// that the probe prints its height. Rounds run on --jobs threads and are taken in order, so the
+// first fault is the same for every N: it is printed first, then its input is saved as
+// stress-SEED-ROUND.txt in --save. With --solution, a setter's solution is stressed instead
+// (run_solution_stress). Exit status: 0 no fault, 1 a fault, 2 a usage or file error (a lost
+// output, a --save directory that cannot take the input), 130/143 stopped by SIGINT/SIGTERM.
+// Cost per round: five process runs and O(n). Verified by kit/report/tests/stress_test.cpp.
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
+#include "file_write.hpp"
 #include "gate_table.hpp"
-#include "kit_args.hpp"
-#include "process.hpp"
+#include "jobs.hpp"
+#include "process_runner.hpp"
+#include "progress.hpp"
+#include "solution_stress.hpp"
+#include "stress_rounds.hpp"
+#include "test_check.hpp"
+#include "text.hpp"
 #include "tree_gen.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const char usage[] =
-    "usage: stress [--tools DIR] [--save DIR] SEED ROUNDS [MAXN]\n"
-    "  SEED   decimal unsigned 64-bit integer; ROUNDS >= 1; MAXN 1..10000000 (default 100)\n"
-    "  --tools DIR  where the tools are (default: this program's own directory)\n"
-    "  --save DIR   where a failing input is saved (default: the current directory)\n"
-    "  Exit status: 0 no fault, 1 a fault (input saved), 2 usage or file error.\n";
+const char command[] = "stress";
 
+volatile sig_atomic_t stop_signal = 0;
 
-int fail_usage(const char* why) {
-    std::fprintf(stderr, "stress: %s\n%s", why, usage);
-    return 2;
+void on_stop(int sig) {
+    stop_signal = sig;
 }
 
-// Height and perfect-binary shape of a tree rooted at node 1, by a breadth-first walk.
+// SIGINT and SIGTERM only set the flag; rounds already running finish, no new one starts.
+void catch_stop_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+struct settings {
+    common_options common;
+    std::string save_dir = ".";
+    uint64_t seed = 0;
+    uint64_t rounds = 0;
+    uint32_t max_n = 100;
+    uint32_t min_n = 1;
+    std::vector<std::string> families, labels;
+    round_space space;
+    std::string solution, reference;
+    double time_limit = 2, shrink_time = 60;
+};
+
+// Height and perfect-binary shape of a tree rooted at node 1, by a breadth-first walk. O(n).
 void shape_of(const parents& par, int64_t& height, bool& perfect) {
     const uint32_t n = static_cast<uint32_t>(par.size() - 1);
     std::vector<uint32_t> first(n + 2, 0), kids(n), depth(n + 1, 0), queue(n);
@@ -64,152 +90,319 @@ void shape_of(const parents& par, int64_t& height, bool& perfect) {
     }
 }
 
-std::string first_line(const std::string& s) {
-    return s.substr(0, s.find('\n'));
+// One round's findings: which gates accepted, and for a fault the text to print.
+struct round_outcome {
+    bool ran = false;
+    bool accepted[gate_count] = {};
+    bool fault = false;
+    std::string report;  // the fault's lines, printed as they are
+};
+
+void add_fault(std::vector<std::string>& faults, const std::string& f) {
+    if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
 }
 
-bool save(const std::string& path, const parents& par) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = write_tree(f, par);
-    return std::fclose(f) == 0 && ok;
+// Runs the five tools on round `round` and judges them. O(n) plus five process runs.
+round_outcome run_round(const settings& s, uint64_t round) {
+    round_outcome o;
+    o.ran = true;
+    const stress_round sr = draw_round(s.space, round);
+    const parents par = make_tree(sr.family, sr.n, sr.tree_seed, sr.labels);
+    int64_t height = 0;
+    bool perfect = false;
+    shape_of(par, height, perfect);
+    const std::string input = tree_text(par);
+    run_options limits;
+    limits.wall_seconds = s.common.timeout;
+
+    std::vector<std::string> faults, lines;
+    std::string sum;
+    auto tool_line = [&](const std::string& tool, const std::string& want, const run_outcome& r) {
+        char head[160];
+        std::snprintf(head, sizeof head, "  %-12s  expected %-9s  %-7s  out: ", tool.c_str(),
+                      want.c_str(), how_it_ended(r, limits).c_str());
+        std::string text = head;
+        std::string out = shortened(first_line(r.out), 40);
+        if (out.size() < 20) out.resize(20, ' ');
+        text += out;
+        const std::string err = shortened(first_line(r.err), 100);
+        if (!err.empty()) text += "  err: " + err;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        lines.push_back(text);
+    };
+    for (int g = 0; g < gate_count; ++g) {
+        const gate_constants& c = gate_table[g];
+        const bool expect = sr.n <= c.bound && (c.shape == gate_shape::any || perfect);
+        const gate_result r =
+            classify_gate(g, run_program({s.common.tools + "/" + c.name}, input, limits));
+        o.accepted[g] = r.accepted;
+        const std::string name = c.name;
+        if (expect) {
+            if (!r.accepted)
+                add_fault(faults, r.run.exit_status == 0 && r.run.signal == 0 && !r.run.timed_out
+                                      ? name + " does not print one integer line"
+                                      : name + " does not accept");
+            else if (sum.empty())
+                sum = r.sum;
+            else if (r.sum != sum)
+                add_fault(faults, "the sums differ");
+        } else {
+            const char* want = sr.n > c.bound ? c.range_n.text : c.tree.text;
+            if (!r.refused)
+                add_fault(faults, name + " does not refuse");
+            else if (r.condition != want)
+                add_fault(faults, name + " refuses with '" + r.condition + "', not '" + want + "'");
+        }
+        tool_line(name, expect ? "accept" : "refuse", r.run);
+    }
+    const run_outcome probe = run_program({s.common.tools + "/" + probe_name}, input, limits);
+    const std::string want_height = std::to_string(height) + "\n";
+    if (!probe.started || probe.timed_out || probe.signal != 0 || probe.exit_status != 0 ||
+        probe.err_bytes != 0 || probe.out != want_height)
+        add_fault(faults,
+                  std::string(probe_name) + " does not print the height " + std::to_string(height));
+    tool_line(probe_name, "height " + std::to_string(height), probe);
+    if (faults.empty()) return o;
+
+    o.fault = true;
+    o.report = "stress: fault in round " + std::to_string(round) + " (n = " + std::to_string(sr.n) +
+               "): " + sr.command() + "\n";
+    for (const std::string& l : lines) o.report += l + "\n";
+    std::string all;
+    for (const std::string& f : faults) all += (all.empty() ? "" : "; ") + f;
+    o.report += "fault: " + all + "\n";
+    return o;
+}
+
+std::string range_text(const settings& s) {
+    return s.min_n > 1 ? std::to_string(s.min_n) + " <= n <= " + std::to_string(s.max_n)
+                       : "n <= " + std::to_string(s.max_n);
+}
+
+// Runs the rounds; prints the first fault and saves its input, or the summary. Returns the exit
+// status.
+int run_rounds(const settings& s) {
+    const std::size_t window = order_window(s.common.jobs);
+    std::vector<round_outcome> ring(window);
+    uint64_t accepted[gate_count] = {};
+    bool fault = false;
+    std::string fault_report;
+    bool stopped = false;
+    progress_line progress("rounds", static_cast<std::size_t>(s.rounds));
+    const std::size_t taken = run_in_order(
+        static_cast<std::size_t>(s.rounds), s.common.jobs,
+        [&](std::size_t i) {
+            ring[i % window] = stop_signal ? round_outcome{} : run_round(s, i + 1);
+        },
+        [&](std::size_t i) {
+            const round_outcome& o = ring[i % window];
+            if (stop_signal || !o.ran) {
+                stopped = true;
+                return false;
+            }
+            if (o.fault) {
+                fault = true;
+                fault_report = o.report;
+                return false;
+            }
+            for (int g = 0; g < gate_count; ++g) accepted[g] += o.accepted[g] ? 1 : 0;
+            progress.advance();
+            return true;
+        });
+    progress.clear();
+    std::string error;
+    if (fault) {
+        const uint64_t round = taken + 1;
+        std::fputs(fault_report.c_str(), stdout);
+        // The fault is out before the file is written: a save that fails loses nothing.
+        const bool shown = flush_standard_output(error);
+        const stress_round sr = draw_round(s.space, round);
+        const std::string path =
+            s.save_dir + "/stress-" + std::to_string(s.seed) + "-" + std::to_string(round) + ".txt";
+        std::string save_error;
+        if (!replace_file(path, tree_text(make_tree(sr.family, sr.n, sr.tree_seed, sr.labels)),
+                          save_error)) {
+            std::fprintf(stderr, "%s: %s\n", command, save_error.c_str());
+            return 2;
+        }
+        std::printf("input saved as %s\n", path.c_str());
+        if (!shown || !flush_standard_output(error)) {
+            std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+            return 2;
+        }
+        return 1;
+    }
+    if (stopped) {
+        std::printf("stopped after %zu rounds: no fault\n", taken);
+        if (!flush_standard_output(error)) std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        return 128 + static_cast<int>(stop_signal);
+    }
+    std::string line = "stress: " + std::to_string(s.rounds) + " rounds (seed " +
+                       std::to_string(s.seed) + ", " + range_text(s) + "), no fault; accepted by";
+    for (int g = 0; g < gate_count; ++g)
+        line += std::string(g == 0 ? " " : ", ") + gate_table[g].name + " " +
+                std::to_string(accepted[g]);
+    std::printf("%s\n", line.c_str());
+    if (!flush_standard_output(error)) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+bool usage_error(const std::string& what, int& status) {
+    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command, what.c_str());
+    status = 2;
+    return false;
+}
+
+// Turns the family and labelling names into the round space and checks what CLI11 cannot:
+// the names, min-n against MAXN, a binary-only draw with no perfect size in range, --save.
+bool check_settings(settings& s, int& status) {
+    std::string names;
+    for (const char* f :
+         {"chain", "star", "random", "elongated:T", "caterpillar", "broom", "binary", "uniform"})
+        names += (names.empty() ? "" : ", ") + std::string(f);
+    for (const std::string& f : s.families) {
+        family_choice c;
+        if (!parse_family(f, c))
+            return usage_error("--families: unknown family '" + escaped(f) + "'; accepted: " +
+                                   names + " (|T| <= " + std::to_string(max_elongation) + ")",
+                               status);
+        s.space.families.push_back(c);
+    }
+    for (const std::string& l : s.labels) {
+        labelling c;
+        if (!parse_labelling(l, c)) {
+            std::string all;
+            for (labelling x : all_labellings)
+                all += (all.empty() ? "" : ", ") + std::string(labelling_name(x));
+            return usage_error("--labels: unknown labelling '" + escaped(l) + "'; accepted: " + all,
+                               status);
+        }
+        s.space.labellings.push_back(c);
+    }
+    if (s.min_n > s.max_n)
+        return usage_error(
+            "--min-n " + std::to_string(s.min_n) + " is above MAXN " + std::to_string(s.max_n),
+            status);
+    bool only_binary = !s.space.families.empty();
+    for (const family_choice& f : s.space.families)
+        only_binary = only_binary && f.f == family::binary;
+    bool perfect_fits = false;
+    for (uint64_t m = 1; m <= s.max_n; m = 2 * m + 1) perfect_fits = perfect_fits || m >= s.min_n;
+    if (only_binary && !perfect_fits)
+        return usage_error("--families binary: no perfect binary size 2^(d+1) - 1 lies in " +
+                               std::to_string(s.min_n) + ".." + std::to_string(s.max_n),
+                           status);
+    s.space.seed = s.seed;
+    s.space.min_n = s.min_n;
+    s.space.max_n = s.max_n;
+    int64_t largest = 0;
+    for (const gate_constants& g : gate_table) largest = std::max(largest, g.bound);
+    if (s.max_n > largest)
+        std::fprintf(stderr,
+                     "%s: warning: MAXN %u is above %lld, the largest bound of the gates; every "
+                     "gate refuses the trees above it\n",
+                     command, s.max_n, static_cast<long long>(largest));
+    struct stat st;
+    if (stat(s.save_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: --save %s is not a directory\n", command,
+                     escaped(s.save_dir).c_str());
+        status = 2;
+        return false;
+    }
+    if (access(s.save_dir.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "%s: --save %s is not writable: %s\n", command,
+                     escaped(s.save_dir).c_str(), error_text(errno).c_str());
+        status = 2;
+        return false;
+    }
+    return true;
+}
+
+bool parse_command_line(int argc, char** argv, settings& s, int& status) {
+    CLI::App app{
+        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the four gates and "
+        "height_probe on each, and checks that exactly the gates whose subtask holds the tree "
+        "accept it with one sum, and that the probe prints its height. The first fault is "
+        "printed and its input saved as stress-SEED-ROUND.txt.\n"
+        "Exit status: 0 no fault, 1 a fault, 2 a usage or file error, 130/143 stopped by "
+        "SIGINT/SIGTERM.",
+        command};
+    add_common_options(app, s.common, argv[0]);
+    app.add_option("--save", s.save_dir,
+                   "where a failing input is saved (default: the current directory)")
+        ->type_name("DIR");
+    app.add_option("--min-n", s.min_n, "the smallest n drawn (default 1)")
+        ->type_name("N")
+        ->check(CLI::Range(uint32_t{1}, max_nodes));
+    app.add_option("--families", s.families,
+                   "comma-separated families to draw from, as gen_tree takes them (default: all, "
+                   "elongated:T with T in -8..8)")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_option("--labels", s.labels, "comma-separated labellings to draw from (default: all)")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    CLI::Option_group* sol =
+        app.add_option_group("solution", "stress a solution against a reference");
+    CLI::Option* solution =
+        sol->add_option("--solution", s.solution, "the solution to stress")->type_name("PATH");
+    sol->add_option("--reference", s.reference,
+                    "a tool of the gate table or a path (default: gate_full, or a small gate when "
+                    "MAXN fits it)")
+        ->type_name("TOOL_OR_PATH")
+        ->needs(solution);
+    sol->add_option("--time-limit", s.time_limit, "seconds per run of the solution")
+        ->type_name("S")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str()
+        ->needs(solution);
+    sol->add_option("--shrink-time", s.shrink_time, "seconds spent shrinking a failing tree")
+        ->type_name("S")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str()
+        ->needs(solution);
+    app.add_option("SEED", s.seed, "decimal unsigned 64-bit integer")->required();
+    app.add_option("ROUNDS", s.rounds, "number of rounds, at least 1")
+        ->required()
+        ->check(CLI::Range(uint64_t{1}, UINT64_MAX));
+    app.add_option("MAXN", s.max_n, "the largest n drawn, 1.." + std::to_string(max_nodes))
+        ->check(CLI::Range(uint32_t{1}, max_nodes));
+    if (!parse_options(app, argc, argv, status)) return false;
+    if (!check_settings(s, status)) return false;
+    if (s.solution.empty() && !tools_present(command, s.common)) {
+        status = 2;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tools = own_directory(argv[0]);
-    std::string save_dir = ".";
-    std::vector<std::string> pos;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--tools" && i + 1 < argc) {
-            tools = argv[++i];
-        } else if (a == "--save" && i + 1 < argc) {
-            save_dir = argv[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return fail_usage("unknown option");
-        } else {
-            pos.push_back(a);
-        }
+    guard_standard_descriptors();
+    // A write beyond the file size limit fails with EFBIG and is reported, instead of killing.
+    signal(SIGXFSZ, SIG_IGN);
+    settings s;
+    int status = 0;
+    if (!parse_command_line(argc, argv, s, status)) return status;
+    if (!s.solution.empty()) {
+        solution_stress_options o;
+        o.solution = s.solution;
+        o.reference = s.reference;
+        o.tools_dir = s.common.tools;
+        o.time_limit = s.time_limit;
+        o.shrink_seconds = s.shrink_time;
+        o.save_dir = s.save_dir;
+        o.space = s.space;
+        o.rounds = s.rounds;
+        o.jobs = s.common.jobs;
+        return run_solution_stress(o);
     }
-    if (pos.size() < 2 || pos.size() > 3) return fail_usage("wrong number of arguments");
-    uint64_t seed = 0, rounds = 0, maxn = 100;
-    if (!parse_u64(pos[0], seed)) return fail_usage("bad SEED");
-    if (!parse_u64(pos[1], rounds) || rounds < 1) return fail_usage("bad ROUNDS");
-    if (pos.size() == 3 && (!parse_u64(pos[2], maxn) || maxn < 1 || maxn > max_nodes))
-        return fail_usage("bad MAXN");
-
-    const char* const tool_names[] = {"gate_full", "gate_binary", "gate_500", "gate_50",
-                                      "height_probe"};
-    for (const char* name : tool_names) {
-        if (access((tools + "/" + name).c_str(), X_OK) != 0) {
-            std::fprintf(stderr, "stress: no executable %s in %s\n", name, tools.c_str());
-            return 2;
-        }
-    }
-    const std::string base = fs::temp_directory_path().string() + "/";
-    std::string scratch = base + "stress-input-XXXXXX";
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "stress: cannot create a file in %s\n", base.c_str());
-        return 2;
-    }
-    close(fd);
-
-    // Largest depth d of a perfect binary tree with at most maxn nodes.
-    uint64_t top_depth = 0;
-    while ((uint64_t(4) << top_depth) - 1 <= maxn) ++top_depth;
-
-    rng r(seed);
-    uint64_t accepted[gate_count] = {0, 0, 0, 0};
-    for (uint64_t round = 1; round <= rounds; ++round) {
-        family_choice f;
-        f.f = static_cast<family>(r.below(8));
-        if (f.f == family::elongated) f.t = static_cast<int64_t>(r.below(17)) - 8;
-        const labelling l = all_labellings[r.below(5)];
-        const uint32_t n = f.f == family::binary
-                               ? static_cast<uint32_t>((uint64_t(2) << r.below(top_depth + 1)) - 1)
-                               : static_cast<uint32_t>(1 + r.below(maxn));
-        const uint64_t tree_seed = r.next();
-        const parents par = make_tree(f, n, tree_seed, l);
-        int64_t height = 0;
-        bool perfect = false;
-        shape_of(par, height, perfect);
-        if (!save(scratch, par)) {
-            std::fprintf(stderr, "stress: cannot write %s\n", scratch.c_str());
-            return 2;
-        }
-
-        std::vector<std::string> faults;
-        run_result res[gate_count + 1];
-        std::string sum;
-        bool expect[gate_count];
-        for (int g = 0; g < gate_count; ++g) {
-            expect[g] = n <= gate_table[g].bound && (g != gate_binary_id || perfect);
-            res[g] = run_program({tools + "/" + gate_table[g].name}, scratch);
-            const run_result& x = res[g];
-            const bool acc = x.signal == 0 && x.status == 0;
-            if (acc) ++accepted[g];
-            if (expect[g] && !acc) {
-                faults.push_back(std::string(gate_table[g].name) + " does not accept");
-            } else if (!expect[g] && !(x.signal == 0 && x.status == 1)) {
-                faults.push_back(std::string(gate_table[g].name) + " does not refuse");
-            } else if (acc) {
-                if (sum.empty()) sum = x.out;
-                if (x.out != sum) faults.push_back("the sums differ");
-            }
-        }
-        res[gate_count] = run_program({tools + "/height_probe"}, scratch);
-        const std::string want_height = std::to_string(height) + "\n";
-        if (res[gate_count].signal != 0 || res[gate_count].status != 0 ||
-            res[gate_count].out != want_height)
-            faults.push_back("height_probe does not print the height " + std::to_string(height));
-        if (faults.empty()) continue;
-
-        std::remove(scratch.c_str());
-        const std::string name =
-            save_dir + "/stress-" + std::to_string(seed) + "-" + std::to_string(round) + ".txt";
-        if (!save(name, par)) {
-            std::fprintf(stderr, "stress: cannot write %s\n", name.c_str());
-            return 2;
-        }
-        std::printf("stress: fault in round %llu: gen_tree %s %u %llu %s\n",
-                    static_cast<unsigned long long>(round), family_name(f).c_str(), n,
-                    static_cast<unsigned long long>(tree_seed), labelling_name(l));
-        std::printf("input saved as %s\n", name.c_str());
-        for (int k = 0; k <= gate_count; ++k) {
-            const bool probe = k == gate_count;
-            const std::string tool = probe ? "height_probe" : gate_table[k].name;
-            const std::string want = probe       ? "height " + std::to_string(height)
-                                     : expect[k] ? "accept"
-                                                 : "refuse";
-            const std::string err = first_line(res[k].err);
-            char line[512];
-            std::snprintf(line, sizeof line, "  %-12s  expected %-9s  %-7s  out: %-20s",
-                          tool.c_str(), want.c_str(), how_it_ended(res[k]).c_str(),
-                          first_line(res[k].out).c_str());
-            std::string text = line;
-            if (!err.empty()) text += "  err: " + err;
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            std::printf("%s\n", text.c_str());
-        }
-        std::string all;
-        for (std::size_t i = 0; i < faults.size(); ++i) {
-            if (std::find(faults.begin(), faults.begin() + i, faults[i]) != faults.begin() + i)
-                continue;
-            all += (all.empty() ? "" : "; ") + faults[i];
-        }
-        std::printf("fault: %s\n", all.c_str());
-        return 1;
-    }
-    std::remove(scratch.c_str());
-    std::printf(
-        "stress: %llu rounds (seed %llu, n <= %llu), no fault; accepted by gate_full "
-        "%llu, gate_binary %llu, gate_500 %llu, gate_50 %llu\n",
-        static_cast<unsigned long long>(rounds), static_cast<unsigned long long>(seed),
-        static_cast<unsigned long long>(maxn), static_cast<unsigned long long>(accepted[0]),
-        static_cast<unsigned long long>(accepted[1]), static_cast<unsigned long long>(accepted[2]),
-        static_cast<unsigned long long>(accepted[3]));
-    return 0;
+    catch_stop_signals();
+    return run_rounds(s);
 }

@@ -1,542 +1,392 @@
-// testset_report [--tools DIR] [--answers[=SUFFIX]] DIR: runs the four gates and the height
-// probe on every test in DIR and prints one row per test, a summary of each subtask's limits,
-// and the duplicate inputs; exits 1 when some test is refused by every gate, gets different
-// sums, or breaks a tool. Cost: five process runs per test plus O(size) per file. Verified by
-// kit/tests/testset_report_test.cpp on the fixture in kit/tests/report_fixture.
-#include <sys/stat.h>
-#include <unistd.h>
+// testset_report [OPTIONS] TESTDIR: judges every test of TESTDIR with the four gates and the
+// height probe, each test read once and that one snapshot given to all five, on --jobs threads
+// with the rows in listing order. The whole report is built as data first (the tests, the
+// skipped entries, each subtask's limits, the duplicates, the stale answers, the summary), then
+// printed; --answers then writes the answers of the ok tests, all staged before any is renamed.
+// Exit status: 0 every test ok, 1 a test not ok (or, with --strict, a MISSING limit, a warning,
+// a skipped entry or a stale answer), 2 a usage or file error, an unreadable test included.
+// Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
+// test. Verified by kit/report/tests/testset_report_test.cpp.
+#include <signal.h>
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
+#include "file_write.hpp"
 #include "gate_table.hpp"
-#include "kit_args.hpp"
-#include "process.hpp"
-
-namespace fs = std::filesystem;
+#include "jobs.hpp"
+#include "judge.hpp"
+#include "process_runner.hpp"
+#include "progress.hpp"
+#include "publish.hpp"
+#include "test_check.hpp"
+#include "test_files.hpp"
+#include "text.hpp"
 
 namespace {
 
-const char usage[] =
-    "usage: testset_report [--tools DIR] [--answers[=SUFFIX]] TESTDIR\n"
-    "  Runs gate_full, gate_binary, gate_500, gate_50 and height_probe on every test in\n"
-    "  TESTDIR (hidden files, subdirectories and names ending in .out, .ans or SUFFIX are\n"
-    "  skipped) and reports rows, subtask limits and duplicates.\n"
-    "  --tools DIR         where the tools are (default: this program's own directory)\n"
-    "  --answers[=SUFFIX]  write gate_full's answer of each test to NAME.out (or NAME SUFFIX)\n"
-    "  Exit status: 0 all tests checked, 1 a test is refused by every gate or the gates\n"
-    "  disagree or a tool failed, 2 usage or file error.\n";
+const char command[] = "testset_report";
 
-// Gates in column order, with their subtask names; index = gate_id of gate_table.
-const char* const subtask_name[gate_count] = {"full", "binary", "500", "50"};
-
-enum class verdict { ok, differ, rejected, invalid, failed };
-
-struct gate_run {
-    bool accepted = false;
-    bool refused = false;   // exit 1: a rejection
-    std::string sum;        // accepted: the answer line without its newline
-    std::string condition;  // refused: the condition text of the diagnostic
-    run_result r;
+struct settings {
+    common_options common;
+    std::string dir;
+    bool answers = false;
+    answer_naming naming;
+    bool strict = false;
+    bool json = false;                   // the report as one JSON document, not the table
+    std::string html;                    // "" or the page's file
+    std::vector<std::string> export_to;  // "" or FORMAT DIR
+    export_format format = export_format::csv;
+    std::vector<double> points_per_gate;  // --points, per gate of the gate table
 };
 
-struct test_info {
-    std::string name;
-    std::string path;
-    bool n_known = false;
-    int64_t n = 0;
-    int64_t max_parent = 0;
-    bool shuffled = false;  // some node's parent has a larger label than the node
-    gate_run gate[gate_count];
-    bool height_known = false;
-    int64_t height = 0;
-    std::string sum;
-    verdict v = verdict::ok;
-    std::string notes;
-};
+// The report as data, as the JSON document, the page and the exports take it.
+using report_values = report_data;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// An answer file's test, by any of the names an answer can have; nullptr when it is gone.
+const test_result* test_of_answer(const std::vector<test_result>& tests,
+                                  const answer_naming& naming,
+                                  const std::string& answer) {
+    for (const test_result& t : tests)
+        if (naming.answer_name(t.name) == answer || t.name + ".out" == answer ||
+            t.name + ".ans" == answer)
+            return &t;
+    return nullptr;
 }
 
-// One integer as formatted extraction of a 64-bit signed number takes it.
-bool read_int(const std::string& s, std::size_t& i, int64_t& v) {
-    while (i < s.size() && is_space(s[i])) ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
-    uint64_t a = 0;
-    const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-    bool over = false;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        const uint64_t d = uint64_t(s[i] - '0');
-        if (a > (limit - d) / 10) over = true;
-        if (!over) a = a * 10 + d;
-    }
-    if (over) return false;
-    v = neg ? static_cast<int64_t>(0 - a) : static_cast<int64_t>(a);
-    return true;
-}
-
-// A decimal integer and a newline, nothing else.
-bool is_answer_line(const std::string& s) {
-    if (s.size() < 2 || s.back() != '\n') return false;
-    std::size_t i = s[0] == '-' ? 1 : 0;
-    if (i + 1 >= s.size()) return false;
-    for (; i + 1 < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
-// The condition text of "gate: file:line: int main(): Assertion 'TEXT' failed.", or the first
-// line of the diagnostic when it has another form.
-std::string condition_of(const std::string& err) {
-    const std::string open = "Assertion '", close = "' failed.";
-    const std::size_t a = err.find(open);
-    const std::size_t b = err.rfind(close);
-    if (a != std::string::npos && b != std::string::npos && b >= a + open.size())
-        return err.substr(a + open.size(), b - a - open.size());
-    const std::string line = err.substr(0, err.find('\n'));
-    return line.empty() ? "(no diagnostic)" : line;
-}
-
-std::string normalised(const std::string& s) {
-    std::string t;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && is_space(s[i])) ++i;
-        if (i == s.size()) break;
-        if (!t.empty()) t += ' ';
-        while (i < s.size() && !is_space(s[i])) t += s[i++];
-    }
-    return t;
-}
-
-bool read_file(const std::string& path, std::string& s) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream b;
-    b << f.rdbuf();
-    s = b.str();
-    return !f.bad();
-}
-
-// Natural order: runs of digits compare by value, everything else byte by byte.
-bool natural_less(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
-        const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-        if (da && db) {
-            std::size_t i2 = i, j2 = j;
-            while (i2 < a.size() && a[i2] == '0') ++i2;
-            while (j2 < b.size() && b[j2] == '0') ++j2;
-            std::size_t ie = i2, je = j2;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            if (ie - i2 != je - j2) return ie - i2 < je - j2;
-            const int c = a.compare(i2, ie - i2, b, j2, je - j2);
-            if (c != 0) return c < 0;
-            i = ie;
-            j = je;
-        } else {
-            if (a[i] != b[j])
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i;
-            ++j;
+// The answer files whose test is gone or not ok, or (when no answers are being written) whose
+// content is not the test's answer line; with the reason of each in `why`.
+void find_stale_answers(const test_listing& listing,
+                        const settings& s,
+                        report_values& r,
+                        std::vector<std::string>& why) {
+    for (const answer_file& a : listing.answers) {
+        const test_result* t = test_of_answer(r.tests, s.naming, a.name);
+        std::string reason;
+        if (!t) {
+            reason = "its test is gone";
+        } else if (!t->ok()) {
+            reason = escaped(t->name) + " is " + status_text(t->status);
+        } else if (!s.answers) {
+            std::string content, error;
+            if (!read_test({a.name, a.path}, content, error))
+                reason = error;
+            else if (content != t->sum + "\n")
+                reason =
+                    "it says " + shortened(first_line(content), 30) + ", the answer is " + t->sum;
         }
+        if (reason.empty()) continue;
+        r.stale_answers.push_back(a.name);
+        why.push_back(reason);
     }
-    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
-    return a < b;
 }
 
-bool ends_with(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+std::string plural(std::size_t k, const char* one, const char* many) {
+    return std::to_string(k) + " " + (k == 1 ? one : many);
 }
 
-bool executable(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+// "8 tests: 6 ok, 1 DIFFER, 1 REJECTED; 2 with warnings; 1 entry skipped; 1 stale answer".
+std::string summary_line(const report_values& r) {
+    std::size_t count[6] = {0, 0, 0, 0, 0, 0}, warned = 0;
+    for (const test_result& t : r.tests) {
+        ++count[static_cast<int>(t.status)];
+        if (!t.warnings.empty()) ++warned;
+    }
+    std::string s =
+        plural(r.tests.size(), "test", "tests") + ": " + std::to_string(count[0]) + " ok";
+    for (int k = 1; k < 6; ++k)
+        if (count[k] > 0)
+            s += ", " + std::to_string(count[k]) + " " + status_text(static_cast<test_status>(k));
+    if (warned > 0) s += "; " + std::to_string(warned) + " with warnings";
+    if (!r.skipped.empty()) s += "; " + plural(r.skipped.size(), "entry", "entries") + " skipped";
+    if (!r.stale_answers.empty())
+        s += "; " + plural(r.stale_answers.size(), "stale answer", "stale answers");
+    return s;
 }
 
-// A refusal that says nothing about the test: the small gates' bound on n, and gate_binary's
-// shape check. Any other refusal of a test gate_full accepts goes into the notes.
-bool expected_refusal(int g, const std::string& cond) {
-    const gate_constants& c = gate_table[g];
-    if (g == gate_binary_id) return cond == c.tree.text;
-    if (g == gate_500_id || g == gate_50_id) return cond == c.range_n.text;
-    return false;
-}
-
-void check_test(test_info& t, const std::string& tools) {
-    std::string content;
-    read_file(t.path, content);
-    std::size_t pos = 0;
-    t.n_known = read_int(content, pos, t.n);
-
-    bool any_accepted = false, any_failed = false;
-    std::string failures;
-    for (int g = 0; g < gate_count; ++g) {
-        gate_run& gr = t.gate[g];
-        gr.r = run_program({tools + "/" + gate_table[g].name}, t.path);
-        if (gr.r.status == 0 && gr.r.signal == 0 && is_answer_line(gr.r.out) && gr.r.err.empty()) {
-            gr.accepted = true;
-            gr.sum = gr.r.out.substr(0, gr.r.out.size() - 1);
-            any_accepted = true;
-        } else if (gr.r.status == 1 && gr.r.signal == 0) {
-            gr.refused = true;
-            gr.condition = condition_of(gr.r.err);
-        } else {
-            any_failed = true;
-            failures += std::string(failures.empty() ? "" : "; ") + gate_table[g].name + " " +
-                        how_it_ended(gr.r) + (gr.r.status == 0 ? " with a malformed answer" : "");
-        }
+// Lists and judges the test set. False with `error` when the directory cannot be read or holds
+// no test.
+bool build_report(const settings& s,
+                  report_values& r,
+                  std::vector<std::string>& stale_why,
+                  std::string& error) {
+    r.dir = s.dir;
+    test_listing listing;
+    if (!list_tests(s.dir, s.naming, listing, error)) return false;
+    r.skipped = listing.skipped;
+    if (listing.tests.empty()) {
+        error = "no tests in " + escaped(s.dir);
+        if (!listing.skipped.empty())
+            error += " (" + plural(listing.skipped.size(), "entry", "entries") + " skipped)";
+        return false;
     }
-    if (any_accepted) {
-        const run_result probe = run_program({tools + "/height_probe"}, t.path);
-        if (probe.status == 0 && probe.signal == 0 && is_answer_line(probe.out)) {
-            std::size_t i = 0;
-            t.height_known = read_int(probe.out, i, t.height);
-        } else {
-            any_failed = true;
-            failures +=
-                std::string(failures.empty() ? "" : "; ") + "height_probe " + how_it_ended(probe);
-        }
-        // Parents, for the label limits; the accepting gate has vouched for the format.
-        std::size_t i = pos;
-        for (int64_t u = 2; u <= t.n; ++u) {
-            int64_t p = 0;
-            if (!read_int(content, i, p)) break;
-            t.max_parent = std::max(t.max_parent, p);
-            if (p > u) t.shuffled = true;
-        }
-    }
-
-    std::string first_sum;
-    bool differ = false;
-    for (const gate_run& gr : t.gate) {
-        if (!gr.accepted) continue;
-        if (first_sum.empty()) first_sum = gr.sum;
-        if (gr.sum != first_sum) differ = true;
-    }
-    t.sum = t.gate[gate_full_id].accepted ? t.gate[gate_full_id].sum : first_sum;
-
-    if (any_failed) {
-        t.v = verdict::failed;
-        t.notes = failures;
-    } else if (!any_accepted) {
-        t.v = verdict::rejected;
-        t.notes = t.gate[gate_full_id].condition;
-    } else if (differ) {
-        t.v = verdict::differ;
-        for (int g = 0; g < gate_count; ++g) {
-            if (!t.gate[g].accepted) continue;
-            t.notes +=
-                std::string(t.notes.empty() ? "" : ", ") + gate_table[g].name + " " + t.gate[g].sum;
-        }
-    } else if (!t.gate[gate_full_id].accepted) {
-        t.v = verdict::invalid;
-        t.notes = "gate_full refuses: " + t.gate[gate_full_id].condition;
-    } else {
-        // Unexpected refusals, grouped by condition text.
-        std::vector<std::pair<std::string, std::string>> groups;  // condition, gate names
-        for (int g = 0; g < gate_count; ++g) {
-            const gate_run& gr = t.gate[g];
-            if (!gr.refused || expected_refusal(g, gr.condition)) continue;
-            auto it = std::find_if(groups.begin(), groups.end(),
-                                   [&](const auto& e) { return e.first == gr.condition; });
-            if (it == groups.end()) {
-                groups.push_back({gr.condition, gate_table[g].name});
-            } else {
-                it->second += std::string(", ") + gate_table[g].name;
+    const tool_set tools{s.common.tools};
+    run_options limits;
+    limits.wall_seconds = s.common.timeout;
+    r.tests.resize(listing.tests.size());
+    progress_line progress("tests", listing.tests.size());
+    run_in_order(
+        listing.tests.size(), s.common.jobs,
+        [&](std::size_t i) {
+            const listed_test& lt = listing.tests[i];
+            std::string content, why;
+            if (!read_test(lt, content, why)) {
+                test_result& t = r.tests[i];
+                t.name = lt.name;
+                t.path = lt.path;
+                t.status = test_status::unreadable;
+                t.read_error = why;
+                t.notes = why;
+                return;
             }
-        }
-        for (const auto& e : groups)
-            t.notes += std::string(t.notes.empty() ? "" : "; ") + e.second + " refuse" +
-                       (e.second.find(',') == std::string::npos ? "s" : "") + ": " + e.first;
-    }
-}
-
-const char* verdict_text(verdict v) {
-    switch (v) {
-        case verdict::ok:
-            return "ok";
-        case verdict::differ:
-            return "DIFFER";
-        case verdict::rejected:
-            return "REJECTED";
-        case verdict::invalid:
-            return "INVALID";
-        case verdict::failed:
-            return "FAILED";
-    }
-    return "";
+            r.tests[i] = check_test(lt.name, lt.path, content, tools, limits);
+        },
+        [&](std::size_t) {
+            progress.advance();
+            return true;
+        });
+    progress.clear();
+    r.subtasks = summarise_subtasks(r.tests);
+    r.duplicates = find_duplicates(r.tests);
+    find_stale_answers(listing, s, r, stale_why);
+    r.summary = summary_line(r);
+    return true;
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> w;
-    for (const auto& r : rows) {
-        if (w.size() < r.size()) w.resize(r.size(), 0);
-        for (std::size_t c = 0; c < r.size(); ++c) w[c] = std::max(w[c], r[c].size());
+    for (const auto& row : rows) {
+        if (w.size() < row.size()) w.resize(row.size(), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], row[c].size());
     }
-    for (const auto& r : rows) {
+    for (const auto& row : rows) {
         std::string line;
-        for (std::size_t c = 0; c < r.size(); ++c) {
-            line += r[c];
-            if (c + 1 < r.size()) line += std::string(w[c] - r[c].size() + 2, ' ');
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(w[c] - row[c].size() + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
     }
 }
 
-int64_t largest_perfect_binary(int64_t bound) {
-    int64_t m = 1;
-    while (2 * m + 1 <= bound) m = 2 * m + 1;
-    return m;
-}
-
-// One limit of a subtask: the tests with property `has`, measured by `measure`; reached when
-// some such test measures `target`.
-struct limit {
-    std::string label;
-    bool (*has)(const test_info&);
-    int64_t (*measure)(const test_info&);
-    const char* unit;  // what the measure is, for the largest one shown when missing
-    int64_t target;
-};
-
-bool any_test(const test_info&) {
-    return true;
-}
-bool is_chain(const test_info& t) {
-    return t.height == t.n - 1;
-}
-bool is_star(const test_info& t) {
-    return t.n >= 2 && t.height == 1;
-}
-bool is_binary(const test_info& t) {
-    return t.gate[gate_binary_id].accepted;
-}
-bool is_shuffled(const test_info& t) {
-    return t.shuffled;
-}
-int64_t n_of(const test_info& t) {
-    return t.n;
-}
-int64_t parent_of(const test_info& t) {
-    return t.max_parent;
-}
-
-void print_subtask(int g, const std::vector<test_info>& tests) {
-    std::vector<const test_info*> in;
-    for (const test_info& t : tests)
-        if (t.gate[g].accepted) in.push_back(&t);
-    const int64_t bound = gate_table[g].bound;
-    const int64_t top_binary = largest_perfect_binary(bound);
-    const std::string b = std::to_string(bound), tb = std::to_string(top_binary);
-    std::vector<limit> limits;
-    if (g == gate_binary_id) {
-        std::printf("subtask binary (gate_binary, perfect binary trees, n <= %s): ", b.c_str());
-        limits = {
-            {"largest perfect binary tree, n = " + tb, is_binary, n_of, "n", top_binary},
-            {"parent label at the largest n, " + tb, any_test, parent_of, "parent label",
-             top_binary},
-            {"shuffled labels, n = " + tb, is_shuffled, n_of, "n", top_binary},
-        };
-    } else {
-        std::printf("subtask %s (%s, n <= %s): ", subtask_name[g], gate_table[g].name, b.c_str());
-        limits = {
-            {"n at the bound, n = " + b, any_test, n_of, "n", bound},
-            {"chain (height n - 1), n = " + b, is_chain, n_of, "n", bound},
-            {"star (height 1), n = " + b, is_star, n_of, "n", bound},
-            {"largest perfect binary tree, n = " + tb, is_binary, n_of, "n", top_binary},
-            {"parent label at the bound, " + b, any_test, parent_of, "parent label", bound},
-            {"shuffled labels, n = " + b, is_shuffled, n_of, "n", bound},
-        };
-    }
-    std::printf("%zu test%s\n", in.size(), in.size() == 1 ? "" : "s");
-    std::vector<std::vector<std::string>> rows;
-    for (const limit& l : limits) {
-        const test_info* hit = nullptr;
-        const test_info* best = nullptr;
-        int hits = 0;
-        for (const test_info* t : in) {
-            if (!l.has(*t)) continue;
-            const int64_t m = l.measure(*t);
-            if (m == l.target) {
-                if (!hit) hit = t;
-                ++hits;
-            }
-            if (!best || m > l.measure(*best)) best = t;
+void print_rows(const report_values& r) {
+    std::vector<std::vector<std::string>> rows = {
+        {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
+    for (const test_result& t : r.tests) {
+        std::string subtasks;
+        for (int g = 0; g < gate_count; ++g)
+            if (t.in_subtask(g))
+                subtasks += std::string(subtasks.empty() ? "" : " ") + gate_table[g].subtask;
+        const bool shown = t.status == test_status::ok || t.status == test_status::invalid;
+        std::string notes = t.notes;
+        if (!t.warnings.empty()) {
+            std::string w;
+            for (const std::string& x : t.warnings) w += (w.empty() ? "" : ", ") + x;
+            notes += (notes.empty() ? "" : "; ") + std::string("warning: ") + w;
         }
-        std::string what;
-        if (hit) {
-            what = hit->name;
-            if (hits > 1) what += " and " + std::to_string(hits - 1) + " more";
-        } else if (best) {
-            what = "largest: " + best->name + " (" + l.unit + " = " +
-                   std::to_string(l.measure(*best)) + ")";
-        } else {
-            what = "no such test";
-        }
-        rows.push_back({"  " + l.label, hit ? "yes" : "MISSING", what});
+        rows.push_back({escaped(t.name), t.n_known ? std::to_string(t.n) : "-",
+                        t.height_known ? std::to_string(t.height) : "-",
+                        subtasks.empty() ? "none" : subtasks, shown && !t.sum.empty() ? t.sum : "-",
+                        status_text(t.status), notes});
     }
     print_table(rows);
 }
 
-void print_duplicates(const std::vector<test_info>& tests) {
-    std::map<std::string, std::vector<std::size_t>> by_form;  // normalised text -> tests
-    std::vector<std::string> raw(tests.size());
-    for (std::size_t i = 0; i < tests.size(); ++i) {
-        read_file(tests[i].path, raw[i]);
-        by_form[normalised(raw[i])].push_back(i);
-    }
-    std::vector<std::vector<std::size_t>> groups;
-    for (auto& e : by_form)
-        if (e.second.size() > 1) groups.push_back(e.second);
-    std::sort(groups.begin(), groups.end());
-    std::printf("duplicates:");
-    if (groups.empty()) std::printf(" none");
-    std::printf("\n");
-    for (const auto& grp : groups) {
-        std::string names;
-        bool same_bytes = true;
-        for (std::size_t i : grp) {
-            names += (names.empty() ? "" : ", ") + tests[i].name;
-            if (raw[i] != raw[grp[0]]) same_bytes = false;
+void print_subtasks(const report_values& r) {
+    for (const subtask_summary& s : r.subtasks) {
+        const gate_constants& g = gate_table[s.gate];
+        std::printf("\nsubtask %s (%s, %sn <= %lld): %s\n", g.subtask, g.name,
+                    g.shape == gate_shape::perfect_binary ? "perfect binary trees, " : "",
+                    static_cast<long long>(g.bound),
+                    plural(s.tests.size(), "test", "tests").c_str());
+        std::vector<std::vector<std::string>> rows;
+        for (const subtask_limit& l : s.limits) {
+            std::string what = l.reached ? escaped(l.test) : l.largest;
+            if (l.reached && l.more > 0) what += " and " + std::to_string(l.more) + " more";
+            std::vector<std::string> row = {"  " + l.label, l.reached ? "yes" : "MISSING", what};
+            if (!l.reached) row.push_back("make one: " + l.how_to_reach);
+            rows.push_back(std::move(row));
         }
-        std::printf("  %s: %s\n", names.c_str(),
-                    same_bytes ? "byte for byte" : "same after normalising white space");
+        print_table(rows);
     }
+}
+
+void print_report(const report_values& r, const std::vector<std::string>& stale_why) {
+    print_rows(r);
+    if (!r.skipped.empty()) {
+        std::printf("\nskipped (not tests):\n");
+        for (const skipped_entry& e : r.skipped)
+            std::printf("  %s: %s\n", escaped(e.name).c_str(), e.reason.c_str());
+    }
+    print_subtasks(r);
+    std::printf("\nduplicates:%s\n", r.duplicates.empty() ? " none" : "");
+    for (const duplicate_group& d : r.duplicates) {
+        std::string names;
+        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + escaped(n);
+        std::printf("  %s: %s\n", names.c_str(),
+                    d.same_bytes ? "byte for byte" : "same after normalising white space");
+    }
+    if (!r.stale_answers.empty()) {
+        std::printf("\nstale answers:\n");
+        for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
+            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(), stale_why[i].c_str());
+    }
+    std::printf("\n%s\n", r.summary.c_str());
+}
+
+// Stages the answer of every ok test, then renames them all; on a failure before the renames no
+// answer has changed. Prints "answers: K written (NAME.out)" on `out`; false with `error`
+// otherwise.
+bool write_answers(const settings& s, const report_values& r, std::FILE* out, std::string& error) {
+    staged_files files;
+    std::size_t k = 0;
+    for (const test_result& t : r.tests) {
+        if (!t.ok()) continue;
+        if (!files.stage(s.dir + "/" + s.naming.answer_name(t.name), t.sum + "\n", error)) {
+            error += "; no answer was changed";
+            return false;
+        }
+        ++k;
+    }
+    if (!files.commit(error)) return false;
+    std::fprintf(out, "answers: %zu written (%s)\n", k, s.naming.answer_name("NAME").c_str());
+    return true;
+}
+
+int exit_status(const settings& s, const report_values& r) {
+    bool all_ok = true, unreadable = false,
+         remarks = !r.skipped.empty() || !r.stale_answers.empty();
+    for (const test_result& t : r.tests) {
+        all_ok = all_ok && t.ok();
+        unreadable = unreadable || t.status == test_status::unreadable;
+        remarks = remarks || !t.warnings.empty();
+    }
+    for (const subtask_summary& st : r.subtasks)
+        for (const subtask_limit& l : st.limits) remarks = remarks || !l.reached;
+    if (unreadable) return 2;
+    if (!all_ok) return 1;
+    return s.strict && remarks ? 1 : 0;
+}
+
+// Parses the command line into `s`; false with the exit status in `status` when the command
+// should not go on (--help, or a usage error).
+bool parse_command_line(int argc, char** argv, settings& s, int& status) {
+    CLI::App app{
+        "Runs the four gates and height_probe on every test of TESTDIR (its regular files in "
+        "natural order; hidden files and answer files left out) and prints one row per test, "
+        "each subtask's limits, the duplicates and the stale answers.\n"
+        "Exit status: 0 every test ok, 1 a test not ok (with --strict also a MISSING limit, a "
+        "warning, a skipped entry or a stale answer), 2 a usage or file error or an "
+        "unreadable test.",
+        command};
+    add_common_options(app, s.common, argv[0]);
+    std::string form;
+    CLI::Option* answers = app.add_flag(
+        "--answers{.out}", form,
+        "write the answer of every ok test: --answers gives NAME.out, --answers=SUFFIX gives "
+        "NAME + SUFFIX, --answers=FROM:TO replaces the extension (--answers=.in:.ans: 01.in "
+        "gives 01.ans)");
+    app.add_flag("--strict", s.strict,
+                 "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
+                 "skipped or an answer is stale");
+    app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
+    app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
+        ->type_name("FILE");
+    app.add_option("--export", s.export_to,
+                   "write the ok tests and their answers into the new folder DIR in a judge "
+                   "system's layout: kattis, cms or csv")
+        ->type_name("FORMAT DIR")
+        ->expected(2);
+    std::string points;
+    app.add_option("--points", points,
+                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
+                   "100)")
+        ->type_name("SUBTASK=P,...");
+    app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--answers=") {
+            std::string error;
+            answer_naming::parse("", s.naming, error);
+            std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
+            status = 2;
+            return false;
+        }
+    }
+    if (!parse_options(app, argc, argv, status)) return false;
+    s.answers = answers->count() > 0;
+    std::string error;
+    if (!answer_naming::parse(s.answers ? form : ".out", s.naming, error)) {
+        std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
+        status = 2;
+        return false;
+    }
+    if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format)) {
+        std::fprintf(stderr, "%s: --export: unknown format '%s' (kattis, cms or csv)\n", command,
+                     s.export_to[0].c_str());
+        status = 2;
+        return false;
+    }
+    if (!points.empty() && !parse_points(points, s.points_per_gate, error)) {
+        std::fprintf(stderr, "%s: --points: %s\n", command, error.c_str());
+        status = 2;
+        return false;
+    }
+    if (s.common.jobs <= 0) s.common.jobs = all_cores();
+    if (!tools_present(command, s.common)) {
+        status = 2;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tools = own_directory(argv[0]);
-    std::string suffix = ".out";
-    bool answers = false;
-    std::vector<std::string> dirs;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "--tools" && i + 1 < argc) {
-            tools = argv[++i];
-        } else if (options && a.compare(0, 8, "--tools=") == 0) {
-            tools = a.substr(8);
-        } else if (options && a == "--answers") {
-            answers = true;
-        } else if (options && a.compare(0, 10, "--answers=") == 0) {
-            answers = true;
-            suffix = a.substr(10);
-            if (suffix.empty() || suffix.find('/') != std::string::npos) {
-                std::fprintf(stderr, "testset_report: bad answer suffix '%s'\n%s", suffix.c_str(),
-                             usage);
-                return 2;
-            }
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "testset_report: unknown option %s\n%s", a.c_str(), usage);
-            return 2;
-        } else {
-            dirs.push_back(a);
-        }
-    }
-    if (dirs.size() != 1) {
-        std::fprintf(stderr, "testset_report: give one test directory\n%s", usage);
+    guard_standard_descriptors();
+    // A write beyond the file size limit fails with EFBIG and is reported, instead of killing.
+    signal(SIGXFSZ, SIG_IGN);
+    settings s;
+    int status = 0;
+    if (!parse_command_line(argc, argv, s, status)) return status;
+    report_values r;
+    std::vector<std::string> stale_why;
+    std::string error;
+    if (!build_report(s, r, stale_why, error)) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
-    const std::string dir = dirs[0];
-    const char* const tool_names[] = {"gate_full", "gate_binary", "gate_500", "gate_50",
-                                      "height_probe"};
-    for (const char* name : tool_names) {
-        if (!executable(tools + "/" + name)) {
-            std::fprintf(stderr, "testset_report: no executable %s in %s\n", name, tools.c_str());
-            return 2;
-        }
-    }
-
-    std::vector<test_info> tests;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "testset_report: cannot read %s: %s\n", dir.c_str(),
-                     ec.message().c_str());
-        return 2;
-    }
-    for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        if (ends_with(name, ".out") || ends_with(name, ".ans") || ends_with(name, suffix)) continue;
-        std::error_code ec2;
-        if (!fs::is_regular_file(e.path(), ec2)) continue;
-        test_info t;
-        t.name = name;
-        t.path = e.path().string();
-        tests.push_back(t);
-    }
-    std::sort(tests.begin(), tests.end(),
-              [](const test_info& a, const test_info& b) { return natural_less(a.name, b.name); });
-
-    std::vector<std::vector<std::string>> rows = {
-        {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
-    int count[5] = {0, 0, 0, 0, 0};
-    for (test_info& t : tests) {
-        check_test(t, tools);
-        ++count[static_cast<int>(t.v)];
-        std::string subtasks;
-        for (int g = 0; g < gate_count; ++g)
-            if (t.gate[g].accepted)
-                subtasks += std::string(subtasks.empty() ? "" : " ") + subtask_name[g];
-        const bool shown = t.v == verdict::ok || t.v == verdict::invalid;
-        rows.push_back({t.name, t.n_known ? std::to_string(t.n) : "-",
-                        t.height_known ? std::to_string(t.height) : "-",
-                        subtasks.empty() ? "none" : subtasks, shown && !t.sum.empty() ? t.sum : "-",
-                        verdict_text(t.v), t.notes});
-        if (answers && t.gate[gate_full_id].accepted) {
-            const std::string out = t.path + suffix;
-            std::ofstream f(out, std::ios::binary | std::ios::trunc);
-            f << t.gate[gate_full_id].r.out;
-            f.close();
-            if (!f) {
-                std::fprintf(stderr, "testset_report: cannot write %s\n", out.c_str());
-                return 2;
-            }
-        }
-    }
-    if (tests.empty()) {
-        std::printf("no tests in %s\n", dir.c_str());
+    if (s.json) {
+        std::printf("%s\n", report_json(r).dump(2).c_str());
     } else {
-        print_table(rows);
+        print_report(r, stale_why);
     }
-    for (int g = 0; g < gate_count; ++g) {
-        std::printf("\n");
-        print_subtask(g, tests);
+    // The report is out before any answer is written: a failure below loses no row.
+    if (!flush_standard_output(error)) {
+        std::fprintf(stderr, "%s: %s%s\n", command, error.c_str(),
+                     s.answers ? "; no answer was written" : "");
+        return 2;
     }
-    std::printf("\n");
-    print_duplicates(tests);
-    const char* const problem[] = {"", "with different sums", "refused by every gate",
-                                   "refused by gate_full but accepted by another gate",
-                                   "with a failed tool run"};
-    std::printf("\n%zu test%s: %d ok", tests.size(), tests.size() == 1 ? "" : "s", count[0]);
-    for (int v = 1; v < 5; ++v)
-        if (count[v] > 0) std::printf(", %d %s", count[v], problem[v]);
-    std::printf("\n");
-    if (answers) {
-        std::printf("answers: %d written (%s)\n",
-                    static_cast<int>(std::count_if(
-                        tests.begin(), tests.end(),
-                        [](const test_info& t) { return t.gate[gate_full_id].accepted; })),
-                    ("NAME" + suffix).c_str());
+    if (s.answers &&
+        (!write_answers(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        return 2;
     }
-    return count[0] == static_cast<int>(tests.size()) ? 0 : 1;
+    if (!s.html.empty() && !replace_file(s.html, report_page(r), error)) {
+        std::fprintf(stderr, "%s: --html: %s\n", command, error.c_str());
+        return 2;
+    }
+    if (!s.export_to.empty()) {
+        std::vector<std::string> answers;
+        for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
+        if (!export_tests(s.format, s.export_to[1], r, answers, s.points_per_gate, error)) {
+            std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
+            return 2;
+        }
+    }
+    return exit_status(s, r);
 }

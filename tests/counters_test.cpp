@@ -1,16 +1,14 @@
-// Every counter against the brute force written here from the definition: on every tree rooted
-// at node 1 with n <= 7, and on seeded random trees of every shape with labels as built and
-// shuffled.
+// Every counter against the brute force of the test support, written from the definition: on
+// every tree rooted at node 1 with n <= 7, and on the generator's trees of every family, labels
+// natural and shuffled; the shape check against its definition.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "coverage_sweep.hpp"
+#include "path_scan_count.hpp"
 #include "pushdown_count.hpp"
 #include "shape_check.hpp"
-#include "snapshot_count.hpp"
 #include "subtree_mark_count.hpp"
-#include "tree_input.hpp"
+#include "tree.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -19,17 +17,17 @@ struct counter {
     const char* name;
     int64_t bound;
     int64_t max_height;  // the deepest tree the counter takes
-    int64_t (*count)();
+    int64_t (*count)(const tree_view&);
 };
 
-// The bound is the gate's; the snapshot count takes any tree up to its depth, though its gate
-// feeds it perfect binary trees only, so it is checked on every shape that shallow.
+// The bound is that of the counter's gate; the path scan takes any tree up to its depth, though
+// its gate feeds it perfect binary trees only, so it is checked on every family that shallow.
 const counter counters[] = {
-    {"gate_full", MAXN, MAXN, coverage_sum_sweep},
-    {"gate_full, plain build", MAXN, MAXN, coverage_sum_sweep_plain},
-    {"gate_binary", MAXN, snapshot_count::max_path - 1, coverage_sum_snapshots},
-    {"gate_500", 500, MAXN, coverage_sum_pushdown},
-    {"gate_50", 50, MAXN, coverage_sum_subtree_marking},
+    {"sweep", gate_table[gate_full_id].bound, MAXN, coverage_sum_sweep},
+    {"path scan", gate_table[gate_binary_id].bound, path_scan_count::max_path - 1,
+     coverage_sum_path_scan},
+    {"pushdown", gate_table[gate_500_id].bound, MAXN, coverage_sum_pushdown},
+    {"subtree marking", gate_table[gate_50_id].bound, MAXN, coverage_sum_subtree_marking},
 };
 
 // Whether counter c takes tree t, of height `height`.
@@ -38,9 +36,9 @@ bool takes(const counter& c, const tree& t, int64_t height) {
 }
 
 int64_t run_counter(const counter& c, const tree& t) {
-    load_tree(t.n, t.parents);
-    EXPECT_TRUE(assert_tree(1));
-    return c.count();
+    const tree_view view = load_tree(t.n, t.parents);
+    EXPECT_TRUE(assert_tree(view));
+    return c.count(view);
 }
 
 TEST(Counters, SpecExamples) {
@@ -94,18 +92,19 @@ TEST(Counters, ChainSumIsSumOfSquares) {
     }
 }
 
-TEST(Counters, RandomTreesOfEveryShape) {
-    std::mt19937_64 rng(12345);
-    for (shape s : all_shapes) {
+TEST(Counters, GeneratedTreesOfEveryFamily) {
+    uint64_t seed = 12345;
+    for (const std::string& family : test_families) {
         for (int64_t n : {2, 9, 50, 64, 300, 500, 2500}) {
-            const tree built = make_tree(s, n, rng);
-            for (const tree& t : {built, shuffle_labels(built, rng)}) {
+            for (labelling labels : {labelling::natural, labelling::random}) {
+                const tree t = generated_tree(family, n, ++seed, labels);
                 const int64_t want = coverage_sum_by_paths(t);
                 const int64_t height = height_naive(t);
                 for (const counter& c : counters) {
                     if (takes(c, t, height)) {
                         ASSERT_EQ(run_counter(c, t), want)
-                            << c.name << " " << shape_name(s) << " n=" << t.n;
+                            << c.name << " " << family << " n=" << t.n << " "
+                            << labelling_name(labels);
                     }
                 }
             }
@@ -113,23 +112,19 @@ TEST(Counters, RandomTreesOfEveryShape) {
     }
 }
 
-// The snapshot count up to the deepest path it holds, and past it: a spine of `height` + 1
-// nodes with many nodes hung on it at random, so that every path length up to the spine's
-// meets shuffled labels.
-TEST(Counters, SnapshotCountUpToItsDepth) {
-    std::mt19937_64 rng(31);
-    const int64_t deepest = snapshot_count::max_path - 1;
+// The path scan up to the deepest path it holds, and past it: brooms whose handle is `height`
+// nodes long and whose other nodes all hang from its end, with shuffled labels, so that every
+// path length up to the deepest meets shuffled labels.
+TEST(Counters, PathScanUpToItsDepth) {
+    const int64_t deepest = path_scan_count::max_path - 1;
     for (int64_t height : {deepest - 1, deepest, deepest + 1}) {
-        tree t{3000, {}};
-        for (int64_t u = 2; u <= t.n; ++u) {
-            const int64_t spine_parent = u <= height + 1 ? u - 1 : int64_t(rng() % height) + 1;
-            t.parents.push_back(spine_parent);
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            const tree t = generated_tree("broom", 2 * height - 1, seed);
+            ASSERT_EQ(height_naive(t), height);
+            const tree_view view = load_tree(t.n, t.parents);
+            const int64_t want = height <= deepest ? coverage_sum_by_paths(t) : -1;
+            EXPECT_EQ(coverage_sum_path_scan(view), want) << height;
         }
-        t = shuffle_labels(t, rng);
-        ASSERT_EQ(height_naive(t), height);
-        load_tree(t.n, t.parents);
-        const int64_t want = height <= deepest ? coverage_sum_by_paths(t) : -1;
-        EXPECT_EQ(coverage_sum_snapshots(), want) << height;
     }
 }
 
@@ -138,47 +133,35 @@ TEST(Counters, SnapshotCountUpToItsDepth) {
 namespace {
 
 TEST(Counters, PerfectBinaryTreesOfEveryDepth) {
-    std::mt19937_64 rng(2026);
-    for (int64_t size = 1; size <= 65535; size = 2 * size + 1) {
-        const tree built = make_tree(shape::binary, size, rng);
-        for (const tree& t : {built, shuffle_labels(built, rng)}) {
-            load_tree(t.n, t.parents);
-            ASSERT_TRUE(binary::assert_tree(1)) << size;
-            const int64_t want = coverage_sum_sweep();
-            EXPECT_EQ(coverage_sum_snapshots(), want) << size;
-            if (t.n <= 500) {
-                ASSERT_TRUE(assert_tree(1));
-                EXPECT_EQ(coverage_sum_pushdown(), want) << size;
+    for (int64_t size = 1; size <= largest_perfect_binary(MAXN); size = 2 * size + 1) {
+        for (labelling labels : all_labellings) {
+            const tree t = generated_tree("binary", size, static_cast<uint64_t>(size), labels);
+            const tree_view view = load_tree(t.n, t.parents);
+            const std::string what = std::to_string(size) + " " + labelling_name(labels);
+            ASSERT_TRUE(binary::assert_tree(view)) << what;
+            const int64_t want = coverage_sum_sweep(view);
+            EXPECT_EQ(coverage_sum_path_scan(view), want) << what;
+            if (t.n <= gate_table[gate_500_id].bound) {
+                ASSERT_TRUE(assert_tree(view));
+                EXPECT_EQ(coverage_sum_pushdown(view), want) << what;
             }
-            if (t.n <= 50) {
-                EXPECT_EQ(coverage_sum_subtree_marking(), want) << size;
+            if (t.n <= gate_table[gate_50_id].bound) {
+                EXPECT_EQ(coverage_sum_subtree_marking(view), want) << what;
             }
             if (t.n <= 2047) {
-                EXPECT_EQ(coverage_sum_by_paths(t), want) << size;
+                EXPECT_EQ(coverage_sum_by_paths(t), want) << what;
             }
         }
     }
 }
 
-// The shape check against its definition on every tree with n <= 7: all n nodes reached, every
-// node with 0 or 2 children, all leaves at one depth.
+// The shape check against its definition (is_perfect_binary) on every tree with n <= 7: all n
+// nodes reached, every node with 0 or 2 children, all leaves at one depth.
 TEST(ShapeCheck, EveryTreeUpToSevenNodes) {
     for (int64_t n = 1; n <= 7; ++n) {
         for_each_tree(n, [&](const tree& t) {
-            std::vector<int64_t> kids(t.n + 1, 0);
-            for (int64_t q : t.parents) ++kids[q];
-            const int64_t h = height_naive(t);
-            bool perfect = true;
-            for (int64_t v = 1; v <= t.n; ++v) {
-                if (kids[v] != 0 && kids[v] != 2) perfect = false;
-                if (kids[v] == 0) {
-                    int64_t d = 0;
-                    for (int64_t u = v; u != 1; u = t.parents[u - 2]) ++d;
-                    if (d != h) perfect = false;
-                }
-            }
-            load_tree(t.n, t.parents);
-            ASSERT_EQ(binary::assert_tree(1), perfect) << to_input(t);
+            const bool perfect = is_perfect_binary(t);
+            ASSERT_EQ(binary::assert_tree(load_tree(t.n, t.parents)), perfect) << to_input(t);
         });
     }
 }
@@ -202,9 +185,9 @@ TEST(ShapeCheck, RefusesUnreachedNodesAndFixesDepthAtTheFirstLeaf) {
         {{7, {1, 1, 2, 2, 7, 6}}, false, 2},
     };
     for (const example& e : examples) {
-        load_tree(e.t.n, e.t.parents);
-        EXPECT_EQ(binary::assert_tree(1), e.accepted) << to_input(e.t);
-        EXPECT_EQ(binary::D, e.D) << to_input(e.t);
+        binary::shape_check check(load_tree(e.t.n, e.t.parents));
+        EXPECT_EQ(check.run(), e.accepted) << to_input(e.t);
+        EXPECT_EQ(check.leaf_depth(), e.D) << to_input(e.t);
     }
 }
 

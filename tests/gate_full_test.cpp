@@ -2,7 +2,6 @@
 // inputs that are not trees, deep inputs on the default stack, and a failed write.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,9 +119,8 @@ int64_t chain_sum(const tree& t) {
 }
 
 TEST(GateFull, DeepChainsOnTheDefaultStack) {
-    std::mt19937_64 rng(99);
-    tree chain = make_tree(shape::chain, 100000, rng);
-    for (const tree& t : {chain, shuffle_labels(chain, rng)}) {
+    const tree chain = generated_tree("chain", 100000, 99, labelling::natural);
+    for (const tree& t : {chain, generated_tree("chain", 100000, 99, labelling::random)}) {
         const process_result r = run_process(tool_path("gate_full"), to_input(t));
         ASSERT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
@@ -136,8 +134,7 @@ TEST(GateFull, DeepChainsOnTheDefaultStack) {
 }
 
 TEST(GateFull, ShuffledDeepTreeMatchesTheBruteForce) {
-    std::mt19937_64 rng(5);
-    const tree t = shuffle_labels(make_tree(shape::deep, 6000, rng), rng);
+    const tree t = generated_tree("caterpillar", 6000, 5);  // a spine of 3000 nodes
     const process_result r = run_process(tool_path("gate_full"), to_input(t));
     EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n");
 }

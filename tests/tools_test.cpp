@@ -1,11 +1,12 @@
-// gate_binary, gate_500, gate_50 and height_probe as processes: each gate's own texts and
-// bounds, the shape check, the trailing-input check, deep inputs on the default stack, the
-// probe's heights, and every gate against the others on the same inputs.
+// The tools as processes: each gate's own texts and bounds (as frozen texts, and every check of
+// the gate table), the shape check, the trailing-input check, deep inputs on the default stack,
+// the probe's heights, every gate against the others on the same inputs, and every tool under
+// a 16 KiB stack and a file-size limit of 0.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
+#include "gate_table.hpp"
 #include "process_run.hpp"
 #include "trees.hpp"
 
@@ -79,6 +80,33 @@ TEST(Gates, OwnTextsAndBounds) {
     for (const gate_case& c : cases) expect_run(c);
 }
 
+// Every check site of every gate in the table, reached by inputs made from the gate's bound:
+// the diagnostic names the site's line and text. The shape and the trailing-input check as
+// the table says: a chain of three is refused only where a perfect binary tree is required,
+// input after the tree only where it is checked.
+TEST(Gates, EveryCheckOfTheTable) {
+    for (const gate_constants& g : gate_table) {
+        const std::string above = std::to_string(g.bound + 1);
+        const bool binary = g.shape == gate_shape::perfect_binary;
+        const gate_case cases[] = {
+            {g.name, "", "", g.read_n.line, g.read_n.text},
+            {g.name, "x", "", g.read_n.line, g.read_n.text},
+            {g.name, "0", "", g.range_n.line, g.range_n.text},
+            {g.name, above, "", g.range_n.line, g.range_n.text},
+            {g.name, "2", "", g.read_parent.line, g.read_parent.text},
+            {g.name, "2 x", "", g.read_parent.line, g.read_parent.text},
+            {g.name, "2 0", "", g.range_parent.line, g.range_parent.text},
+            {g.name, "2 " + above, "", g.range_parent.line, g.range_parent.text},
+            {g.name, "2 2", "", g.tree.line, g.tree.text},
+            {g.name, "3 1 2", binary ? "" : "14\n", binary ? g.tree.line : 0,
+             binary ? g.tree.text : ""},
+            {g.name, "1 x", "1\n", g.checks_trailing ? g.trailing_input.line : 0,
+             g.checks_trailing ? g.trailing_input.text : ""},
+        };
+        for (const gate_case& c : cases) expect_run(c);
+    }
+}
+
 TEST(Gates, ShapeCheck) {
     const gate_case cases[] = {
         {"gate_binary", "1", "1\n", 0, ""},
@@ -98,25 +126,23 @@ TEST(Gates, ShapeCheck) {
 }
 
 TEST(Gates, TrailingInput) {
-    for (const char* gate : {"gate_500", "gate_50"}) {
-        const int line = std::string(gate) == "gate_500" ? 59 : 57;
-        const char* text = "!(cin >> temp )";
+    for (const gate_constants& g : gate_table) {
+        // Where it is not checked, what follows the last parent is never read.
+        const int line = g.checks_trailing ? g.trailing_input.line : 0;
+        const char* text = g.checks_trailing ? g.trailing_input.text : "";
         const gate_case cases[] = {
-            {gate, "3 1 1 9", "13\n", line, text},
-            {gate, "3 1 1\n4 5\n", "13\n", line, text},
-            {gate, "3 1 1 word", "13\n", line, text},
-            {gate, "3 1 1.5", "13\n", line, text},
-            {gate, std::string("3 1 1\0", 6), "13\n", line, text},
-            {gate, "1 1", "1\n", line, text},
-            {gate, "3 1 1", "13\n", 0, ""},
-            {gate, "3 1 1 \n\t\r\n\v\f ", "13\n", 0, ""},
-            {gate, "1", "1\n", 0, ""},
+            {g.name, "3 1 1 9", "13\n", line, text},
+            {g.name, "3 1 1\n4 5\n", "13\n", line, text},
+            {g.name, "3 1 1 word", "13\n", line, text},
+            {g.name, "3 1 1.5", "13\n", line, text},
+            {g.name, std::string("3 1 1\0", 6), "13\n", line, text},
+            {g.name, "1 1", "1\n", line, text},
+            {g.name, "3 1 1", "13\n", 0, ""},
+            {g.name, "3 1 1 \n\t\r\n\v\f ", "13\n", 0, ""},
+            {g.name, "1", "1\n", 0, ""},
         };
         for (const gate_case& c : cases) expect_run(c);
     }
-    // The other two gates read nothing after the last parent.
-    expect_run({"gate_full", "3 1 1 9", "13\n", 0, ""});
-    expect_run({"gate_binary", "3 1 1 word", "13\n", 0, ""});
 }
 
 TEST(Gates, DeepInputsOnTheDefaultStack) {
@@ -124,33 +150,34 @@ TEST(Gates, DeepInputsOnTheDefaultStack) {
     // levels down; the leaves hang at two depths, so the shape check must refuse it.
     std::string spine = "99999\n1 1";
     for (int64_t u = 4; u <= 99999; ++u) spine += " " + std::to_string(2 * ((u - 2) / 2));
-    expect_run({"gate_binary", spine, "", 67, "assert_tree(1)"});
-
-    std::mt19937_64 rng(3);
-    const tree chain = shuffle_labels(make_tree(shape::chain, 100000, rng), rng);
-    expect_run({"gate_binary", to_input(chain), "", 67, "assert_tree(1)"});
-    const process_result probe = run_process(tool_path("height_probe"), to_input(chain));
+    const tree chain = generated_tree("chain", 100000, 3);
+    for (const gate_constants& g : gate_table) {
+        if (g.shape != gate_shape::perfect_binary) continue;
+        expect_run({g.name, spine, "", g.tree.line, g.tree.text});
+        expect_run({g.name, to_input(chain), "", g.tree.line, g.tree.text});
+    }
+    const process_result probe = run_process(tool_path(probe_name), to_input(chain));
     EXPECT_EQ(probe.status, 0);
     EXPECT_EQ(probe.out, "99999\n");
 }
 
 TEST(Gates, AgreeWithEachOtherAndTheBruteForce) {
-    std::mt19937_64 rng(77);
-    const char* gates[] = {"gate_full", "gate_binary", "gate_500", "gate_50"};
-    const int64_t bounds[] = {100000, 100000, 500, 50};
-    for (shape s : all_shapes) {
+    uint64_t seed = 77;
+    for (const std::string& family : test_families) {
         for (int64_t n : {1, 7, 31, 50, 200, 500}) {
-            const tree t = shuffle_labels(make_tree(s, n, rng), rng);
+            const tree t = generated_tree(family, n, ++seed);
             const std::string want = std::to_string(coverage_sum_by_paths(t)) + "\n";
-            for (int g = 0; g < 4; ++g) {
-                if (t.n > bounds[g]) continue;
-                const process_result r = run_process(tool_path(gates[g]), to_input(t));
-                if (g == 1 && s != shape::binary && t.n > 1) {
-                    EXPECT_EQ(r.status, 1) << gates[g] << " " << shape_name(s) << " " << t.n;
+            const std::string what = family + " " + std::to_string(t.n);
+            const bool perfect = is_perfect_binary(t);
+            for (const gate_constants& g : gate_table) {
+                if (t.n > g.bound) continue;
+                const process_result r = run_process(tool_path(g.name), to_input(t));
+                if (g.shape == gate_shape::perfect_binary && !perfect) {
+                    EXPECT_EQ(r.status, 1) << g.name << " " << what;
                     continue;
                 }
-                EXPECT_EQ(r.status, 0) << gates[g] << " " << shape_name(s) << " " << t.n;
-                EXPECT_EQ(r.out, want) << gates[g] << " " << shape_name(s) << " " << t.n;
+                EXPECT_EQ(r.status, 0) << g.name << " " << what;
+                EXPECT_EQ(r.out, want) << g.name << " " << what;
             }
         }
     }
@@ -189,7 +216,7 @@ TEST(HeightProbe, Heights) {
         {"+3 01 +2", "2\n"},
     };
     for (const probe_case& c : cases) {
-        const process_result r = run_process(tool_path("height_probe"), c.input);
+        const process_result r = run_process(tool_path(probe_name), c.input);
         EXPECT_EQ(r.signal, 0) << c.input;
         EXPECT_EQ(r.status, 0) << c.input;
         EXPECT_EQ(r.out, c.out) << c.input;
@@ -197,24 +224,70 @@ TEST(HeightProbe, Heights) {
     }
 }
 
-TEST(HeightProbe, MatchesTheHeightOfRandomTrees) {
-    std::mt19937_64 rng(11);
-    for (shape s : all_shapes) {
-        const tree t = shuffle_labels(make_tree(s, 3000, rng), rng);
-        EXPECT_EQ(run_process(tool_path("height_probe"), to_input(t)).out,
-                  std::to_string(height_naive(t)) + "\n")
-            << shape_name(s);
+TEST(HeightProbe, MatchesTheHeightOfGeneratedTrees) {
+    uint64_t seed = 11;
+    for (const std::string& family : test_families) {
+        for (labelling labels : all_labellings) {
+            const tree t = generated_tree(family, 3000, ++seed, labels);
+            EXPECT_EQ(run_process(tool_path(probe_name), to_input(t)).out,
+                      std::to_string(height_naive(t)) + "\n")
+                << family << " " << labelling_name(labels);
+        }
     }
 }
 
 TEST(Tools, FailedWriteIsNotASuccess) {
     process_options full;
     full.out = stdout_mode::dev_full;
-    for (const char* tool : {"gate_binary", "gate_500", "gate_50", "height_probe"}) {
+    for (const std::string& tool : all_tools()) {
         const process_result r = run_process(tool_path(tool), "3 1 1", full);
         EXPECT_EQ(r.signal, 0) << tool;
         EXPECT_EQ(r.status, 2) << tool;
         EXPECT_NE(r.err, "") << tool;
+    }
+}
+
+// Under a file-size limit of 0 (standard output and standard error are files here), a write
+// fails instead of ending the process by SIGXFSZ: an answer that cannot be written is status 2,
+// a rejection stays status 1 though its line is lost.
+TEST(Tools, FileSizeLimitIsAFailedWrite) {
+    process_options no_room;
+    no_room.file_size_bytes = 0;
+    for (const std::string& tool : all_tools()) {
+        const process_result r = run_process(tool_path(tool), "3 1 1", no_room);
+        EXPECT_EQ(r.signal, 0) << tool;
+        EXPECT_EQ(r.status, 2) << tool;
+        EXPECT_EQ(r.out, "") << tool;
+    }
+    for (const gate_constants& g : gate_table) {
+        const process_result r = run_process(tool_path(g.name), "x", no_room);
+        EXPECT_EQ(r.signal, 0) << g.name;
+        EXPECT_EQ(r.status, 1) << g.name;
+        EXPECT_EQ(r.err, "") << g.name;
+    }
+}
+
+// A 16 KiB stack, as small as a plain std::cin program needs: every tool gives what it gives
+// on the default stack, on a deep chain, a wide star and a refused input.
+TEST(Tools, SixteenKibStackGivesTheSameOutput) {
+    const std::string inputs[] = {
+        to_input(generated_tree("chain", 100000, 5)),
+        to_input(generated_tree("star", 500, 6)),
+        to_input(generated_tree("binary", 65535, 7)),
+        "3 1 x",
+    };
+    process_options small;
+    small.stack_bytes = 16 << 10;
+    for (const std::string& tool : all_tools()) {
+        for (const std::string& input : inputs) {
+            const process_result want = run_process(tool_path(tool), input);
+            const process_result got = run_process(tool_path(tool), input, small);
+            const std::string what = tool + " on " + input.substr(0, 20);
+            EXPECT_EQ(got.signal, 0) << what;
+            EXPECT_EQ(got.status, want.status) << what;
+            EXPECT_EQ(got.out, want.out) << what;
+            EXPECT_EQ(got.err, want.err) << what;
+        }
     }
 }
 

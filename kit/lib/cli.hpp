@@ -10,9 +10,9 @@
 std::string own_directory(const char* argv0);
 
 struct common_options {
-    std::string tools;       // where the five tools are; default: own_directory
-    int jobs = 0;            // 0 until parsed: every core
-    double timeout = 120;    // seconds a tool may run
+    std::string tools;     // where the five tools are; default: own_directory
+    int jobs = 0;          // 0 until parsed: every core
+    double timeout = 120;  // seconds a tool may run
 };
 
 // Adds --tools DIR, --jobs/-j N (1..1024, default every core) and --timeout SECONDS (> 0).

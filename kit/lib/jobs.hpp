@@ -12,7 +12,12 @@
 // Every core the process may use (at least 1).
 int all_cores();
 
-// Returns the number of take() calls that returned true.
+// How many results may wait at most for `jobs` workers: work(i) starts only after take(i - w)
+// has returned, so results kept in a ring of w slots, slot i % w, never overwrite one another.
+std::size_t order_window(int jobs);
+
+// Returns the number of take() calls that returned true. An exception thrown by work(i) is
+// thrown again from here when i's turn to be taken comes (take(i) is then not called).
 std::size_t run_in_order(std::size_t count,
                          int jobs,
                          const std::function<void(std::size_t)>& work,

@@ -23,27 +23,27 @@ enum class stdout_target { captured, dev_full, closed, broken_pipe };
 struct run_options {
     stdin_source in = stdin_source::bytes;
     stdout_target out = stdout_target::captured;
-    double wall_seconds = 120;   // deadline, enforced by the parent; <= 0: none
-    double cpu_seconds = 0;      // RLIMIT_CPU (rounded up, plus a second); 0: none
-    uint64_t memory_bytes = 0;   // RLIMIT_AS; 0: none (ignored when cgroup_dir is set)
-    uint64_t stack_bytes = 0;    // RLIMIT_STACK; 0: as inherited
+    double wall_seconds = 120;  // deadline, enforced by the parent; <= 0: none
+    double cpu_seconds = 0;     // RLIMIT_CPU (rounded up, plus a second); 0: none
+    uint64_t memory_bytes = 0;  // RLIMIT_AS; 0: none (ignored when cgroup_dir is set)
+    uint64_t stack_bytes = 0;   // RLIMIT_STACK; 0: as inherited
     std::size_t capture_bytes = std::size_t{64} << 10;  // kept of each of stdout and stderr
-    std::string cgroup_dir;      // "": none; else the child joins this cgroup before exec
+    std::string cgroup_dir;  // "": none; else the child joins this cgroup before exec
 };
 
 struct run_outcome {
-    bool started = false;      // false: it never ran; start_error says why
-    std::string start_error;   // "cannot run PATH: No such file or directory"
-    int exit_status = -1;      // its exit status, -1 when a signal ended it
-    int signal = 0;            // the signal that ended it, 0 when it exited
-    bool timed_out = false;    // killed by the parent at the wall deadline
-    std::string out;           // the first capture_bytes of standard output
-    std::string err;           // the first capture_bytes of standard error
-    uint64_t out_bytes = 0;    // all it wrote to standard output
-    uint64_t err_bytes = 0;    // all it wrote to standard error
+    bool started = false;     // false: it never ran; start_error says why
+    std::string start_error;  // "cannot run PATH: No such file or directory"
+    int exit_status = -1;     // its exit status, -1 when a signal ended it
+    int signal = 0;           // the signal that ended it, 0 when it exited
+    bool timed_out = false;   // killed by the parent at the wall deadline
+    std::string out;          // the first capture_bytes of standard output
+    std::string err;          // the first capture_bytes of standard error
+    uint64_t out_bytes = 0;   // all it wrote to standard output
+    uint64_t err_bytes = 0;   // all it wrote to standard error
     bool out_cut() const { return out_bytes > out.size(); }
     bool err_cut() const { return err_bytes > err.size(); }
-    double cpu_seconds = 0;    // user + system time of the child (wait4)
+    double cpu_seconds = 0;  // user + system time of the child (wait4)
     double wall_seconds = 0;
     uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
 };

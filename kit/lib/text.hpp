@@ -17,3 +17,7 @@ std::string_view first_line(std::string_view s);
 bool natural_less(const std::string& a, const std::string& b);
 // A 64-bit hash of `s` (FNV-1a of the bytes, then mixed): equal contents, equal hashes.
 uint64_t content_hash(std::string_view s);
+// strerror(err) without strerror's shared buffer, so any thread may call it.
+std::string error_text(int err);
+// A decimal unsigned 64-bit integer: digits only, at least one, no sign, no overflow.
+bool parse_decimal_u64(std::string_view s, uint64_t& v);

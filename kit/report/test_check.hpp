@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process_runner.hpp"
@@ -16,6 +17,10 @@ enum class test_status { ok, differ, rejected, invalid, failed, unreadable };
 
 // "ok", "DIFFER", "REJECTED", "INVALID", "FAILED", "UNREADABLE".
 const char* status_text(test_status s);
+
+// A decimal integer (an optional '-', then digits without a leading zero) and one newline,
+// nothing else: the only answer line a tool may print.
+bool is_integer_line(std::string_view s);
 
 struct gate_result {
     run_outcome run;
@@ -29,30 +34,40 @@ struct test_result {
     std::string name;
     std::string path;
     test_status status = test_status::ok;
-    std::string read_error;            // unreadable: the reason
+    std::string read_error;  // unreadable: the reason
     uint64_t bytes = 0;
-    uint64_t hash = 0;                 // content_hash of the bytes
-    uint64_t normalised_hash = 0;      // of the tokens joined by single blanks
+    uint64_t hash = 0;             // content_hash of the bytes
+    uint64_t normalised_hash = 0;  // of the tokens joined by single blanks
     bool n_known = false;
     int64_t n = 0;
     bool height_known = false;
     int64_t height = 0;
-    int64_t max_parent = 0;            // the largest parent label read
-    bool shuffled = false;             // some parent label above its child's
-    std::vector<gate_result> gates;    // gate_table order
-    std::string sum;                   // gate_full's answer (or the agreed one)
-    std::string notes;                 // one line
-    std::vector<std::string> warnings; // format departures from the canonical form
+    int64_t max_parent = 0;             // the largest parent label read
+    bool shuffled = false;              // some parent label above its child's
+    bool perfect_binary = false;        // a tree rooted at 1, every node with 0 or 2 children,
+                                        // all leaves at one depth (from the kit's own walk)
+    bool trailing = false;              // something but white space after the last parent
+    std::vector<gate_result> gates;     // gate_table order
+    std::string sum;                    // gate_full's answer (or the agreed one)
+    std::string notes;                  // one line
+    std::vector<std::string> warnings;  // format departures from the canonical form
     // For the page: nodes at each depth 0..height, merged into at most 256 buckets (each bucket
     // the largest count of the depths it covers); and the parents when n <= 64 (par[u], u >= 2).
     std::vector<int64_t> depth_profile;
     int64_t depths_per_bucket = 1;
     std::vector<int64_t> small_parents;
 
-    bool in_subtask(int gate) const { return gates.size() > static_cast<std::size_t>(gate) &&
-                                             gates[static_cast<std::size_t>(gate)].accepted; }
+    bool in_subtask(int gate) const {
+        return gates.size() > static_cast<std::size_t>(gate) &&
+               gates[static_cast<std::size_t>(gate)].accepted;
+    }
     bool ok() const { return status == test_status::ok; }
 };
+
+// Judges one gate's run: accepted (exit 0, an integer line, nothing on standard error), refused
+// (exit 1 with a diagnostic that names one of the gate's check sites, by source, line and
+// condition text), or neither (a failure, which check_test notes with how the run ended).
+gate_result classify_gate(int gate, run_outcome run);
 
 struct tool_set {
     std::string dir;  // where gate_table's tools and the probe are
@@ -67,17 +82,17 @@ test_result check_test(const std::string& name,
                        const run_options& limits);
 
 struct subtask_limit {
-    std::string label;       // "chain (height n - 1), n = 500"
+    std::string label;  // "chain (height n - 1), n = 500"
     bool reached = false;
-    std::string test;        // the first test that reaches it
-    int64_t more = 0;        // how many others do
-    std::string largest;     // missing: "largest: NAME (n = 200)", or "no such test"
+    std::string test;          // the first test that reaches it
+    int64_t more = 0;          // how many others do
+    std::string largest;       // missing: "largest: NAME (n = 200)", or "no such test"
     std::string how_to_reach;  // missing: "gen_tree chain 500 1 random"
 };
 
 struct subtask_summary {
-    int gate = 0;                          // index into gate_table
-    std::vector<std::string> tests;        // the tests it holds, in listing order
+    int gate = 0;                    // index into gate_table
+    std::vector<std::string> tests;  // the tests it holds, in listing order
     std::vector<subtask_limit> limits;
 };
 

@@ -15,7 +15,7 @@ struct answer_naming {
     std::string from;  // "" for the suffix form
     std::string to;    // ".out"
     // Parses "SUFFIX" or "FROM:TO"; false with `error` for a bad form (empty, with a '/').
-    static bool parse(const std::string& spec, answer_naming& out, std::string& error);
+    static bool parse(const std::string& form, answer_naming& out, std::string& error);
     std::string answer_name(const std::string& test_name) const;
     // Whether a directory entry is an answer file (ends in .out, .ans, or `to`).
     bool is_answer(const std::string& name) const;
@@ -37,9 +37,9 @@ struct answer_file {
 };
 
 struct test_listing {
-    std::vector<listed_test> tests;       // natural order
-    std::vector<skipped_entry> skipped;   // natural order
-    std::vector<answer_file> answers;     // the answer files present, natural order
+    std::vector<listed_test> tests;      // natural order
+    std::vector<skipped_entry> skipped;  // natural order
+    std::vector<answer_file> answers;    // the answer files present, natural order
 };
 
 // Lists `dir`; false with `error` ("cannot read DIR: ...") when it cannot be read.

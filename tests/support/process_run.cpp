@@ -1,3 +1,4 @@
+// Runs tools as child processes through in-memory files (see process_run.hpp).
 #include "process_run.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "gate_table.hpp"
 
 int memory_file(const std::string& content) {
     const int fd = memfd_create("tool_io", MFD_CLOEXEC);
@@ -104,6 +107,11 @@ child start(const std::string& path, int in, const process_options& opt) {
         const rlimit lim{static_cast<rlim_t>(opt.stack_bytes),
                          static_cast<rlim_t>(opt.stack_bytes)};
         setrlimit(RLIMIT_STACK, &lim);
+        if (opt.file_size_bytes >= 0) {
+            const rlimit fsize{static_cast<rlim_t>(opt.file_size_bytes),
+                               static_cast<rlim_t>(opt.file_size_bytes)};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+        }
         set_sanitizer_options();
         alarm(static_cast<unsigned>(opt.timeout_seconds));  // survives exec
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
@@ -195,4 +203,11 @@ std::string escape_bytes(const std::string& s, std::size_t limit) {
 
 std::string tool_path(const std::string& name) {
     return std::string(TOOLS_BIN_DIR) + "/" + name;
+}
+
+std::vector<std::string> all_tools() {
+    std::vector<std::string> names;
+    for (const gate_constants& g : gate_table) names.push_back(g.name);
+    names.push_back(probe_name);
+    return names;
 }

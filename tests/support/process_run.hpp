@@ -1,6 +1,7 @@
 // Runs a tool as a child process on given input bytes, several at once if asked, and collects
 // its output, its exit status or signal and its peak memory. Input and output go through
 // anonymous in-memory files, so no size of either can block the parent or the child.
+// Stack size and file size limits are set in the child before it runs.
 // Cost: one fork and exec per run. Verified: a planted endless loop ends as SIGALRM, a planted
 // heap overflow in the sanitizer build as sanitizer_status; peak memory as /usr/bin/time sees it.
 #pragma once
@@ -15,6 +16,7 @@ struct process_options {
     stdin_mode in = stdin_mode::bytes;
     stdout_mode out = stdout_mode::captured;
     long stack_bytes = 8L << 20;  // the default 8 MiB stack
+    long file_size_bytes = -1;    // RLIMIT_FSIZE for the files the child writes; -1: none
     int timeout_seconds = 20;     // then SIGALRM ends the child
 };
 
@@ -58,3 +60,6 @@ std::string escape_bytes(const std::string& s, std::size_t limit = 200);
 
 // Path of a built tool by name ("gate_full"), in the build's tool directory.
 std::string tool_path(const std::string& name);
+
+// The names of the five tools: the gates in the order of the gate table, then the probe.
+std::vector<std::string> all_tools();

@@ -1,16 +1,16 @@
+// The tests' trees: the enumeration, the generator's trees in the tests' form and the oracles (see
+// trees.hpp).
 #include "trees.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <stdexcept>
+
+#include "gate_table.hpp"
 
 namespace {
 
 int64_t tri(int64_t m) {
     return m * (m + 1) / 2;
-}
-
-int64_t uniform(std::mt19937_64& rng, int64_t lo, int64_t hi) {
-    return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
 }
 
 // depth[v] for v = 1..n (of a rooted tree), without recursion.
@@ -34,29 +34,6 @@ std::vector<int64_t> depths(const tree& t) {
 
 }  // namespace
 
-const std::vector<shape> all_shapes = {shape::chain,       shape::star, shape::random, shape::broom,
-                                       shape::caterpillar, shape::deep, shape::binary};
-
-const char* shape_name(shape s) {
-    switch (s) {
-        case shape::chain:
-            return "chain";
-        case shape::star:
-            return "star";
-        case shape::random:
-            return "random";
-        case shape::broom:
-            return "broom";
-        case shape::caterpillar:
-            return "caterpillar";
-        case shape::deep:
-            return "deep";
-        case shape::binary:
-            return "binary";
-    }
-    return "?";
-}
-
 bool is_rooted_tree(const tree& t) {
     for (int64_t v = 2; v <= t.n; ++v) {
         int64_t u = v;
@@ -65,6 +42,22 @@ bool is_rooted_tree(const tree& t) {
             u = t.parents[u - 2];
             if (u < 1 || u > t.n) return false;
         }
+    }
+    return true;
+}
+
+bool is_perfect_binary(const tree& t) {
+    if (!is_rooted_tree(t)) return false;
+    std::vector<int64_t> children(t.n + 1, 0);
+    for (int64_t q : t.parents) ++children[q];
+    int64_t leaf_depth = -1;
+    for (int64_t v = 1; v <= t.n; ++v) {
+        if (children[v] != 0 && children[v] != 2) return false;
+        if (children[v] != 0) continue;
+        int64_t d = 0;
+        for (int64_t u = v; u != 1; u = t.parents[u - 2]) ++d;
+        if (leaf_depth >= 0 && d != leaf_depth) return false;
+        leaf_depth = d;
     }
     return true;
 }
@@ -82,53 +75,19 @@ void for_each_tree(int64_t n, const std::function<void(const tree&)>& f) {
     }
 }
 
-tree make_tree(shape s, int64_t n, std::mt19937_64& rng) {
-    tree t;
-    if (s == shape::binary) {
-        int64_t size = 1;
-        while (2 * size + 1 <= n) size = 2 * size + 1;
-        n = size;
-    }
-    t.n = n;
-    for (int64_t u = 2; u <= n; ++u) {
-        int64_t q = 1;
-        switch (s) {
-            case shape::chain:
-                q = u - 1;
-                break;
-            case shape::star:
-                q = 1;
-                break;
-            case shape::random:
-                q = uniform(rng, 1, u - 1);
-                break;
-            case shape::broom:
-                q = u <= n / 2 ? u - 1 : std::max<int64_t>(1, n / 2);
-                break;
-            case shape::caterpillar:
-                q = u % 2 == 0 ? std::max<int64_t>(1, u - 2) : u - 1;
-                break;
-            case shape::deep:
-                q = std::max<int64_t>(1, u - uniform(rng, 1, 3));
-                break;
-            case shape::binary:
-                q = u / 2;
-                break;
-        }
-        t.parents.push_back(q);
-    }
-    return t;
-}
+const std::vector<std::string> test_families = {"chain",       "star",         "random",
+                                                "elongated:3", "elongated:-3", "caterpillar",
+                                                "broom",       "binary",       "uniform"};
 
-tree shuffle_labels(const tree& t, std::mt19937_64& rng) {
-    std::vector<int64_t> label(t.n + 1);
-    std::iota(label.begin(), label.end(), 0);
-    std::shuffle(label.begin() + 2, label.end(), rng);
-    tree r;
-    r.n = t.n;
-    r.parents.assign(t.parents.size(), 0);
-    for (int64_t u = 2; u <= t.n; ++u) r.parents[label[u] - 2] = label[t.parents[u - 2]];
-    return r;
+tree generated_tree(const std::string& family, int64_t n, uint64_t seed, labelling labels) {
+    family_choice f;
+    if (!parse_family(family, f)) throw std::invalid_argument("no tree family " + family);
+    if (f.f == family::binary) n = largest_perfect_binary(n);
+    const parents par = make_tree(f, static_cast<uint32_t>(n), seed, labels);
+    tree t;
+    t.n = n;
+    t.parents.assign(par.begin() + 2, par.end());
+    return t;
 }
 
 std::string to_input(const tree& t) {

@@ -1,12 +1,16 @@
-// Trees for the tests: every tree on n labelled nodes rooted at node 1, and seeded random
-// trees of several shapes. A tree is its node count and parents[u - 2] = parent of node u.
+// Trees for the tests: every tree on n labelled nodes rooted at node 1, the kit generator's trees
+// in the tests' form, and the brute-force oracles: the coverage sum by its definition and by
+// sorted paths, and the height. A tree is its node count and parents[u - 2] = parent of node u.
+// Cost: as each function says. Verified: the enumeration's count is checked against n^(n-2)
+// (counters_test), and the oracles agree with each other and with the four counters there.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tree_gen.hpp"
 
 struct tree {
     int64_t n = 1;
@@ -16,18 +20,23 @@ struct tree {
 // True when every parent chain reaches node 1 (and every parent lies within 1..n).
 bool is_rooted_tree(const tree& t);
 
+// True when t is a tree rooted at node 1 whose every node has no child or two, all leaves at one
+// depth. O(n * height).
+bool is_perfect_binary(const tree& t);
+
 // Calls f on every tree with n nodes rooted at node 1 (n^(n-2) of them).
 void for_each_tree(int64_t n, const std::function<void(const tree&)>& f);
 
-enum class shape { chain, star, random, broom, caterpillar, deep, binary };
-extern const std::vector<shape> all_shapes;
-const char* shape_name(shape s);
+// The generator's families that the tests go through: every family, elongated both ways.
+extern const std::vector<std::string> test_families;
 
-// A tree of the given shape with about n nodes (binary: the largest perfect binary tree with at
-// most n nodes), labels as built (each parent has a smaller label than its child).
-tree make_tree(shape s, int64_t n, std::mt19937_64& rng);
-// The same tree with labels 2..n shuffled; node 1 stays the root.
-tree shuffle_labels(const tree& t, std::mt19937_64& rng);
+// The kit generator's tree of `family` (a name parse_family takes; it must be one) on n nodes
+// (binary: the largest perfect binary tree with at most n nodes) from `seed`, labelled by
+// `labels`. O(n).
+tree generated_tree(const std::string& family,
+                    int64_t n,
+                    uint64_t seed,
+                    labelling labels = labelling::random);
 
 // The tree input text: n, then the parents, one line each.
 std::string to_input(const tree& t);

@@ -3,12 +3,15 @@
 // and one word per node carries the marks of 64 intervals [j, k] with consecutive k at once:
 // the walk from node l marks l's subtree for every interval of the word that holds l, and is
 // skipped when an ancestor's walk has marked that subtree for all of them already.
-// O(n^2 / 64 * sum of subtree sizes) word operations at worst.
+// O(n^2 / 64 * sum of subtree sizes) word operations at worst. Memory: one static table of
+// MAXN + 5 words.
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and the
-// other counters on seeded random trees with n <= 50.
+// other counters on generated trees of every family with n <= 50 (counters_test).
 #pragma once
 
 #include <cstdint>
 
-// Requires the child lists of a tree rooted at node 1.
-int64_t coverage_sum_subtree_marking();
+#include "tree.hpp"
+
+// The coverage sum of t, which must be a tree rooted at node 1.
+int64_t coverage_sum_subtree_marking(const tree_view& t);

@@ -1,5 +1,6 @@
 // Coverage sum by one walk from node 1 that keeps the path labels in an ordered set and their
-// free-interval count up to date from each label's two neighbours. Time O(n) word operations.
+// free-interval count up to date from each label's two neighbours. Time O(n) word operations;
+// memory about 40 KiB of state (give it static storage in a tool).
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and on
 // seeded random trees of many shapes.
 #pragma once
@@ -8,10 +9,11 @@
 
 #include "free_intervals.hpp"
 #include "label_set.hpp"
-#include "tree_input.hpp"
+#include "tree.hpp"
 
-// The walk's state; enter and leave are the two halves of each node's visit.
+// The walk's state; enter and leave are the two halves of each node's visit, after start(t).
 struct coverage_sweep {
+    tree_view t;  // the tree walked
     label_set s;  // the path labels of the node being visited
     int64_t lo;   // the smallest label in s, n + 1 when s is empty
     int64_t hi;   // the largest label in s, 0 when s is empty
@@ -31,9 +33,10 @@ struct coverage_sweep {
     kept_state kept[kept_depths];
     static_assert((MAXN + 1) * (MAXN + 1) / 4 <= UINT32_MAX, "a gain fits in 32 bits");
 
-    void start() {
-        all = T(n);
-        end = n + 1;
+    void start(const tree_view& tree) {
+        t = tree;
+        all = T(t.n);
+        end = t.n + 1;
         lo = end;
         hi = 0;
         cur = all;
@@ -54,7 +57,7 @@ struct coverage_sweep {
     // A leaf's label is never needed in s: its count is taken without inserting it.
     bool enter(int32_t a, int32_t depth) {
         const int64_t g = split_gain(a);
-        if (first_child[a] == 0) {
+        if (t.first_child(a) == 0) {
             ans += all - cur + g;
             return true;
         }
@@ -71,7 +74,7 @@ struct coverage_sweep {
     }
 
     void leave(int32_t a, int32_t depth) {
-        if (first_child[a] == 0) return;
+        if (t.first_child(a) == 0) return;
         s.erase(a);
         if (depth < kept_depths) {
             cur += kept[depth].gain;
@@ -91,17 +94,10 @@ struct coverage_sweep {
     }
 };
 
-// walk_tree from node 1 with the sweep's count, from a sweep whose set is empty: true when the
-// input is a tree, the coverage sum then in sweep.ans. sweep_tree_fastest runs a build of the
-// walk for processors with LZCNT and BMI1 where the processor has them (the label set's searches
-// then take a word's highest bit in one step: a tenth of the walk's time on shuffled labels),
-// sweep_tree_plain the plain build; sweep_tree, what gate_full runs, the first from n = 4096 on
-// and the second below.
-bool sweep_tree(coverage_sweep& sweep);
-bool sweep_tree_fastest(coverage_sweep& sweep);
-bool sweep_tree_plain(coverage_sweep& sweep);
+// walk_tree over t with the sweep's count, from a sweep whose set is empty (as a new one, or a
+// static one, is): true when t is a tree, the coverage sum then in sweep.ans. The walk stops at
+// the n-th node, leaving the labels of its path in the set: a sweep counts one tree.
+bool sweep_tree(const tree_view& t, coverage_sweep& sweep);
 
-// Require the child lists of a tree rooted at node 1; through sweep_tree_fastest and
-// sweep_tree_plain.
-int64_t coverage_sum_sweep();
-int64_t coverage_sum_sweep_plain();
+// The coverage sum of t, which must be a tree rooted at node 1, by a sweep of its own.
+int64_t coverage_sum_sweep(const tree_view& t);

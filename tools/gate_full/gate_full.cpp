@@ -1,16 +1,15 @@
 // gate_full: checks a tree input against the full subtask (n <= 100000) and prints its
 // coverage sum by the ordered-set sweep.
 #include "coverage_sweep.hpp"
-#include "tree_input.hpp"
+#include "tree.hpp"
 
 int main() {
     const gate_constants& g = gate_table[gate_full_id];
-    input_reader in;
-    read_tree(g, in);
+    static input_reader in;
+    const tree_view t = read_tree(g, in);
     // One walk checks the tree and counts; nothing is written before the check has passed.
     static coverage_sweep sweep;
-    const bool tree = sweep_tree(sweep);
-    check(tree, g, g.tree);
+    check(sweep_tree(t, sweep), g, g.tree);
     write_answer(g, sweep.ans);
     return 0;
 }

@@ -1,15 +1,13 @@
 // height_probe: prints the height of a tree input, the largest number of edges on a path from
 // node 1 down. Checks nothing and never rejects. Time O(input); memory O(parents read).
-// Verified: matches the height computed from parent chains on every tree with n <= 7 and on
-// seeded random trees.
+// Verified: matches the height computed from parent chains on a table of cases and on generated
+// trees of every family and labelling (tools_test), and the independent model on every input of
+// the process sweep (tool_sweep).
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdlib>
 
-#include "int32_reader.hpp"
-#include "process_io.hpp"
-#include "system_calls.hpp"
+#include "input_reader.hpp"
+#include "output.hpp"
 
 namespace {
 
@@ -57,37 +55,18 @@ uint64_t open_nodes(const int32_t* t, int64_t first, int64_t count) {
     return bits;
 }
 
-// The same for a whole 64 entries, from their sign bits 16 at a time where SSE2 is at hand.
-uint64_t open_nodes_64(const int32_t* t, int64_t first) {
-#if defined(__SSE2__)
-    uint64_t signs = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i* const q = reinterpret_cast<const __m128i*>(t + first + 16 * k);
-        // Packing with saturation keeps each entry's sign.
-        const __m128i a = _mm_packs_epi32(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
-        const __m128i b = _mm_packs_epi32(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
-        const auto sign16 = static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
-        signs |= static_cast<uint64_t>(sign16) << 16 * k;
-    }
-    return ~signs;
-#else
-    return open_nodes(t, first, 64);
-#endif
-}
-
 // Height of the part reached from node 1: the nodes are taken in label order, each resolved
 // from its parent's depth when that is known (the usual case) and by a climb otherwise. The
 // nodes already resolved, which in label order come at random (climbs resolve many), are passed
 // over 64 at a time by a mask of the rest, taken as the pass reaches them; within the 64, a
 // node that a climb from them resolved is passed over one at a time.
-// Time O(m); memory m labels for the climbs' paths, mapped at the first climb (its pages then
-// come as the climbs reach them). -1 when that memory cannot be had.
+// Time O(m); memory m labels for the climbs' paths, taken at the first climb. -1 when that
+// memory cannot be had.
 int64_t height(int32_t* t, int64_t m) {
     int32_t* path = nullptr;
     int64_t deepest = 0;
     for (int64_t first = 0; first <= m; first += 64) {
-        uint64_t open =
-            m - first >= 63 ? open_nodes_64(t, first) : open_nodes(t, first, m - first + 1);
+        uint64_t open = open_nodes(t, first, m - first >= 63 ? 64 : m - first + 1);
         if (first == 0) open &= ~uint64_t{3};  // no node 0, and node 1 is the root
         for (; open != 0; open &= open - 1) {
             const int64_t v = first + __builtin_ctzll(open);
@@ -98,12 +77,13 @@ int64_t height(int32_t* t, int64_t m) {
                 if (-1 - static_cast<int64_t>(t[v]) > deepest) deepest = -1 - t[v];
                 continue;
             }
-            if (!path && !(path = static_cast<int32_t*>(sys::map_zeroed(4 * m)))) return -1;
+            if (!path && !(path = static_cast<int32_t*>(std::malloc(4 * m)))) return -1;
             const int64_t depth = climb(t, m, v, path);
             if (depth > deepest) deepest = depth;
         }
     }
-    return deepest;  // the table and the path go with the process
+    std::free(path);
+    return deepest;
 }
 
 // The height of the input read from `in`, as the tool prints it; -1 when the memory for the
@@ -112,19 +92,20 @@ int64_t height(int32_t* t, int64_t m) {
 __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     int32_t n = 0;
     if (!in.read(n) || n < 1) return 0;
-    // Room for the nodes of any input of the task, its pages mapped in one call rather than a
-    // fault each; a larger n grows the table only as its parents are read.
+    // Room for the nodes of any input of the task; a larger n grows the table only as its
+    // parents are read. An entry is written before it is read, but for t[0] and t[1].
     std::size_t size = n < (1 << 17) ? static_cast<std::size_t>(n) + 1 : 1 << 17;
-    int32_t* t = static_cast<int32_t*>(sys::map_zeroed(4 * size));
+    int32_t* t = static_cast<int32_t*>(std::malloc(4 * size));
     if (!t) return -1;
-    sys::populate(t, t + size);
+    t[0] = 0;       // no node
     t[1] = -1;      // node 1 at depth 0
     int64_t m = 1;  // the last node whose parent was read
     // The next entry t[++m], the table doubled when full.
     const auto next_entry = [&]() -> int32_t* {
         if (static_cast<std::size_t>(++m) == size) {
-            t = static_cast<int32_t*>(sys::remap(t, 4 * size, 8 * size));
-            if (!t) return nullptr;
+            int32_t* const grown = static_cast<int32_t*>(std::realloc(t, 8 * size));
+            if (!grown) return nullptr;
+            t = grown;
             size *= 2;
         }
         return t + m;
@@ -152,11 +133,7 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
         }
     }
     if (shuffled) {
-        // Many parents at a time while they come in the common form, one at a time otherwise.
-        for (int32_t parent; m < n;) {
-            const int64_t room = static_cast<int64_t>(size) - 1 - m;
-            m += in.read_many(t + m + 1, n - m < room ? n - m : room, static_cast<uint32_t>(n));
-            if (m == n || !in.read(parent)) break;
+        for (int32_t parent; m < n && in.read(parent);) {
             int32_t* const entry = next_entry();
             if (!entry) return -1;
             *entry = parent >= 1 && parent <= n ? parent : 0;
@@ -167,19 +144,20 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     const int64_t r = -1 - static_cast<int64_t>(lowest);
     if (pending == 0) return r;
     const int64_t deepest = height(t, m);
+    std::free(t);
     return deepest < 0 ? -1 : deepest > r ? deepest : r;
 }
 
 // The message and status of a run that could not finish.
 int fail(const char* what) {
     (output_line() << "height_probe: " << what).write_to(2);
-    return 2;
+    return write_failure_status;
 }
 
 }  // namespace
 
 int main() {
-    int32_reader in;
+    static int32_reader in;
     const int64_t r = input_height(in);
     if (r < 0) return fail("cannot get memory for the table");
     if (!write_number_line(r)) return fail("cannot write the height to standard output");

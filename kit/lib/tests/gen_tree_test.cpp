@@ -1,7 +1,8 @@
 // gen_tree as a process and its generator in-process: every family under every labelling is
 // a tree that gate_full accepts, with the height the family promises and the order the
 // labelling promises; output is pinned byte for byte and seeds differ; the uniform family is
-// uniform; bad arguments give usage and status 2.
+// uniform; bad arguments are named with what is accepted (status 2), lost output is
+// status 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,8 +29,8 @@ std::vector<int64_t> parse(const std::string& text) {
 std::string gen(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {bin("gen_tree")};
     argv.insert(argv.end(), args.begin(), args.end());
-    const run_result r = run(argv);
-    EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.err;
+    const run_outcome r = run(argv);
+    EXPECT_EQ(r.exit_status, 0) << args[0] << " " << args[1] << ": " << r.err;
     EXPECT_EQ(r.err, "");
     return r.out;
 }
@@ -97,12 +98,12 @@ TEST(GenTree, EveryFamilyAndLabellingIsATree) {
                 const std::string text = gen({c.family, ns, "7", name});
                 const std::vector<int64_t> par = parse(text);
                 ASSERT_EQ(par.size(), static_cast<std::size_t>(n + 1));
-                const run_result full = run({bin("gate_full")}, text);
-                EXPECT_EQ(full.status, 0) << full.err;
-                const run_result h = run({bin("height_probe")}, text);
-                EXPECT_EQ(h.status, 0);
+                const run_outcome full = run({bin("gate_full")}, text);
+                EXPECT_EQ(full.exit_status, 0) << full.err;
+                const run_outcome h = run({bin("height_probe")}, text);
+                EXPECT_EQ(h.exit_status, 0);
                 if (c.family == "binary") {
-                    EXPECT_EQ(run({bin("gate_binary")}, text).status, 0);
+                    EXPECT_EQ(run({bin("gate_binary")}, text).exit_status, 0);
                 }
                 // A labelling renames nodes only: the height stays that of the natural tree.
                 if (l == labelling::natural) {
@@ -148,48 +149,78 @@ TEST(GenTree, SameBytesEveryTimeAndSeedsDiffer) {
 
 TEST(GenTree, BeyondTheGatesBound) {
     const std::string text = gen({"star", "100001", "1"});
-    const run_result r = run({bin("gate_full")}, text);
-    EXPECT_EQ(r.status, 1);
+    const run_outcome r = run({bin("gate_full")}, text);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.err.find("1 <= n && n <= MAXN"), std::string::npos) << r.err;
 }
 
-TEST(GenTree, BadArgumentsGiveUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"chain"},
-        {"chain", "5"},
-        {"chain", "5", "1", "natural", "extra"},
-        {"tree", "5", "1"},
-        {"Chain", "5", "1"},
-        {"elongated", "5", "1"},
-        {"elongated:", "5", "1"},
-        {"elongated:x", "5", "1"},
-        {"elongated:1000001", "5", "1"},
-        {"chain", "0", "1"},
-        {"chain", "-1", "1"},
-        {"chain", "+5", "1"},
-        {"chain", "5x", "1"},
-        {"chain", "10000001", "1"},
-        {"binary", "4", "1"},
-        {"binary", "6", "1"},
-        {"chain", "5", ""},
-        {"chain", "5", "-1"},
-        {"chain", "5", "1.5"},
-        {"chain", "5", "18446744073709551616"},
-        {"chain", "5", "1", "sorted"},
-        {"chain", "5", "1", ""},
+TEST(GenTree, BadArgumentsAreNamedWithWhatIsAccepted) {
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{}, "FAMILY is required"},
+        {{"chain"}, "N is required"},
+        {{"chain", "5"}, "SEED is required"},
+        {{"chain", "5", "1", "natural", "extra"}, "extra"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"tree", "5", "1"}, "unknown family 'tree'; the families are chain, star, random, "},
+        {{"Chain", "5", "1"}, "unknown family 'Chain'"},
+        {{"elongated", "5", "1"}, "elongated:T needs T"},
+        {{"elongated:", "5", "1"}, "elongated:T needs T"},
+        {{"elongated:x", "5", "1"}, "'elongated:x' must be an integer with |T| <= 1000000"},
+        {{"elongated:1000001", "5", "1"}, "'elongated:1000001'"},
+        {{"chain", "0", "1"}, "N must be a whole number from 1 to 10000000, not '0'"},
+        {{"chain", "-1", "1"}, "not '-1'"},
+        {{"chain", "+5", "1"}, "not '+5'"},
+        {{"chain", "5x", "1"}, "not '5x'"},
+        {{"chain", "10000001", "1"}, "not '10000001'"},
+        {{"binary", "100", "1"}, "N must be 2^(d+1) - 1 for binary, such as 63 or 127"},
+        {{"binary", "4", "1"}, "such as 3 or 7"},
+        {{"binary", "6", "1"}, "such as 3 or 7"},
+        {{"binary", "9999999", "1"}, "such as 4194303 or 8388607"},
+        {{"chain", "5", ""}, "SEED must be a whole number from 0 to 18446744073709551615, not ''"},
+        {{"chain", "5", "-1"}, "not '-1'"},
+        {{"chain", "5", "1.5"}, "not '1.5'"},
+        {{"chain", "5", "18446744073709551616"}, "not '18446744073709551616'"},
+        {{"chain", "5", "1", "sorted"}, "unknown labelling 'sorted'; the labellings are natural, "},
+        {{"chain", "5", "1", ""}, "unknown labelling ''"},
     };
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
         std::vector<std::string> argv = {bin("gen_tree")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const run_result r = run(argv);
-        std::string shown;
-        for (const auto& a : args) shown += "'" + a + "' ";
-        EXPECT_EQ(r.status, 2) << shown;
-        EXPECT_EQ(r.out, "") << shown;
-        EXPECT_NE(r.err.find("usage: gen_tree"), std::string::npos) << shown;
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const run_outcome r = run(argv);
+        EXPECT_EQ(r.exit_status, 2) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_EQ(r.err.rfind("gen_tree: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Run with --help for more information."), std::string::npos);
     }
-    EXPECT_EQ(run({bin("gen_tree"), "elongated:-1000000", "3", "1"}).status, 0);
+    EXPECT_EQ(run({bin("gen_tree"), "elongated:-1000000", "3", "1"}).exit_status, 0);
+}
+
+TEST(GenTree, HelpLostOutputAndSlowWarning) {
+    const run_outcome help = run({bin("gen_tree"), "--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("FAMILY N SEED [LABELS]"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    // Output that cannot be written is status 1 with the reason, small (flushed at the end)
+    // or large (lost while written).
+    run_options full;
+    full.out = stdout_target::dev_full;
+    for (const char* n : {"10", "200000"}) {
+        const run_outcome r = run({bin("gen_tree"), "chain", n, "1"}, "", full);
+        EXPECT_EQ(r.exit_status, 1) << n;
+        EXPECT_EQ(r.err, "gen_tree: cannot write standard output: No space left on device\n");
+    }
+    EXPECT_EQ(run({bin("gen_tree"), "--help"}, "", full).exit_status, 1);
+    // |T| * N = 10^10 steps: warned at once (the run is cut short here).
+    run_options brief;
+    brief.wall_seconds = 1;
+    const run_outcome slow = run({bin("gen_tree"), "elongated:1000000", "10000", "1"}, "", brief);
+    EXPECT_TRUE(slow.timed_out);
+    EXPECT_NE(slow.err.find("this will take minutes"), std::string::npos) << slow.err;
+    EXPECT_EQ(run({bin("gen_tree"), "elongated:200", "10000", "1"}).err, "");
 }
 
 // In-process: all 16 trees on 4 nodes rooted at node 1 come out about equally often.

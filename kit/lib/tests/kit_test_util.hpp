@@ -1,5 +1,6 @@
 // Helpers of the kit's tests: paths of the built commands, scratch directories, and running a
-// command on given input bytes. Verified by their use in the kit's tests.
+// command on given input bytes through the kit's own process runner. Verified by their use in
+// the kit's tests.
 #pragma once
 
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "process_runner.hpp"
 
 namespace kit_test {
 
@@ -21,9 +22,11 @@ inline std::string bin(const std::string& name) {
     return std::string(KIT_BIN_DIR) + "/" + name;
 }
 
+#ifdef KIT_FIXTURE_DIR
 inline std::string fixture_dir() {
     return KIT_FIXTURE_DIR;
 }
+#endif
 
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -51,11 +54,12 @@ struct scratch_dir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
-// Runs argv with `input` on standard input.
-inline run_result run(const std::vector<std::string>& argv, const std::string& input = "") {
-    scratch_dir d;
-    spit(d / "stdin", input);
-    return run_program(argv, d / "stdin");
+// Runs argv with `input` on standard input and the default limits (a 120 s deadline, 64 KiB
+// kept of each output).
+inline run_outcome run(const std::vector<std::string>& argv,
+                       const std::string& input = "",
+                       const run_options& limits = {}) {
+    return run_program(argv, input, limits);
 }
 
 // A tools directory holding links to the real tools, with `replaced` (if any) linked to the

@@ -1,15 +1,84 @@
-// A stand-in gate for the kit's tests: accepts every input and prints 0, so it disagrees with
-// the real gates; an input that starts with "abort" makes it abort instead. O(input).
-// Verified by its use in testset_report_test.cpp and stress_test.cpp.
+// A stand-in tool for the kit's tests, linked in a tools directory in place of a real one. What
+// it does comes from the environment it inherits through the command under test:
+//   STAND_IN_MODE unset or "zero": prints 0 (an input starting with "abort" aborts instead);
+//   "hang": ignores SIGALRM, SIGTERM and SIGINT and sleeps for ever;
+//   "flood": writes 256 MiB to standard error, then exits 1;
+//   "word": prints "hello" and exits 0.
+// STAND_IN_REAL=PATH with STAND_IN_N=K: misbehaves only on inputs whose n is K, and runs the
+// real tool at PATH on every other input. O(input) plus what the mode does. Verified by its
+// use in testset_report_test.cpp and stress_test.cpp.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Runs the tool at `path` on `input` with this process's standard output and error, and
+// returns its exit status.
+int run_real(const std::string& path, const std::string& input) {
+    int fds[2];
+    if (pipe(fds) != 0) return 3;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t w = write(fds[1], input.data() + done, input.size() - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
 
 int main() {
     const std::string in{std::istreambuf_iterator<char>(std::cin),
                          std::istreambuf_iterator<char>()};
+    const std::string real = env("STAND_IN_REAL");
+    if (!real.empty() &&
+        std::strtol(in.c_str(), nullptr, 10) != std::atol(env("STAND_IN_N").c_str()))
+        return run_real(real, in);
+    const std::string mode = env("STAND_IN_MODE");
+    if (mode == "hang") {
+        signal(SIGALRM, SIG_IGN);
+        signal(SIGTERM, SIG_IGN);
+        signal(SIGINT, SIG_IGN);
+        for (;;) pause();
+    }
+    if (mode == "flood") {
+        const std::vector<char> block(1 << 20, 'x');
+        for (int i = 0; i < 256; ++i)
+            if (write(2, block.data(), block.size()) < 0) break;
+        return 1;
+    }
+    if (mode == "word") {
+        std::printf("hello\n");
+        return 0;
+    }
     if (in.compare(0, 5, "abort") == 0) std::abort();
     std::printf("0\n");
     return 0;

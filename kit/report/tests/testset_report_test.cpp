@@ -1,56 +1,111 @@
-// testset_report as a process: the report on the fixture directory (good tests, a non-tree,
-// trailing input, duplicates, skipped files), answer files, the disagreement, invalid and
-// failure paths with a stand-in gate, and usage errors.
+// testset_report as a process: the whole report on the fixture directory; answers written only
+// for ok tests, staged and renamed, never through a link, every old answer whole after a failed
+// write; stand-in gates that disagree, hang, flood standard error; skipped entries that must
+// never block; unreadable tests; trailing input and the canonical-form warnings; --strict,
+// --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
 
 #include "kit_test_util.hpp"
+#include "text.hpp"
 
 using namespace kit_test;
 
 namespace {
 
-run_result report(const std::vector<std::string>& args, const std::string& tools = KIT_BIN_DIR) {
+run_outcome report(const std::vector<std::string>& args,
+                   const std::string& tools = KIT_BIN_DIR,
+                   const run_options& limits = {}) {
     std::vector<std::string> argv = {bin("testset_report"), "--tools", tools};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv);
+    return run(argv, "", limits);
 }
+
+// The line of the report that starts with `name` and a blank.
+std::string row(const std::string& out, const std::string& name) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, name.size() + 1, name + " ") == 0) return line;
+    return "";
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// gen_tree's output for `args`, whole (beyond the default capture of 64 KiB).
+std::string gen(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {bin("gen_tree")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_options big;
+    big.capture_bytes = std::size_t{64} << 20;
+    return run(argv, "", big).out;
+}
+
+// The fixture copied into `d`, without the tests named in `leave_out`.
+void copy_fixture(const scratch_dir& d, const std::set<std::string>& leave_out = {}) {
+    for (const auto& e : fs::directory_iterator(fixture_dir())) {
+        const std::string name = e.path().filename().string();
+        if (!leave_out.count(name)) fs::copy_file(e.path(), d / name);
+    }
+}
+
+// Sets an environment variable of this process (and so of the commands it runs) for a scope.
+struct scoped_env {
+    std::vector<std::string> names;
+    scoped_env(std::initializer_list<std::pair<const char*, std::string>> vars) {
+        for (const auto& v : vars) {
+            setenv(v.first, v.second.c_str(), 1);
+            names.push_back(v.first);
+        }
+    }
+    ~scoped_env() {
+        for (const std::string& n : names) unsetenv(n.c_str());
+    }
+};
 
 const char fixture_report[] =
     R"(test             n   height  subtasks            sum    check     notes
 1-star           5   1       full 500 50         45     ok
 2-binary         7   2       full binary 500 50  124    ok
-2-binary-spaced  7   2       full binary 500 50  124    ok
+2-binary-spaced  7   2       full binary 500 50  124    ok        warning: tabs (line 2), extra blanks or line breaks (line 1), no final newline (line 2)
 3-star-copy      5   1       full 500 50         45     ok
 4-chain50        50  49      full 500 50         42925  ok
 5-binary31       31  4       full binary 500 50  10570  ok
 10-cycle         4   -       none                -      REJECTED  assert_tree(1)
-trailing         3   1       full binary         13     ok        gate_500, gate_50 refuse: !(cin >> temp )
+trailing         3   1       full binary         -      REJECTED  trailing input after the last parent: 9; gate_500, gate_50 refuse: !(cin >> temp )
 
-subtask full (gate_full, n <= 100000): 7 tests
-  n at the bound, n = 100000              MISSING  largest: 4-chain50 (n = 50)
-  chain (height n - 1), n = 100000        MISSING  largest: 4-chain50 (n = 50)
-  star (height 1), n = 100000             MISSING  largest: 1-star (n = 5)
-  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)
-  parent label at the bound, 100000       MISSING  largest: 4-chain50 (parent label = 50)
-  shuffled labels, n = 100000             MISSING  largest: 4-chain50 (n = 50)
+subtask full (gate_full, n <= 100000): 6 tests
+  n at the bound, n = 100000              MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 100000 1
+  chain (height n - 1), n = 100000        MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree chain 100000 1
+  star (height 1), n = 100000             MISSING  largest: 1-star (n = 5)                 make one: gen_tree star 100000 1
+  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)            make one: gen_tree binary 65535 1
+  parent label at the bound, 100000       MISSING  largest: 4-chain50 (parent label = 50)  make one: gen_tree chain 100000 1 reverse
+  shuffled labels, n = 100000             MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 100000 1 reverse
 
-subtask binary (gate_binary, perfect binary trees, n <= 100000): 4 tests
-  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)
-  parent label at the largest n, 65535    MISSING  largest: 5-binary31 (parent label = 27)
-  shuffled labels, n = 65535              MISSING  largest: 5-binary31 (n = 31)
+subtask binary (gate_binary, perfect binary trees, n <= 100000): 3 tests
+  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)             make one: gen_tree binary 65535 1
+  parent label at the largest n, 65535    MISSING  largest: 5-binary31 (parent label = 27)  make one: gen_tree binary 65535 1 reverse
+  shuffled labels, n = 65535              MISSING  largest: 5-binary31 (n = 31)             make one: gen_tree binary 65535 1 random
 
 subtask 500 (gate_500, n <= 500): 6 tests
-  n at the bound, n = 500               MISSING  largest: 4-chain50 (n = 50)
-  chain (height n - 1), n = 500         MISSING  largest: 4-chain50 (n = 50)
-  star (height 1), n = 500              MISSING  largest: 1-star (n = 5)
-  largest perfect binary tree, n = 255  MISSING  largest: 5-binary31 (n = 31)
-  parent label at the bound, 500        MISSING  largest: 4-chain50 (parent label = 50)
-  shuffled labels, n = 500              MISSING  largest: 4-chain50 (n = 50)
+  n at the bound, n = 500               MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 500 1
+  chain (height n - 1), n = 500         MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree chain 500 1
+  star (height 1), n = 500              MISSING  largest: 1-star (n = 5)                 make one: gen_tree star 500 1
+  largest perfect binary tree, n = 255  MISSING  largest: 5-binary31 (n = 31)            make one: gen_tree binary 255 1
+  parent label at the bound, 500        MISSING  largest: 4-chain50 (parent label = 50)  make one: gen_tree chain 500 1 reverse
+  shuffled labels, n = 500              MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 500 1 reverse
 
 subtask 50 (gate_50, n <= 50): 6 tests
   n at the bound, n = 50               yes      4-chain50
   chain (height n - 1), n = 50         yes      4-chain50
-  star (height 1), n = 50              MISSING  largest: 1-star (n = 5)
+  star (height 1), n = 50              MISSING  largest: 1-star (n = 5)  make one: gen_tree star 50 1
   largest perfect binary tree, n = 31  yes      5-binary31
   parent label at the bound, 50        yes      4-chain50
   shuffled labels, n = 50              yes      4-chain50
@@ -59,67 +114,71 @@ duplicates:
   1-star, 3-star-copy: byte for byte
   2-binary, 2-binary-spaced: same after normalising white space
 
-8 tests: 7 ok, 1 refused by every gate
-)";
+stale answers:
+  1-star.out: it says 999, the answer is 45
 
-// The line of the report's table that starts with `name`.
-std::string row(const std::string& out, const std::string& name) {
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const std::size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end - at);
-        if (line.compare(0, name.size() + 1, name + " ") == 0) return line;
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return "";
-}
+8 tests: 6 ok, 2 REJECTED; 1 with warnings; 1 stale answer
+)";
 
 }  // namespace
 
-TEST(TestsetReport, FixtureRowsSummaryAndDuplicates) {
-    // The fixture also holds a hidden file and a stale 1-star.out; both are skipped.
-    const run_result r = report({fixture_dir()});
+TEST(TestsetReport, FixtureRowsLimitsDuplicatesAndStaleAnswer) {
+    // The fixture also holds a hidden file (left out) and a 1-star.out with a wrong answer.
+    const run_outcome r = report({fixture_dir()});
     EXPECT_EQ(r.out, fixture_report);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);  // 10-cycle is refused by every gate
+    EXPECT_EQ(r.exit_status, 1);  // 10-cycle and trailing are not ok
 }
 
-TEST(TestsetReport, AnswersAreWrittenNextToTheTests) {
+TEST(TestsetReport, SameOutputForEveryNumberOfJobs) {
     scratch_dir d;
-    for (const auto& e : fs::directory_iterator(fixture_dir()))
-        fs::copy_file(e.path(), d / e.path().filename().string());
-    fs::remove(d / "10-cycle");
-
-    run_result r = report({"--answers", d.path});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(slurp(d / "1-star.out"), "45\n");  // the stale answer is replaced
-    EXPECT_EQ(slurp(d / "4-chain50.out"), "42925\n");
-    EXPECT_EQ(slurp(d / "trailing.out"), "13\n");
-    EXPECT_NE(r.out.find("answers: 7 written (NAME.out)"), std::string::npos) << r.out;
-
-    // A second report skips the answers it wrote; a named suffix is used and skipped.
-    const run_result again = report({"--answers=.a", d.path});
-    EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(slurp(d / "2-binary.a"), "124\n");
-    EXPECT_EQ(row(again.out, "1-star"), row(r.out, "1-star"));
-    EXPECT_EQ(row(again.out, "1-star.out"), "");
-    EXPECT_NE(again.out.find("7 tests: 7 ok\n"), std::string::npos) << again.out;
-
-    // A test every gate refuses gets no answer file.
-    spit(d / "9-bad", "2 2\n");
-    EXPECT_EQ(report({"--answers", d.path}).status, 1);
-    EXPECT_FALSE(fs::exists(d / "9-bad.out"));
+    copy_fixture(d);
+    for (int i = 0; i < 40; ++i)
+        spit(d / ("g" + std::to_string(i)),
+             run({bin("gen_tree"), "random", std::to_string(1 + i * 7), std::to_string(i)}).out);
+    const run_outcome one = report({"--jobs", "1", d.path});
+    const run_outcome eight = report({"-j", "8", d.path});
+    const run_outcome eq = report({"--jobs=3", d.path});
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.out, eq.out);
+    EXPECT_EQ(one.exit_status, eight.exit_status);
+    EXPECT_TRUE(has(one.out, "\n48 tests: 46 ok, 2 REJECTED")) << one.out;
 }
 
-TEST(TestsetReport, StandInGateShowsDisagreementInvalidAndFailure) {
-    scratch_dir tools, tests;
+TEST(TestsetReport, AnswersOnlyForOkTestsUnderEveryNaming) {
+    scratch_dir d;
+    copy_fixture(d);
+    spit(d / "01.in", "3\n1 1\n");
+    run_outcome r = report({"--answers", d.path});
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_EQ(slurp(d / "1-star.out"), "45\n");  // the wrong answer is replaced
+    EXPECT_EQ(slurp(d / "4-chain50.out"), "42925\n");
+    EXPECT_EQ(slurp(d / "01.in.out"), "13\n");
+    EXPECT_FALSE(fs::exists(d / "trailing.out"));  // REJECTED: no answer
+    EXPECT_FALSE(fs::exists(d / "10-cycle.out"));
+    EXPECT_TRUE(has(r.out, "\nanswers: 7 written (NAME.out)\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "stale answers"));  // 1-star.out is being rewritten
+
+    r = report({"--answers=.a", d.path});
+    EXPECT_EQ(slurp(d / "2-binary.a"), "124\n");
+    EXPECT_EQ(row(r.out, "1-star.out"), "");  // answer files are never tests
+    r = report({"--answers=.in:.ans", d.path});
+    EXPECT_EQ(slurp(d / "01.ans"), "13\n");
+    EXPECT_EQ(slurp(d / "5-binary31.ans"), "10570\n");  // no .in: the suffix is appended
+    EXPECT_TRUE(has(r.out, "answers: 7 written (NAME.ans)")) << r.out;
+    EXPECT_FALSE(fs::exists(d / "trailing.ans"));
+}
+
+TEST(TestsetReport, NoAnswerForDisagreeingGatesAndTheOldOneListedStale) {
+    scratch_dir tools, d;
     tools_with_stand_in(tools, "gate_binary");  // accepts everything, prints 0
-    spit(tests / "a-differ", "3\n1 1\n");
-    spit(tests / "b-invalid", "2\n2\n");
-    spit(tests / "c-abort", "abort\n");
-    const run_result r = report({tests.path}, tools.path);
-    EXPECT_EQ(r.status, 1);
+    spit(d / "a-differ", "3\n1 1\n");
+    spit(d / "a-differ.out", "13\n");
+    spit(d / "b-invalid", "2\n2\n");
+    spit(d / "c-abort", "abort\n");
+    spit(d / "gone.out", "1\n");
+    const run_outcome r = report({"--answers", d.path}, tools.path);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(
         row(r.out, "a-differ"),
         "a-differ   3  1       full binary 500 50  -    DIFFER   gate_full 13, gate_binary 0, "
@@ -128,11 +187,208 @@ TEST(TestsetReport, StandInGateShowsDisagreementInvalidAndFailure) {
               "b-invalid  2  0       binary              0    INVALID  gate_full refuses: "
               "assert_tree(1)");
     EXPECT_EQ(row(r.out, "c-abort"),
-              "c-abort    -  -       none                -    FAILED   gate_binary signal 6");
-    EXPECT_NE(r.out.find("\n3 tests: 0 ok, 1 with different sums, 1 refused by gate_full but "
-                         "accepted by another gate, 1 with a failed tool run\n"),
-              std::string::npos)
+              "c-abort    -  -       none                -    FAILED   gate_binary SIGABRT");
+    EXPECT_TRUE(has(r.out,
+                    "stale answers:\n  a-differ.out: a-differ is DIFFER\n  gone.out: its "
+                    "test is gone\n"))
         << r.out;
+    EXPECT_TRUE(has(r.out, "answers: 0 written")) << r.out;
+    EXPECT_EQ(slurp(d / "a-differ.out"), "13\n");
+    EXPECT_FALSE(fs::exists(d / "b-invalid.out"));
+}
+
+TEST(TestsetReport, FailedAnswerWriteLeavesEveryOldAnswerWhole) {
+    scratch_dir d;
+    copy_fixture(d, {"10-cycle", "trailing"});
+    spit(d / "2-binary.out", "old\n");
+    // Every write beyond one byte fails (EFBIG), as on a full disk.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const run_outcome r = report({"--answers", d.path});
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "testset_report: cannot write " + d.path + "/1-star.out")) << r.err;
+    EXPECT_TRUE(has(r.err, "File too large")) << r.err;
+    EXPECT_TRUE(has(r.err, "no answer was changed")) << r.err;
+    EXPECT_NE(row(r.out, "5-binary31"), "");  // the rows came first
+    EXPECT_EQ(slurp(d / "1-star.out"), "999\n");
+    EXPECT_EQ(slurp(d / "2-binary.out"), "old\n");
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(d.path)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 9u);  // six tests, two answers and the hidden file: no temporary left
+}
+
+TEST(TestsetReport, AnswerThatIsALinkIsNeverWrittenThrough) {
+    scratch_dir d, outside;
+    copy_fixture(d, {"10-cycle", "trailing", "1-star.out"});
+    spit(outside / "precious", "keep\n");
+    fs::create_symlink(outside / "precious", d / "2-binary.out");
+    const run_outcome r = report({"--answers", d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "2-binary.out")) << r.err;
+    EXPECT_EQ(slurp(outside / "precious"), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(d / "2-binary.out"));
+    EXPECT_FALSE(fs::exists(d / "1-star.out"));  // staged, never renamed
+}
+
+TEST(TestsetReport, HangingToolTimesOutAndFloodIsCut) {
+    scratch_dir tools, d;
+    tools_with_stand_in(tools, "gate_500");
+    spit(d / "t", "3\n1 1\n");
+    {
+        scoped_env e{{"STAND_IN_MODE", "hang"}};
+        const auto start = std::chrono::steady_clock::now();
+        const run_outcome r = report({"--timeout", "1", d.path}, tools.path);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(row(r.out, "t"),
+                  "t     3  1       full binary 50  -    FAILED  gate_500 timed out after 1 s");
+        EXPECT_LT(took, 10);
+    }
+    {
+        scoped_env e{{"STAND_IN_MODE", "flood"}};  // 256 MiB on standard error, exit 1
+        const run_outcome r = report({d.path}, tools.path);
+        const std::string line = row(r.out, "t");
+        EXPECT_TRUE(has(line, "FAILED  gate_500 exit 1: xxxx")) << line;
+        EXPECT_LT(line.size(), 300u);
+    }
+}
+
+TEST(TestsetReport, SkippedEntriesNeverBlockAndNamesAreEscaped) {
+    scratch_dir d;
+    spit(d / "1-good", "1\n");
+    spit(d / "odd\x01name", "1\n");
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    fs::create_directory(d / "sub");
+    fs::create_symlink(d / "nowhere", d / "dangling");
+    const run_outcome r = report({d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "\nskipped (not tests):\n  dangling: a dangling symbolic link\n  fifo: a "
+                    "FIFO\n  sub: a directory\n"))
+        << r.out;
+    EXPECT_NE(row(r.out, "odd\\x01name"), "") << r.out;
+    EXPECT_TRUE(has(r.out, "2 tests: 2 ok; 3 entries skipped\n")) << r.out;
+    EXPECT_EQ(report({"--strict", d.path}).exit_status, 1);
+}
+
+TEST(TestsetReport, UnreadableTestIsNamedWithTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+    scratch_dir d;
+    spit(d / "a", "1\n");
+    spit(d / "b", "1\n");
+    chmod((d / "b").c_str(), 0);
+    const run_outcome r = report({d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(row(r.out, "b"),
+              "b     -  -       none      -    UNREADABLE  cannot read b: Permission denied");
+    EXPECT_TRUE(has(r.out, "duplicates: none")) << r.out;  // a test not read has no content
+}
+
+TEST(TestsetReport, TrailingInputIsNotOkWhicheverGatesAccept) {
+    scratch_dir d;
+    spit(d / "big", gen({"chain", "100000", "1"}) + "hello world 42\n");
+    spit(d / "small", "3\n1 1 x\n");
+    const run_outcome r = report({d.path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(has(row(r.out, "big"),
+                    "  full         -    REJECTED  trailing input after the last "
+                    "parent: hello world 42"))
+        << r.out;
+    EXPECT_TRUE(has(row(r.out, "small"), "REJECTED  trailing input after the last parent: x;"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "subtask full (gate_full, n <= 100000): 0 tests")) << r.out;
+}
+
+TEST(TestsetReport, DeparturesFromTheCanonicalFormAreWarnings) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"3\n1 1\n", ""},
+        {"1\n", ""},
+        {"3\n+1 1\n", "warning: a sign before a number (line 2)"},
+        {"3\n01 1\n", "warning: leading zeros (line 2)"},
+        {"3\n1\t1\n", "warning: tabs (line 2)"},
+        {"3\r\n1 1\r\n", "warning: carriage returns (line 1)"},
+        {"3\n1  1\n", "warning: extra blanks or line breaks (line 2)"},
+        {"3 1 1\n", "warning: extra blanks or line breaks (line 1)"},
+        {"3\n1\n1\n", "warning: extra blanks or line breaks (line 2)"},
+        {" 3\n1 1\n", "warning: extra blanks or line breaks (line 1)"},
+        {"3\n1 1\n\n", "warning: extra blanks or line breaks (line 2)"},
+        {"3\n1 1", "warning: no final newline (line 2)"},
+        {"1", "warning: no final newline (line 1)"},
+        {"3\n+1 01\n", "warning: a sign before a number (line 2), leading zeros (line 2)"},
+    };
+    scratch_dir d;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        spit(d / ("c" + std::to_string(i)), cases[i].first);
+    const run_outcome r = report({d.path});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string line = row(r.out, "c" + std::to_string(i));
+        EXPECT_TRUE(has(line, " ok")) << line;
+        if (cases[i].second.empty())
+            EXPECT_FALSE(has(line, "warning")) << escaped(cases[i].first) << ": " << line;
+        else
+            EXPECT_TRUE(line.size() >= cases[i].second.size() &&
+                        line.compare(line.size() - cases[i].second.size(), std::string::npos,
+                                     cases[i].second) == 0)
+                << escaped(cases[i].first) << ": " << line;
+    }
+}
+
+TEST(TestsetReport, MissingHintsReachTheirLimits) {
+    // Every hint the fixture's report prints, run through gen_tree into one directory: the
+    // report of that directory then has no MISSING limit at all.
+    const run_outcome first = report({fixture_dir()});
+    std::set<std::string> hints;
+    std::istringstream in(first.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find("make one: ");
+        if (at != std::string::npos) hints.insert(line.substr(at + 10));
+    }
+    ASSERT_GE(hints.size(), 10u);
+    scratch_dir d;
+    int k = 0;
+    for (const std::string& h : hints) {
+        std::istringstream words(h);
+        std::vector<std::string> argv;
+        for (std::string w; words >> w;) argv.push_back(w);
+        ASSERT_EQ(argv[0], "gen_tree");
+        const std::string tree = gen(std::vector<std::string>(argv.begin() + 1, argv.end()));
+        ASSERT_NE(tree, "") << h;
+        spit(d / ("h" + std::to_string(++k)), tree);
+    }
+    spit(d / "star50", gen({"star", "50", "1"}));  // the one the 50 set lacks
+    for (const auto& e : fs::directory_iterator(fixture_dir()))
+        if (e.path().filename() == "4-chain50" || e.path().filename() == "5-binary31")
+            fs::copy_file(e.path(), d / e.path().filename().string());
+    const run_outcome r = report({"--strict", d.path});
+    EXPECT_FALSE(has(r.out, "MISSING")) << r.out;
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+}
+
+TEST(TestsetReport, StrictTurnsRemarksIntoFailure) {
+    scratch_dir d;
+    spit(d / "a", "3\n1 1\n");
+    EXPECT_EQ(report({d.path}).exit_status, 0);  // MISSING limits alone: still 0
+    EXPECT_EQ(report({"--strict", d.path}).exit_status, 1);
+}
+
+TEST(TestsetReport, LostOutputAndEmptyDirectoryAreErrors) {
+    run_options full;
+    full.out = stdout_target::dev_full;
+    const run_outcome lost = report({fixture_dir()}, KIT_BIN_DIR, full);
+    EXPECT_EQ(lost.exit_status, 2);
+    EXPECT_TRUE(has(lost.err, "No space left on device")) << lost.err;
+
+    scratch_dir empty;
+    run_outcome r = report({empty.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: no tests in " + empty.path + "\n");
+    fs::create_directory(empty / "sub");
+    r = report({empty.path});
+    EXPECT_EQ(r.err, "testset_report: no tests in " + empty.path + " (1 entry skipped)\n");
 }
 
 TEST(TestsetReport, UsageAndSetUpErrors) {
@@ -142,16 +398,21 @@ TEST(TestsetReport, UsageAndSetUpErrors) {
         {fixture_dir(), fixture_dir()},
         {"--answers=", fixture_dir()},
         {"--answers=a/b", fixture_dir()},
+        {"--answers=.in:", fixture_dir()},
         {"--frobnicate", fixture_dir()},
+        {"--jobs", "0", fixture_dir()},
+        {"--timeout", "-1", fixture_dir()},
         {empty / "missing"},
     };
     for (const auto& args : cases) {
-        const run_result r = report(args);
-        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        const run_outcome r = report(args);
+        EXPECT_EQ(r.exit_status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err, "");
     }
-    const run_result no_tools = report({fixture_dir()}, empty.path);
-    EXPECT_EQ(no_tools.status, 2);
-    EXPECT_EQ(no_tools.err, "testset_report: no executable gate_full in " + empty.path + "\n");
+    EXPECT_TRUE(has(report({"--answers=a/b", fixture_dir()}).err, "'a/b'"));
+    const run_outcome help = report({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_TRUE(has(help.out, "--timeout")) << help.out;
+    EXPECT_EQ(report({fixture_dir()}, empty.path).exit_status, 2);
 }

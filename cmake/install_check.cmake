@@ -1,0 +1,32 @@
+# The install test (label `install`): installs this build into a scratch prefix and runs the
+# installed gate_full on examples/sample.txt, which must print 124; checks that every tool and
+# kit command is installed and that no test, bench or fuzz executable is.
+set(tree_tools_not_installed)
+set(tree_tools_test_dirs tests fuzz)
+if(TREE_TOOLS_BENCH)
+    list(APPEND tree_tools_test_dirs bench)
+endif()
+foreach(dir ${tree_tools_test_dirs})
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${dir_targets})
+        get_target_property(type ${t} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            list(APPEND tree_tools_not_installed ${t})
+        endif()
+    endforeach()
+endforeach()
+# The kit's commands, as kit/CMakeLists.txt lists them for its own install.
+get_directory_property(tree_tools_kit_commands DIRECTORY kit DEFINITION kit_commands)
+set(tree_tools_installed ${TREE_TOOLS} ${tree_tools_kit_commands})
+string(REPLACE ";" "," tree_tools_installed_arg "${tree_tools_installed}")
+string(REPLACE ";" "," tree_tools_not_installed_arg "${tree_tools_not_installed}")
+string(REPLACE ";" "," tree_tools_emulator_arg "${CMAKE_CROSSCOMPILING_EMULATOR}")
+add_test(NAME install_into_prefix
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+                 -DSAMPLE=${PROJECT_SOURCE_DIR}/examples/sample.txt
+                 -DINSTALLED=${tree_tools_installed_arg}
+                 -DNOT_INSTALLED=${tree_tools_not_installed_arg}
+                 -DEMULATOR=${tree_tools_emulator_arg}
+                 -P ${PROJECT_SOURCE_DIR}/cmake/install_test.cmake)
+set_tests_properties(install_into_prefix PROPERTIES LABELS install TIMEOUT 300)

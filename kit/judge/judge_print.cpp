@@ -1,0 +1,172 @@
+// judge's text (see judge.hpp): limits, the solution-by-subtask table, the failed runs, the
+// expectations, the margins and the summary, all from judge_result. Cost: O(solutions x tests
+// x subtasks). Verified by kit/judge/tests/judge_test.cpp.
+#include <algorithm>
+#include <map>
+
+#include "gate_table.hpp"
+#include "judge.hpp"
+#include "text.hpp"
+
+namespace {
+
+std::string secs(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", s);
+    return b;
+}
+
+std::string secs3(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3f", s);
+    return b;
+}
+
+std::string points_text(double p) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", p);
+    return b;
+}
+
+// A cell: the worst verdict, the slowest CPU time against the limit, the slowest test.
+std::string cell_text(const judge_cell& c, double limit) {
+    if (!c.has_tests) return "-";
+    return std::string(verdict_text(c.worst)) + " " + secs(c.slowest_cpu) + "/" + secs(limit) +
+           " " + c.slowest_test;
+}
+
+void print_row(std::FILE* out,
+               const std::vector<std::string>& row,
+               const std::vector<std::size_t>& w) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        line += row[i];
+        if (i + 1 < row.size()) line += std::string(w[i] - row[i].size() + 2, ' ');
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+std::string judge_summary(const judge_result& r) {
+    const judge_data& d = r.data;
+    std::map<int, std::size_t> count;
+    for (const solution_run& run : d.runs) ++count[verdict_rank(run.v)];
+    std::string s = "judge: " + std::to_string(d.solutions.size()) + " solution" +
+                    (d.solutions.size() == 1 ? "" : "s") + " on " +
+                    std::to_string(r.judged.size()) + " test" + (r.judged.size() == 1 ? "" : "s") +
+                    ", " + std::to_string(d.runs.size()) + " runs:";
+    bool first = true;
+    for (verdict v : {verdict::AC, verdict::WA, verdict::RTE, verdict::MLE, verdict::TLE}) {
+        const auto it = count.find(verdict_rank(v));
+        if (it == count.end()) continue;
+        s += std::string(first ? " " : ", ") + std::to_string(it->second) + " " + verdict_text(v);
+        first = false;
+    }
+    if (d.runs.empty()) s += " none";
+    if (d.expectations.empty()) {
+        s += "; no expectations";
+    } else {
+        std::size_t met = 0;
+        for (const expectation& e : d.expectations) met += e.met;
+        s += "; expectations: " + std::to_string(met) + " of " +
+             std::to_string(d.expectations.size()) + " met";
+    }
+    return s;
+}
+
+void print_judge(const judge_result& r, std::FILE* out) {
+    const judge_data& d = r.data;
+    std::fprintf(out, "judge: %zu tests in %s, %zu solutions\n", r.judged.size(),
+                 escaped(r.test_dir).c_str(), d.solutions.size());
+    std::fprintf(out,
+                 "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "
+                 "%llu MiB, output %zu KiB\n",
+                 points_text(d.time_limit).c_str(), points_text(2 * d.time_limit + 1).c_str(),
+                 static_cast<unsigned long long>(d.memory_limit_mib), d.memory_limit_by.c_str(),
+                 r.memory_fallback_reason.empty()
+                     ? ""
+                     : (" (no cgroup: " + r.memory_fallback_reason + ")").c_str(),
+                 static_cast<unsigned long long>(d.stack_limit_mib), judge_output_cap >> 10);
+    if (r.jobs > 1)
+        std::fprintf(out,
+                     "note: %d runs at a time disturb the timing; use --jobs 1 for final timings\n",
+                     r.jobs);
+    for (const std::string& s : r.not_judged) std::fprintf(out, "not judged: %s\n", s.c_str());
+    for (const std::string& s : r.answer_notes) std::fprintf(out, "answer: %s\n", s.c_str());
+
+    // The table.
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head = {"solution"};
+    for (int g = 0; g < gate_count; ++g)
+        head.push_back(std::string(gate_table[g].subtask) +
+                       (d.has_points ? " (" + points_text(d.subtask_points[g]) + ")" : ""));
+    if (d.has_points) head.push_back("points");
+    rows.push_back(head);
+    for (std::size_t s = 0; s < d.solutions.size(); ++s) {
+        std::vector<std::string> row = {d.solutions[s]};
+        for (int g = 0; g < gate_count; ++g) row.push_back(cell_text(d.cells[s][g], d.time_limit));
+        if (d.has_points) row.push_back(points_text(d.total_points[s]));
+        rows.push_back(row);
+    }
+    std::vector<std::size_t> w(head.size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) w[i] = std::max(w[i], row[i].size());
+    std::fprintf(out, "\n");
+    for (const auto& row : rows) print_row(out, row, w);
+
+    // The worst run of each failed cell, once per solution and test.
+    const std::size_t nt = r.judged.size();
+    bool any = false;
+    for (std::size_t s = 0; s < d.solutions.size(); ++s) {
+        std::vector<std::pair<std::string, std::string>> seen;  // test, subtasks
+        for (int g = 0; g < gate_count; ++g) {
+            const judge_cell& c = d.cells[s][g];
+            if (!c.has_tests || c.passed) continue;
+            auto it = std::find_if(seen.begin(), seen.end(),
+                                   [&](const auto& p) { return p.first == c.worst_test; });
+            if (it == seen.end())
+                seen.push_back({c.worst_test, gate_table[g].subtask});
+            else
+                it->second += std::string(", ") + gate_table[g].subtask;
+        }
+        for (const auto& [test, subs] : seen) {
+            const std::size_t t = static_cast<std::size_t>(
+                std::find(r.judged.begin(), r.judged.end(), test) - r.judged.begin());
+            const solution_run& run = d.runs[s * nt + t];
+            if (!any) std::fprintf(out, "\nfailed (the worst run of each subtask):\n");
+            any = true;
+            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", d.solutions[s].c_str(),
+                         escaped(test).c_str(), subs.c_str(), verdict_text(run.v),
+                         run.detail.empty() ? "" : ", ", run.detail.c_str());
+        }
+    }
+
+    if (!d.expectations.empty()) {
+        std::fprintf(out, "\nexpectations:\n");
+        for (const expectation& e : d.expectations) {
+            std::string subs;
+            for (int g : e.subtasks)
+                subs += std::string(subs.empty() ? "" : ",") + gate_table[g].subtask;
+            std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET", e.solution.c_str(),
+                         subs.empty() ? "none" : subs.c_str(), e.met ? "" : ": ", e.why.c_str());
+        }
+        std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
+        std::size_t wg = 0;
+        for (int g = 0; g < gate_count; ++g)
+            wg = std::max(wg, std::string(gate_table[g].subtask).size());
+        for (const time_margin& m : d.margins) {
+            std::string line = m.has_pass ? "slowest expected pass " + secs3(m.slowest_pass) +
+                                                " s (" + m.slowest_pass_run + ")"
+                                          : "no run expected to pass";
+            line += m.has_tle ? ", fastest expected TLE " + secs3(m.fastest_tle) + " s (" +
+                                    m.fastest_tle_run + ")"
+                              : ", no TLE of a run expected to fail";
+            if (m.has_pass && m.has_tle && m.slowest_pass >= 0.001)
+                line += ", " + secs(m.fastest_tle / m.slowest_pass) + " times as slow";
+            std::fprintf(out, "  %-*s  %s\n", static_cast<int>(wg), gate_table[m.gate].subtask,
+                         line.c_str());
+        }
+    }
+    std::fprintf(out, "\n%s\n", judge_summary(r).c_str());
+}

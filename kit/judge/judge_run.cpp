@@ -1,0 +1,517 @@
+// judge's work (see judge.hpp): the options checked, the tests listed and judged by the
+// report's check_test, the expected answers taken, every solution run on every test with the
+// limits, each run classified, and the runs gathered into cells, expectations and margins.
+// Cost: one check_test per test, one run per solution and test, O(solutions x tests x
+// subtasks) besides. Verified by kit/judge/tests/judge_test.cpp.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "gate_table.hpp"
+#include "jobs.hpp"
+#include "judge.hpp"
+#include "memory_cgroup.hpp"
+#include "progress.hpp"
+#include "text.hpp"
+
+const char* verdict_text(verdict v) {
+    switch (v) {
+        case verdict::AC:
+            return "AC";
+        case verdict::WA:
+            return "WA";
+        case verdict::TLE:
+            return "TLE";
+        case verdict::RTE:
+            return "RTE";
+        case verdict::MLE:
+            return "MLE";
+    }
+    return "?";
+}
+
+int verdict_rank(verdict v) {
+    switch (v) {
+        case verdict::AC:
+            return 0;
+        case verdict::WA:
+            return 1;
+        case verdict::RTE:
+            return 2;
+        case verdict::MLE:
+            return 3;
+        case verdict::TLE:
+            return 4;
+    }
+    return 0;
+}
+
+namespace {
+
+// The gate whose subtask is called `name`, or -1.
+int gate_of_subtask(const std::string& name) {
+    for (int g = 0; g < gate_count; ++g)
+        if (name == gate_table[g].subtask) return g;
+    return -1;
+}
+
+std::string subtask_names() {
+    std::string s;
+    for (int g = 0; g < gate_count; ++g) s += std::string(g ? ", " : "") + gate_table[g].subtask;
+    return s;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, from);
+        parts.push_back(s.substr(from, at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+std::string base_name(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::vector<std::string> tokens(const std::string& s) {
+    std::vector<std::string> t;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) t.push_back(w);
+    return t;
+}
+
+std::string seconds_text(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", s);
+    return b;
+}
+
+std::string mib_text(uint64_t bytes) {
+    return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+bool newer(const struct stat& a, const struct stat& b) {
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Whether standard error shows that an allocation failed.
+bool says_out_of_memory(const std::string& err) {
+    for (const char* s : {"bad_alloc", "Cannot allocate memory", "out of memory", "MemoryError"})
+        if (err.find(s) != std::string::npos) return true;
+    return false;
+}
+
+// A test's expected answer: the answer file beside it when that is newer than the test, else
+// gate_full's. Notes a file that disagrees with gate_full.
+std::string expected_answer(const std::string& dir,
+                            const test_result& t,
+                            const answer_naming& naming,
+                            std::vector<std::string>& notes) {
+    const std::string computed = t.gates[gate_full_id].sum;
+    const std::string answer = naming.answer_name(t.name);
+    const std::string apath = dir + "/" + answer;
+    struct stat ts {
+    }, as{};
+    if (::lstat(apath.c_str(), &as) != 0 || !S_ISREG(as.st_mode)) return computed;
+    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
+        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
+        return computed;
+    }
+    std::string content, error;
+    const listed_test file{answer, apath};
+    if (!read_test(file, content, error)) {
+        notes.push_back(error + "; judged by gate_full's answer");
+        return computed;
+    }
+    const std::vector<std::string> w = tokens(content);
+    const std::string given = w.size() == 1 ? w[0] : "";
+    if (given != computed)
+        notes.push_back(answer + " says " + (given.empty() ? shortened(content, 30) : given) +
+                        ", gate_full " + computed + "; judged by the file");
+    return w.size() == 1 ? given : shortened(content, 30);
+}
+
+bool executable_file(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot run " + path + ": " + error_text(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+        error = path + " is not an executable file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_expectation(const std::string& text, expectation& e, std::string& error) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "--expect " + text + ": expected NAME=SUBTASKS, SUBTASKS a comma list of " +
+                subtask_names() + " (or none)";
+        return false;
+    }
+    e = expectation{};
+    e.solution = text.substr(0, eq);
+    const std::string list = text.substr(eq + 1);
+    if (list.empty() || list == "none") return true;
+    for (const std::string& name : split(list, ',')) {
+        const int g = gate_of_subtask(name);
+        if (g < 0) {
+            error = "--expect " + text + ": unknown subtask \"" + name +
+                    "\" (accepted: " + subtask_names() + ", or none)";
+            return false;
+        }
+        if (std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end()) {
+            error = "--expect " + text + ": subtask " + name + " named twice";
+            return false;
+        }
+        e.subtasks.push_back(g);
+    }
+    std::sort(e.subtasks.begin(), e.subtasks.end());
+    return true;
+}
+
+bool parse_points(const std::string& text, std::vector<double>& per_gate, std::string& error) {
+    per_gate.assign(gate_count, 0);
+    std::vector<bool> seen(gate_count, false);
+    for (const std::string& part : split(text, ',')) {
+        const std::size_t eq = part.find('=');
+        const int g = eq == std::string::npos ? -1 : gate_of_subtask(part.substr(0, eq));
+        if (g < 0) {
+            error = "--points " + text + ": \"" + part +
+                    "\" is not SUBTASK=P with SUBTASK one of " + subtask_names();
+            return false;
+        }
+        if (seen[g]) {
+            error = "--points " + text + ": subtask " + gate_table[g].subtask + " named twice";
+            return false;
+        }
+        seen[g] = true;
+        const std::string v = part.substr(eq + 1);
+        char* end = nullptr;
+        errno = 0;
+        const double p = v.empty() ? -1 : std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0' || errno != 0 || !(p >= 0) || p > 1e9) {
+            error = "--points " + text + ": \"" + v + "\" is not a number of points (0 or more)";
+            return false;
+        }
+        per_gate[g] = p;
+    }
+    return true;
+}
+
+run_verdict classify_run(const run_outcome& r,
+                         const std::string& expected,
+                         double time_limit,
+                         uint64_t memory_limit_bytes,
+                         uint64_t peak_bytes,
+                         uint64_t oom_kills,
+                         bool by_rlimit) {
+    if (!r.started) return {verdict::RTE, r.start_error};
+    if (r.timed_out)
+        return {verdict::TLE, "killed at the wall deadline after " + seconds_text(r.wall_seconds) +
+                                  " s (CPU " + seconds_text(r.cpu_seconds) + " s)"};
+    if (r.cpu_seconds > time_limit)
+        return {verdict::TLE, "CPU " + seconds_text(r.cpu_seconds) + " s"};
+    const bool abnormal = r.signal != 0 || r.exit_status != 0;
+    if (oom_kills > 0) return {verdict::MLE, "killed by the memory limit"};
+    if (peak_bytes > memory_limit_bytes) return {verdict::MLE, "peak " + mib_text(peak_bytes)};
+    if (by_rlimit && abnormal && says_out_of_memory(r.err))
+        return {verdict::MLE,
+                "an allocation failed under RLIMIT_AS (" +
+                    (r.signal ? signal_name(r.signal) : "exit " + std::to_string(r.exit_status)) +
+                    ")"};
+    if (r.out_cut())
+        return {verdict::RTE,
+                "output limit (more than " + std::to_string(r.out.size() >> 10) + " KiB)"};
+    if (r.signal != 0) return {verdict::RTE, signal_name(r.signal)};
+    if (r.exit_status != 0) return {verdict::RTE, "exit " + std::to_string(r.exit_status)};
+    const std::vector<std::string> w = tokens(r.out);
+    if (w.size() == 1 && w[0] == expected) return {verdict::AC, ""};
+    const std::string got = w.empty()       ? "no output"
+                            : w.size() == 1 ? shortened(w[0], 40)
+                                            : shortened(r.out, 40);
+    return {verdict::WA, "expected " + shortened(expected, 40) + ", got " + got};
+}
+
+int judge_exit_status(const judge_data& d) {
+    for (const expectation& e : d.expectations)
+        if (!e.met) return 1;
+    return 0;
+}
+
+namespace {
+
+// The cells, the expectations' outcome and the margins, from the runs.
+void gather(judge_result& res) {
+    judge_data& d = res.data;
+    const std::size_t nt = res.judged.size();
+    // The report's result of each judged test, by position among the judged.
+    std::vector<const test_result*> tr;
+    for (const std::string& name : res.judged)
+        for (const test_result& t : res.tests)
+            if (t.name == name) tr.push_back(&t);
+    d.cells.assign(d.solutions.size(), std::vector<judge_cell>(gate_count));
+    d.total_points.assign(d.has_points ? d.solutions.size() : 0, 0);
+    for (std::size_t s = 0; s < d.solutions.size(); ++s)
+        for (int g = 0; g < gate_count; ++g) {
+            judge_cell& c = d.cells[s][g];
+            c.passed = true;
+            for (std::size_t t = 0; t < nt; ++t) {
+                if (!tr[t]->in_subtask(g)) continue;
+                const solution_run& run = d.runs[s * nt + t];
+                if (!c.has_tests || verdict_rank(run.v) > verdict_rank(c.worst)) {
+                    c.worst = run.v;
+                    c.worst_test = run.test;
+                }
+                if (!c.has_tests || run.cpu_seconds > c.slowest_cpu) {
+                    c.slowest_cpu = run.cpu_seconds;
+                    c.slowest_test = run.test;
+                }
+                c.has_tests = true;
+                if (run.v != verdict::AC) c.passed = false;
+            }
+            if (!c.has_tests) c.passed = false;
+            if (d.has_points && c.passed) {
+                c.points = d.subtask_points[g];
+                d.total_points[s] += c.points;
+            }
+        }
+
+    for (expectation& e : d.expectations) {
+        const std::size_t s = static_cast<std::size_t>(
+            std::find(d.solutions.begin(), d.solutions.end(), e.solution) - d.solutions.begin());
+        std::vector<std::string> why;
+        for (int g = 0; g < gate_count; ++g) {
+            const judge_cell& c = d.cells[s][g];
+            const bool want =
+                std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
+            const std::string sub = gate_table[g].subtask;
+            if (!c.has_tests)
+                why.push_back("subtask " + sub + " has no tests");
+            else if (want && !c.passed)
+                why.push_back(e.solution + " fails " + sub + " (" + verdict_text(c.worst) + " on " +
+                              c.worst_test + ")");
+            else if (!want && c.passed)
+                why.push_back(e.solution + " passes " + sub);
+        }
+        e.met = why.empty();
+        e.why.clear();
+        for (std::size_t i = 0; i < why.size(); ++i) e.why += (i ? "; " : "") + why[i];
+    }
+
+    d.margins.clear();
+    if (d.expectations.empty()) return;
+    for (int g = 0; g < gate_count; ++g) {
+        time_margin m;
+        m.gate = g;
+        for (const expectation& e : d.expectations) {
+            const std::size_t s = static_cast<std::size_t>(
+                std::find(d.solutions.begin(), d.solutions.end(), e.solution) -
+                d.solutions.begin());
+            const bool want =
+                std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
+            for (std::size_t t = 0; t < nt; ++t) {
+                if (!tr[t]->in_subtask(g)) continue;
+                const solution_run& run = d.runs[s * nt + t];
+                if (want && (!m.has_pass || run.cpu_seconds > m.slowest_pass)) {
+                    m.has_pass = true;
+                    m.slowest_pass = run.cpu_seconds;
+                    m.slowest_pass_run = run.solution + " on " + run.test;
+                }
+                if (!want && run.v == verdict::TLE &&
+                    (!m.has_tle || run.cpu_seconds < m.fastest_tle)) {
+                    m.has_tle = true;
+                    m.fastest_tle = run.cpu_seconds;
+                    m.fastest_tle_run = run.solution + " on " + run.test;
+                }
+            }
+        }
+        d.margins.push_back(m);
+    }
+}
+
+}  // namespace
+
+int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
+    judge_data& d = res.data;
+    res.test_dir = o.test_dir;
+    res.jobs = std::max(1, o.jobs);
+    d.time_limit = o.time_limit;
+    d.memory_limit_mib = o.memory_limit_mib;
+    d.stack_limit_mib = o.stack_limit_mib ? o.stack_limit_mib : o.memory_limit_mib;
+
+    // Solutions, their names, the expectations and the points.
+    if (o.solutions.empty()) {
+        error = "no SOLUTION given";
+        return 2;
+    }
+    for (const std::string& path : o.solutions) {
+        if (!executable_file(path, error)) return 2;
+        const std::string name = base_name(path);
+        if (std::find(d.solutions.begin(), d.solutions.end(), name) != d.solutions.end()) {
+            error = "two solutions are named " + name + " (a solution's name is its file name)";
+            return 2;
+        }
+        d.solutions.push_back(name);
+    }
+    for (const std::string& text : o.expects) {
+        expectation e;
+        if (!parse_expectation(text, e, error)) return 2;
+        if (std::find(d.solutions.begin(), d.solutions.end(), e.solution) == d.solutions.end()) {
+            error = "--expect " + text + ": no solution is named " + e.solution;
+            return 2;
+        }
+        for (const expectation& f : d.expectations)
+            if (f.solution == e.solution) {
+                error = "--expect " + text + ": " + e.solution + " has an expectation already";
+                return 2;
+            }
+        d.expectations.push_back(e);
+    }
+    if (!o.points.empty()) {
+        if (!parse_points(o.points, d.subtask_points, error)) return 2;
+        d.has_points = true;
+    }
+    for (int g = 0; g <= gate_count; ++g) {
+        const std::string tool =
+            o.tools_dir + "/" + (g < gate_count ? gate_table[g].name : probe_name);
+        if (!executable_file(tool, error)) {
+            error += " (--tools names where the gates and the probe are)";
+            return 2;
+        }
+    }
+
+    // The tests and the report's judgement of each.
+    answer_naming naming;
+    if (!answer_naming::parse(".out", naming, error)) return 2;
+    test_listing listing;
+    if (!list_tests(o.test_dir, naming, listing, error)) return 2;
+    res.skipped = listing.skipped;
+    const tool_set tools{o.tools_dir};
+    run_options tool_limits;
+    tool_limits.wall_seconds = o.tool_timeout;
+    res.tests.assign(listing.tests.size(), test_result{});
+    {
+        std::unique_ptr<progress_line> bar;
+        if (o.show_progress) bar = std::make_unique<progress_line>("tests", listing.tests.size());
+        run_in_order(
+            listing.tests.size(), res.jobs,
+            [&](std::size_t i) {
+                const listed_test& t = listing.tests[i];
+                std::string content, why;
+                if (read_test(t, content, why)) {
+                    res.tests[i] = check_test(t.name, t.path, content, tools, tool_limits);
+                } else {
+                    res.tests[i].name = t.name;
+                    res.tests[i].path = t.path;
+                    res.tests[i].status = test_status::unreadable;
+                    res.tests[i].read_error = why;
+                }
+            },
+            [&](std::size_t) {
+                if (bar) bar->advance();
+                return true;
+            });
+    }
+    std::vector<std::string> expected;
+    std::vector<const test_result*> judged;
+    for (const test_result& t : res.tests) {
+        if (!t.in_subtask(gate_full_id)) {
+            res.not_judged.push_back(t.name + ": " + status_text(t.status) +
+                                     (t.read_error.empty() ? "" : " (" + t.read_error + ")") +
+                                     ", not accepted by gate_full");
+            continue;
+        }
+        judged.push_back(&t);
+        res.judged.push_back(t.name);
+        expected.push_back(expected_answer(o.test_dir, t, naming, res.answer_notes));
+    }
+
+    // How memory is limited.
+    memory_cgroups cgroups;
+    std::string why_not;
+    if (o.force_setrlimit)
+        why_not = "asked for";
+    else if (cgroups.open(why_not))
+        why_not.clear();
+    const bool by_rlimit = !cgroups.is_open();
+    d.memory_limit_by = by_rlimit ? "setrlimit (RLIMIT_AS)" : "cgroup v2 (memory.max)";
+    res.memory_fallback_reason = why_not;
+
+    // Every solution on every judged test, solution-major.
+    const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
+    const uint64_t mem = o.memory_limit_mib << 20;
+    d.runs.assign(total, solution_run{});
+    std::vector<std::string> failures(total);
+    std::string failure;
+    {
+        std::unique_ptr<progress_line> bar;
+        if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
+        run_in_order(
+            total, res.jobs,
+            [&](std::size_t k) {
+                const std::size_t s = k / nt, t = k % nt;
+                solution_run& run = d.runs[k];
+                run.solution = d.solutions[s];
+                run.test = judged[t]->name;
+                std::string content;
+                if (!read_test(listed_test{judged[t]->name, judged[t]->path}, content, failures[k]))
+                    return;
+                if (content_hash(content) != judged[t]->hash) {
+                    failures[k] = judged[t]->name + " changed while it was judged";
+                    return;
+                }
+                run_options limits;
+                limits.wall_seconds = 2 * o.time_limit + 1;
+                limits.cpu_seconds = o.time_limit;
+                limits.memory_bytes = by_rlimit ? mem : 0;
+                limits.stack_bytes = d.stack_limit_mib << 20;
+                limits.capture_bytes = judge_output_cap;
+                if (!by_rlimit) {
+                    limits.cgroup_dir = cgroups.make_run_group(mem, failures[k]);
+                    if (limits.cgroup_dir.empty()) return;
+                }
+                const run_outcome r = run_program({o.solutions[s]}, content, limits);
+                memory_cgroups::run_usage use;
+                if (!by_rlimit) use = cgroups.close_run_group(limits.cgroup_dir);
+                const uint64_t peak = use.peak_known ? use.peak_bytes : r.peak_memory_bytes;
+                const run_verdict rv =
+                    classify_run(r, expected[t], o.time_limit, mem, peak, use.oom_kills, by_rlimit);
+                run.v = rv.v;
+                run.detail = rv.detail;
+                run.cpu_seconds = r.cpu_seconds;
+                run.wall_seconds = r.wall_seconds;
+                run.peak_memory_bytes = peak;
+            },
+            [&](std::size_t k) {
+                if (bar) bar->advance();
+                if (failures[k].empty()) return true;
+                failure = failures[k];
+                return false;
+            });
+    }
+    if (!failure.empty()) {
+        error = failure;
+        return 2;
+    }
+    gather(res);
+    return 0;
+}

@@ -1,0 +1,298 @@
+// judge as a process on a small test set made with gen_tree: each of the six test solutions
+// gets the verdict its fault must give in each subtask (a table of expected cells), its
+// expectations are met, a wrong expectation fails with exit 1 and is named, a newer answer
+// file is the expected answer, a script with #! runs and output beyond the cap is RTE, the
+// table is the same for every --jobs, and bad arguments give 2. classify_run and the option
+// parsers are checked in-process on a table of outcomes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+
+#include "judge.hpp"
+#include "kit_test_util.hpp"
+
+using namespace kit_test;
+
+namespace {
+
+std::string solution(const std::string& name) {
+    return std::string(JUDGE_SOLUTIONS_DIR) + "/" + name;
+}
+
+void make_test(const std::string& dir,
+               const std::string& name,
+               const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {bin("gen_tree")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const run_outcome r = run(argv);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    spit(dir + "/" + name, r.out);
+}
+
+// The small tests (every subtask has one) and, in `big`, two that only full and binary hold:
+// a perfect binary tree of 4095 nodes and a chain of 3000, where the sum passes 2^32.
+struct fixture_sets {
+    scratch_dir small, big;
+    fixture_sets() {
+        for (const std::string* d : {&small.path, &big.path}) {
+            make_test(*d, "01-random40", {"random", "40", "1", "random"});
+            make_test(*d, "02-star4", {"star", "4", "1", "natural"});
+            make_test(*d, "03-binary31", {"binary", "31", "1", "bfs"});
+            make_test(*d, "04-random400", {"random", "400", "2", "random"});
+        }
+        make_test(big.path, "05-binary4095", {"binary", "4095", "3", "random"});
+        make_test(big.path, "06-chain3000", {"chain", "3000", "4", "random"});
+    }
+};
+
+const fixture_sets& sets() {
+    static const fixture_sets s;
+    return s;
+}
+
+run_outcome judge(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {bin("judge"), "--tools", KIT_BIN_DIR};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_options limits;
+    limits.capture_bytes = std::size_t{1} << 20;
+    return run(argv, "", limits);
+}
+
+// The verdicts of a solution's row of the table, one per subtask, then its points if shown.
+std::vector<std::string> row(const std::string& out, const std::string& name) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, name.size() + 1, name + " ") != 0) continue;
+        std::istringstream cells(line.substr(name.size()));
+        std::vector<std::string> v;
+        std::string w;
+        while (cells >> w)
+            if (w == "AC" || w == "WA" || w == "TLE" || w == "RTE" || w == "MLE" || w == "-")
+                v.push_back(w);
+        if (w.find_first_not_of("0123456789.") == std::string::npos) v.push_back(w);
+        return v;
+    }
+    return {};
+}
+
+bool has(const std::string& out, const std::string& s) {
+    return out.find(s) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
+    // Columns: full, binary, 500, 50, then the points.
+    const struct {
+        const char* name;
+        const char* expect;
+        std::vector<std::string> cells;
+    } rows[] = {
+        {"right", "full,binary,500,50", {"AC", "AC", "AC", "AC", "100"}},
+        {"overflow", "500,50", {"WA", "WA", "AC", "AC", "40"}},
+        {"cubic", "500,50", {"TLE", "TLE", "AC", "AC", "40"}},
+        {"deep_recursion", "binary,500,50", {"RTE", "AC", "AC", "AC", "60"}},
+        {"memory_hog", "none", {"MLE", "MLE", "MLE", "MLE", "0"}},
+        {"three_children", "binary", {"WA", "AC", "WA", "WA", "20"}},
+    };
+    std::vector<std::string> args = {"--time-limit",
+                                     "0.5",
+                                     "--stack-limit=1",
+                                     "--jobs",
+                                     "2",
+                                     "--points",
+                                     "full=40,binary=20,500=25,50=15"};
+    for (const auto& r : rows)
+        args.insert(args.end(), {"--expect", std::string(r.name) + "=" + r.expect});
+    args.push_back(sets().big.path);
+    for (const auto& r : rows) args.push_back(solution(r.name));
+    const run_outcome out = judge(args);
+    EXPECT_EQ(out.exit_status, 0) << out.out << out.err;
+    for (const auto& r : rows)
+        EXPECT_EQ(row(out.out, r.name), r.cells) << r.name << "\n" << out.out;
+    EXPECT_TRUE(
+        has(out.out, "overflow on 05-binary4095 (full, binary): WA, expected 28463184906, got "))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "deep_recursion on 06-chain3000 (full): RTE, SIGSEGV")) << out.out;
+    EXPECT_TRUE(has(out.out, "memory 256 MiB by setrlimit (RLIMIT_AS)") ||
+                has(out.out, "memory 256 MiB by cgroup v2 (memory.max)"))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "stack 1 MiB")) << out.out;
+    EXPECT_TRUE(has(out.out, "note: 2 runs at a time disturb the timing")) << out.out;
+    EXPECT_TRUE(std::regex_search(
+        out.out,
+        std::regex("\n  full +slowest expected pass [0-9.]+ s \\(right on 0[56]-[a-z0-9]+\\), "
+                   "fastest expected TLE [0-9.]+ s \\(cubic on 0[56]")))
+        << out.out;
+    EXPECT_TRUE(has(out.out,
+                    "\njudge: 6 solutions on 6 tests, 36 runs: 22 AC, 5 WA, 1 RTE, 6 MLE, 2 TLE; "
+                    "expectations: 6 of 6 met\n"))
+        << out.out;
+}
+
+TEST(Judge, UnmetExpectationsAreNamedWithExitOne) {
+    const struct {
+        std::vector<std::string> expects;
+        std::string named;
+    } cases[] = {
+        {{"three_children=binary,500"},
+         "NOT MET  three_children=binary,500: three_children fails 500 (WA on 01-random40)"},
+        {{"right=full,binary,500"}, "NOT MET  right=full,binary,500: right passes 50"},
+        {{"right=full,binary,500,50", "three_children=none"},
+         "NOT MET  three_children=none: three_children passes binary"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--jobs", "3"};
+        for (const std::string& e : c.expects) args.insert(args.end(), {"--expect", e});
+        args.insert(args.end(), {sets().small.path, solution("right"), solution("three_children")});
+        const run_outcome out = judge(args);
+        EXPECT_EQ(out.exit_status, 1) << out.out << out.err;
+        EXPECT_TRUE(has(out.out, c.named)) << out.out;
+    }
+    // A subtask with no test cannot be shown passed or failed.
+    scratch_dir one;
+    spit(one / "t", slurp(sets().small.path + "/04-random400"));
+    const run_outcome out = judge({"--expect", "right=full,500", one.path, solution("right")});
+    EXPECT_EQ(out.exit_status, 1) << out.out << out.err;
+    EXPECT_TRUE(
+        has(out.out, "right=full,500: subtask binary has no tests; subtask 50 has no tests"))
+        << out.out;
+}
+
+TEST(Judge, NewerAnswerFileIsTheExpectedAnswer) {
+    scratch_dir d;
+    for (const char* t : {"02-star4", "03-binary31"})
+        spit(d / t, slurp(sets().small.path + "/" + t));
+    spit(d / "02-star4.out", "25\n");  // the right sum is 26
+    spit(d / "03-binary31.out", "1\n");
+    // Tests a day old, the star's answer file newer, the other's older still.
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(d / "02-star4", now - std::chrono::hours(24));
+    fs::last_write_time(d / "03-binary31", now - std::chrono::hours(24));
+    fs::last_write_time(d / "03-binary31.out", now - std::chrono::hours(48));
+    const run_outcome out = judge({d.path, solution("right")});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_TRUE(has(out.out, "answer: 02-star4.out says 25, gate_full 26; judged by the file"))
+        << out.out;
+    EXPECT_TRUE(
+        has(out.out,
+            "answer: 03-binary31.out is not newer than 03-binary31; judged by gate_full's answer"))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "right on 02-star4 (full, 500, 50): WA, expected 25, got 26"))
+        << out.out;
+    EXPECT_EQ(row(out.out, "right"), (std::vector<std::string>{"WA", "AC", "WA", "WA"})) << out.out;
+}
+
+TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {
+    scratch_dir d;
+    spit(d / "wrapped", "#!/bin/sh\nexec " + solution("right") + "\n");
+    spit(d / "chatty", "#!/bin/sh\ncat >/dev/null\nyes 7 | head -c 200000\n");
+    for (const char* s : {"wrapped", "chatty"}) ASSERT_EQ(::chmod((d / s).c_str(), 0755), 0);
+    const run_outcome out = judge({sets().small.path, d / "wrapped", d / "chatty"});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_EQ(row(out.out, "wrapped"), (std::vector<std::string>{"AC", "AC", "AC", "AC"}))
+        << out.out;
+    EXPECT_EQ(row(out.out, "chatty"), (std::vector<std::string>{"RTE", "RTE", "RTE", "RTE"}))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "RTE, output limit (more than 64 KiB)")) << out.out;
+}
+
+TEST(Judge, TableIsTheSameForEveryNumberOfJobs) {
+    auto masked = [](const std::string& out) {
+        // Times, and with them which test was slowest, differ from run to run.
+        std::string s = std::regex_replace(out, std::regex("[0-9]+\\.[0-9]+/[0-9.]+ [^ \n]+"), "T");
+        s = std::regex_replace(s, std::regex(" +"), " ");
+        return std::regex_replace(s, std::regex("note: [^\n]*\n"), "");
+    };
+    const std::vector<std::string> sols = {solution("right"), solution("overflow"),
+                                           solution("three_children"), solution("memory_hog")};
+    std::vector<std::string> one = {"--jobs", "1", sets().small.path},
+                             many = {"--jobs", "5", sets().small.path};
+    one.insert(one.end(), sols.begin(), sols.end());
+    many.insert(many.end(), sols.begin(), sols.end());
+    const run_outcome a = judge(one), b = judge(many);
+    EXPECT_EQ(a.exit_status, 0) << a.err;
+    EXPECT_EQ(masked(a.out), masked(b.out));
+}
+
+TEST(Judge, UsageAndFileErrorsExitTwo) {
+    scratch_dir d;
+    spit(d / "plain", "not executable\n");
+    const std::string dir = sets().small.path, right = solution("right");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{dir}, "SOLUTION"},
+        {{"--expect", "right=full,600", dir, right},
+         "unknown subtask \"600\" (accepted: full, binary, 500, 50, or none)"},
+        {{"--expect", "brute=50", dir, right}, "no solution is named brute"},
+        {{"--expect", "right", dir, right}, "expected NAME=SUBTASKS"},
+        {{"--points", "full=40,tiny=3", dir, right}, "\"tiny=3\" is not SUBTASK=P"},
+        {{"--points", "full=-1", dir, right}, "\"-1\" is not a number of points"},
+        {{"--time-limit", "0", dir, right}, "--time-limit"},
+        {{d / "missing", right}, "cannot read"},
+        {{dir, d / "plain"}, "is not an executable file"},
+        {{dir, right, right}, "two solutions are named right"},
+    };
+    for (const auto& c : cases) {
+        const run_outcome out = judge(c.args);
+        EXPECT_EQ(out.exit_status, 2) << c.says << "\n" << out.out << out.err;
+        EXPECT_TRUE(has(out.err, c.says)) << out.err;
+        EXPECT_EQ(out.out, "");
+    }
+    const run_outcome help = judge({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_TRUE(has(help.out, "--expect NAME=SUBTASKS"));
+}
+
+TEST(ClassifyRun, EachOutcomeGetsItsVerdict) {
+    auto outcome = [](int exit_status, int sig, const std::string& out, double cpu = 0.1) {
+        run_outcome r;
+        r.started = true;
+        r.exit_status = exit_status;
+        r.signal = sig;
+        r.out = out;
+        r.out_bytes = out.size();
+        r.cpu_seconds = cpu;
+        return r;
+    };
+    run_outcome wall = outcome(-1, 9, "", 0.3), cut = outcome(0, 0, "26\n"),
+                alloc = outcome(-1, 6, "");
+    wall.timed_out = true;
+    cut.out_bytes = 1 << 20;
+    alloc.err = "terminate called after throwing an instance of 'std::bad_alloc'\n";
+    const uint64_t mib = 1 << 20;
+    const struct {
+        const char* what;
+        run_outcome r;
+        uint64_t peak, kills;
+        bool rlimit;
+        verdict v;
+    } cases[] = {
+        {"right", outcome(0, 0, " 26 \n"), 0, 0, true, verdict::AC},
+        {"wrong", outcome(0, 0, "27\n"), 0, 0, true, verdict::WA},
+        {"two tokens", outcome(0, 0, "26 26\n"), 0, 0, true, verdict::WA},
+        {"nothing", outcome(0, 0, ""), 0, 0, true, verdict::WA},
+        {"killed at the wall", wall, 0, 0, true, verdict::TLE},
+        {"CPU above the limit", outcome(0, 0, "26\n", 1.01), 0, 0, true, verdict::TLE},
+        {"CPU above, crashed too", outcome(-1, 24, "", 2.0), 0, 0, true, verdict::TLE},
+        {"OOM kill in the cgroup", outcome(-1, 9, ""), 10 * mib, 1, false, verdict::MLE},
+        {"peak above", outcome(0, 0, "26\n"), 65 * mib, 0, false, verdict::MLE},
+        {"bad_alloc under RLIMIT_AS", alloc, 0, 0, true, verdict::MLE},
+        {"bad_alloc under a cgroup", alloc, 0, 0, false, verdict::RTE},
+        {"output cut", cut, 0, 0, true, verdict::RTE},
+        {"signal", outcome(-1, 11, ""), 0, 0, true, verdict::RTE},
+        {"exit status", outcome(3, 0, "26\n"), 0, 0, true, verdict::RTE},
+    };
+    for (const auto& c : cases) {
+        const run_verdict v = classify_run(c.r, "26", 1.0, 64 * mib, c.peak, c.kills, c.rlimit);
+        EXPECT_EQ(verdict_text(v.v), std::string(verdict_text(c.v))) << c.what << ": " << v.detail;
+    }
+    EXPECT_EQ(classify_run(outcome(0, 0, "27\n"), "26", 1, 64 * mib, 0, 0, true).detail,
+              "expected 26, got 27");
+    EXPECT_EQ(classify_run(outcome(-1, 11, ""), "26", 1, 64 * mib, 0, 0, true).detail, "SIGSEGV");
+}

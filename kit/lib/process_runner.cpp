@@ -1,0 +1,513 @@
+// The process runner of process_runner.hpp. A child without limits starts by posix_spawn (no
+// copy of the kit's memory); one with rlimits or a cgroup starts by fork and exec, setting them
+// between the two. Either way it gets a process group of its own, pipes made with O_CLOEXEC
+// (so no other thread's child inherits them) and its signal dispositions back to the defaults.
+// The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
+// each, kills the whole group at the deadline and after the child has ended, and reaps it with
+// wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
+// Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
+// signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
+// closed descriptors, limits).
+#include "process_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "text.hpp"
+
+extern char** environ;
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// How long the outputs are still read after the child has ended and its group was killed: long
+// enough for the pipes to drain, short enough that a grandchild that left the group and holds
+// them open does not hold up the run.
+constexpr std::chrono::milliseconds drain_grace{250};
+
+// The signals a child gets back at their default action: the kit ignores SIGPIPE (and its
+// caller may ignore others), and ignored signals stay ignored across exec.
+constexpr int reset_signals[] = {SIGPIPE, SIGXFSZ, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                 SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGTSTP, SIGXCPU};
+
+// Ignores SIGPIPE in the kit process once, so that feeding a child that has gone away is an
+// EPIPE from write and not the end of the kit.
+void ignore_sigpipe_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction old {};
+        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+// An owned descriptor, closed when it goes.
+struct fd_holder {
+    int fd = -1;
+    fd_holder() = default;
+    explicit fd_holder(int f) : fd(f) {}
+    fd_holder(const fd_holder&) = delete;
+    fd_holder& operator=(const fd_holder&) = delete;
+    ~fd_holder() { reset(); }
+    void reset(int f = -1) {
+        if (fd >= 0) close(fd);
+        fd = f;
+    }
+};
+
+// Moves `fd` to a number of 3 or more (keeping O_CLOEXEC), so that installing the child's
+// descriptors 0, 1 and 2 never overwrites another one of them. Returns the new number, or -1.
+int above_standard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+// pipe2 with O_CLOEXEC and both ends above the standard descriptors. False and errno set on a
+// failure.
+bool make_pipe(fd_holder& read_end, fd_holder& write_end) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    p[0] = above_standard(p[0]);
+    p[1] = above_standard(p[1]);
+    read_end.reset(p[0]);
+    write_end.reset(p[1]);
+    return p[0] >= 0 && p[1] >= 0;
+}
+
+// What the fork child reports through its error pipe before it gives up.
+enum class child_step : int { exec, cgroup, rlimit };
+struct child_failure {
+    child_step step;
+    int err;
+};
+
+// The descriptors that become the child's 0, 1 and 2; -1 means closed.
+struct child_fds {
+    int in = -1, out = -1, err = -1;
+};
+
+// In the fork child (only async-signal-safe calls): installs `fd` as `target`, clearing
+// O_CLOEXEC when it already has that number; -1 closes target.
+bool install(int fd, int target) {
+    if (fd < 0) {
+        close(target);
+        return true;
+    }
+    if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+    return dup2(fd, target) == target;
+}
+
+[[noreturn]] void child_fail(int report_fd, child_step step) {
+    const child_failure f{step, errno};
+    ssize_t ignored = write(report_fd, &f, sizeof f);
+    (void)ignored;
+    _exit(127);
+}
+
+void set_limit(int resource, rlim_t soft, rlim_t hard, int report_fd) {
+    const struct rlimit rl { soft, hard };
+    if (setrlimit(resource, &rl) != 0) child_fail(report_fd, child_step::rlimit);
+}
+
+// Everything the fork child needs, prepared before fork so that the child allocates nothing.
+struct fork_plan {
+    char* const* argv;
+    child_fds fds;
+    std::string cgroup_procs;  // "" for none
+    rlim_t cpu = 0, memory = 0, stack = 0;
+};
+
+// The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
+[[noreturn]] void run_child(const fork_plan& plan, int report_fd) {
+    setpgid(0, 0);
+    for (int sig : reset_signals) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (plan.cpu) set_limit(RLIMIT_CPU, plan.cpu, plan.cpu + 1, report_fd);
+    if (plan.memory) set_limit(RLIMIT_AS, plan.memory, plan.memory, report_fd);
+    if (plan.stack) set_limit(RLIMIT_STACK, plan.stack, plan.stack, report_fd);
+    if (!plan.cgroup_procs.empty()) {
+        const int fd = open(plan.cgroup_procs.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || write(fd, "0", 1) != 1) child_fail(report_fd, child_step::cgroup);
+        close(fd);
+    }
+    if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2))
+        child_fail(report_fd, child_step::exec);
+    execv(plan.argv[0], plan.argv);
+    child_fail(report_fd, child_step::exec);
+}
+
+// Starts the child by fork and exec; the pid, or -1 with `error` set.
+pid_t start_by_fork(const fork_plan& plan,
+                    const std::string& path,
+                    const std::string& cgroup,
+                    std::string& error) {
+    fd_holder report_read, report_write;
+    if (!make_pipe(report_read, report_write)) {
+        error = "cannot run " + path + ": " + error_text(errno);
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) run_child(plan, report_write.fd);
+    if (pid < 0) {
+        error = "cannot run " + path + ": " + error_text(errno);
+        return -1;
+    }
+    setpgid(pid, pid);  // also from here, so that a kill at once reaches the group
+    report_write.reset();
+    child_failure f{};
+    ssize_t got;
+    do {
+        got = read(report_read.fd, &f, sizeof f);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof f)) return pid;  // exec closed the pipe: it runs
+    int st;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    switch (f.step) {
+        case child_step::exec:
+            error = "cannot run " + path + ": " + error_text(f.err);
+            break;
+        case child_step::cgroup:
+            error = "cannot run " + path + ": cannot join the cgroup " + cgroup + ": " +
+                    error_text(f.err);
+            break;
+        case child_step::rlimit:
+            error = "cannot run " + path + ": cannot set its limits: " + error_text(f.err);
+            break;
+    }
+    return -1;
+}
+
+// Starts the child by posix_spawn; the pid, or -1 with `error` set.
+pid_t start_by_spawn(char* const* argv,
+                     const child_fds& fds,
+                     const std::string& path,
+                     std::string& error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    const int targets[3] = {fds.in, fds.out, fds.err};
+    for (int t = 0; t < 3; ++t) {
+        if (targets[t] < 0)
+            posix_spawn_file_actions_addclose(&actions, t);
+        else
+            posix_spawn_file_actions_adddup2(&actions, targets[t], t);
+    }
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : reset_signals) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        error = "cannot run " + path + ": " + error_text(rc);
+        return -1;
+    }
+    return pid;
+}
+
+// True once the child has ended; it stays a zombie (not reaped), so its pid still names its
+// process group and no new process can take that number.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    info.si_pid = 0;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno != EINTR) return true;  // nothing to wait for: treat as ended
+    }
+    return info.si_pid == pid;
+}
+
+void kill_group(pid_t pid) {
+    if (killpg(pid, SIGKILL) != 0) kill(pid, SIGKILL);
+}
+
+// One output of the child being drained: the first `limit` bytes kept, all counted.
+struct drain {
+    fd_holder fd;
+    std::string* keep;
+    uint64_t* count;
+};
+
+// Reads what is there on d (non-blocking); closes it at end of file or an error.
+void read_some(drain& d, std::size_t limit, char* buf, std::size_t size) {
+    for (int i = 0; i < 16; ++i) {
+        const ssize_t got = read(d.fd.fd, buf, size);
+        if (got > 0) {
+            *d.count += static_cast<uint64_t>(got);
+            if (d.keep->size() < limit)
+                d.keep->append(buf,
+                               std::min(static_cast<std::size_t>(got), limit - d.keep->size()));
+            if (static_cast<std::size_t>(got) < size) return;
+            continue;
+        }
+        if (got < 0 && (errno == EINTR)) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        d.fd.reset();  // end of file, or an error: nothing more will come
+        return;
+    }
+}
+
+void set_nonblocking(int fd) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+}
+
+double seconds(const struct timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+run_outcome run_program(const std::vector<std::string>& argv,
+                        std::string_view input,
+                        const run_options& limits) {
+    run_outcome r;
+    if (argv.empty()) {
+        r.start_error = "cannot run a program: no program given";
+        return r;
+    }
+    ignore_sigpipe_once();
+    const std::string& path = argv[0];
+    const auto start = steady::now();
+
+    // The child's ends (closed in the parent once it runs) and the parent's ends.
+    fd_holder in_child, in_parent, out_child, err_child;
+    drain out{fd_holder{}, &r.out, &r.out_bytes}, err{fd_holder{}, &r.err, &r.err_bytes};
+    child_fds fds;
+    auto fail = [&](const std::string& what) {
+        r.start_error = "cannot run " + path + ": " + what + ": " + error_text(errno);
+        return r;
+    };
+    if (limits.in == stdin_source::bytes) {
+        if (!make_pipe(in_child, in_parent)) return fail("cannot make a pipe");
+        fds.in = in_child.fd;
+    }
+    switch (limits.out) {
+        case stdout_target::captured:
+        case stdout_target::broken_pipe:
+            if (!make_pipe(out.fd, out_child)) return fail("cannot make a pipe");
+            fds.out = out_child.fd;
+            // No reader from the start: the child's first write meets a broken pipe.
+            if (limits.out == stdout_target::broken_pipe) out.fd.reset();
+            break;
+        case stdout_target::dev_full:
+            out_child.reset(above_standard(open("/dev/full", O_WRONLY | O_CLOEXEC)));
+            if (out_child.fd < 0) return fail("cannot open /dev/full");
+            fds.out = out_child.fd;
+            break;
+        case stdout_target::closed:
+            break;
+    }
+    if (!make_pipe(err.fd, err_child)) return fail("cannot make a pipe");
+    fds.err = err_child.fd;
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const bool use_fork = limits.cpu_seconds > 0 || limits.stack_bytes > 0 ||
+                          !limits.cgroup_dir.empty() ||
+                          (limits.memory_bytes > 0 && limits.cgroup_dir.empty());
+    pid_t pid;
+    if (use_fork) {
+        fork_plan plan;
+        plan.argv = args.data();
+        plan.fds = fds;
+        if (!limits.cgroup_dir.empty()) plan.cgroup_procs = limits.cgroup_dir + "/cgroup.procs";
+        if (limits.cpu_seconds > 0)
+            plan.cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds)) + 1;
+        if (limits.cgroup_dir.empty()) plan.memory = static_cast<rlim_t>(limits.memory_bytes);
+        plan.stack = static_cast<rlim_t>(limits.stack_bytes);
+        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
+    } else {
+        pid = start_by_spawn(args.data(), fds, path, r.start_error);
+    }
+    in_child.reset();
+    out_child.reset();
+    err_child.reset();
+    if (pid < 0) return r;
+    r.started = true;
+
+    if (input.empty()) in_parent.reset();
+    if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
+    if (out.fd.fd >= 0) set_nonblocking(out.fd.fd);
+    set_nonblocking(err.fd.fd);
+
+    // A deadline beyond a year is as good as none, and stays inside the clock's range.
+    const bool has_deadline = limits.wall_seconds > 0;
+    const double wall = has_deadline ? std::min(limits.wall_seconds, 3.2e7) : 0;
+    const auto deadline =
+        start + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(wall));
+    constexpr std::size_t buf_size = std::size_t{64} << 10;
+    const std::unique_ptr<char[]> buf(new char[buf_size]);
+    std::size_t fed = 0;
+    bool ended = false;
+    // How long one wait lasts while nothing happens: short at first (most children are quick),
+    // growing so that a long quiet child costs few wake-ups.
+    std::chrono::microseconds nap{50};
+    constexpr std::chrono::microseconds longest_nap{20000};
+
+    while (!ended) {
+        if (has_ended(pid)) {
+            ended = true;
+            break;
+        }
+        const auto now = steady::now();
+        if (has_deadline && now >= deadline) {
+            r.timed_out = true;
+            break;
+        }
+        auto wait = nap;
+        if (has_deadline)
+            wait = std::min(wait,
+                            std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) +
+                                std::chrono::microseconds{1});
+        pollfd p[3];
+        int np = 0;
+        if (in_parent.fd >= 0) p[np++] = {in_parent.fd, POLLOUT, 0};
+        if (out.fd.fd >= 0) p[np++] = {out.fd.fd, POLLIN, 0};
+        if (err.fd.fd >= 0) p[np++] = {err.fd.fd, POLLIN, 0};
+        if (np == 0) {
+            // Nothing left to feed or read: only the end of the child is awaited.
+            struct timespec ts {
+                0, static_cast<long>(wait.count()) * 1000
+            };
+            nanosleep(&ts, nullptr);
+            nap = std::min(nap * 2, longest_nap);
+            continue;
+        }
+        const int ms = static_cast<int>((wait.count() + 999) / 1000);
+        const int ready = poll(p, static_cast<nfds_t>(np), ms);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            nap = std::min(nap * 2, longest_nap);
+            continue;
+        }
+        for (int i = 0; i < np; ++i) {
+            if (p[i].revents == 0) continue;
+            if (p[i].fd == in_parent.fd) {
+                const std::size_t chunk = std::min(input.size() - fed, buf_size);
+                const ssize_t w = write(in_parent.fd, input.data() + fed, chunk);
+                if (w > 0)
+                    fed += static_cast<std::size_t>(w);
+                else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                    in_parent.reset();  // EPIPE: the child reads no more, which is its right
+                if (fed == input.size()) in_parent.reset();
+            } else if (p[i].fd == out.fd.fd) {
+                read_some(out, limits.capture_bytes, buf.get(), buf_size);
+            } else if (p[i].fd == err.fd.fd) {
+                read_some(err, limits.capture_bytes, buf.get(), buf_size);
+            }
+        }
+    }
+
+    // The child has ended or its time is up: the whole group goes (no grandchild outlives the
+    // run), what the pipes still hold is read, and the child is reaped.
+    kill_group(pid);
+    in_parent.reset();
+    const auto drain_until = steady::now() + drain_grace;
+    while (out.fd.fd >= 0 || err.fd.fd >= 0) {
+        const auto now = steady::now();
+        if (now >= drain_until) break;
+        pollfd p[2];
+        int np = 0;
+        if (out.fd.fd >= 0) p[np++] = {out.fd.fd, POLLIN, 0};
+        if (err.fd.fd >= 0) p[np++] = {err.fd.fd, POLLIN, 0};
+        const int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(drain_until - now).count() + 1);
+        const int ready = poll(p, static_cast<nfds_t>(np), ms);
+        if (ready < 0 && errno != EINTR) break;
+        for (int i = 0; i < np && ready > 0; ++i) {
+            if (p[i].revents == 0) continue;
+            drain& d = p[i].fd == out.fd.fd ? out : err;
+            read_some(d, limits.capture_bytes, buf.get(), buf_size);
+        }
+    }
+    out.fd.reset();
+    err.fd.reset();
+
+    int st = 0;
+    struct rusage ru {};
+    while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
+    }
+    r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
+    r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
+    r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
+    if (WIFEXITED(st)) {
+        r.exit_status = WEXITSTATUS(st);
+    } else if (WIFSIGNALED(st)) {
+        r.signal = WTERMSIG(st);
+    }
+    return r;
+}
+
+std::string signal_name(int sig) {
+    static const struct {
+        int number;
+        const char* name;
+    } names[] = {
+        {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+        {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+        {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+        {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+        {SIGCHLD, "SIGCHLD"},     {SIGCONT, "SIGCONT"}, {SIGSTOP, "SIGSTOP"},
+        {SIGTSTP, "SIGTSTP"},     {SIGTTIN, "SIGTTIN"}, {SIGTTOU, "SIGTTOU"},
+        {SIGURG, "SIGURG"},       {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGWINCH, "SIGWINCH"},
+        {SIGSYS, "SIGSYS"},
+    };
+    for (const auto& n : names)
+        if (n.number == sig) return n.name;
+    return "signal " + std::to_string(sig);
+}
+
+std::string how_it_ended(const run_outcome& r, const run_options& limits) {
+    if (!r.started) return r.start_error;
+    if (r.timed_out) {
+        char s[32];
+        std::snprintf(s, sizeof s, "%g", limits.wall_seconds);
+        return std::string("timed out after ") + s + " s";
+    }
+    if (r.signal != 0) return signal_name(r.signal);
+    return "exit " + std::to_string(r.exit_status);
+}
+
+void guard_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free number, which is fd itself.
+        const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
+}

@@ -1,0 +1,272 @@
+// The kit library beside the runner: jobs taken in order for every number of jobs and stopped
+// at the first refusal; staged files against a write cut short by a file-size limit and
+// against symbolic links and other non-files; the text helpers; progress kept off a non-terminal;
+// the common options.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "cli.hpp"
+#include "file_write.hpp"
+#include "jobs.hpp"
+#include "kit_test_util.hpp"
+#include "progress.hpp"
+#include "text.hpp"
+
+using namespace kit_test;
+
+namespace {
+
+// The names in directory d, sorted.
+std::vector<std::string> listing(const std::string& d) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(Jobs, ResultsInOrderForEveryNumberOfJobs) {
+    const std::size_t count = 300;
+    for (int jobs = 1; jobs <= 8; ++jobs) {
+        SCOPED_TRACE(jobs);
+        const std::size_t window = order_window(jobs);
+        std::vector<std::size_t> ring(window);
+        std::atomic<std::size_t> running{0}, most_running{0};
+        std::vector<std::size_t> taken;
+        std::mutex m;
+        std::size_t last_taken_plus_one = 0;
+        bool beyond_window = false;
+        const std::size_t kept = run_in_order(
+            count, jobs,
+            [&](std::size_t i) {
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    if (i >= last_taken_plus_one + window) beyond_window = true;
+                }
+                const std::size_t now = ++running;
+                for (std::size_t seen = most_running; now > seen;)
+                    if (most_running.compare_exchange_weak(seen, now)) break;
+                // Uneven work: later indices often finish first.
+                if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                ring[i % window] = i * i;
+                --running;
+            },
+            [&](std::size_t i) {
+                taken.push_back(ring[i % window] == i * i ? i : count);
+                std::lock_guard<std::mutex> lock(m);
+                last_taken_plus_one = i + 1;
+                return true;
+            });
+        EXPECT_EQ(kept, count);
+        std::vector<std::size_t> expected(count);
+        for (std::size_t i = 0; i < count; ++i) expected[i] = i;
+        EXPECT_EQ(taken, expected);
+        EXPECT_FALSE(beyond_window);
+        EXPECT_LE(most_running.load(), static_cast<std::size_t>(jobs));
+        if (jobs == 1) {
+            EXPECT_EQ(most_running.load(), 1u);
+        }
+    }
+}
+
+TEST(Jobs, StopsAtTheFirstRefusal) {
+    for (int jobs : {1, 3, 8}) {
+        std::atomic<std::size_t> started{0};
+        std::vector<std::size_t> taken;
+        const std::size_t kept = run_in_order(
+            100000, jobs, [&](std::size_t) { ++started; },
+            [&](std::size_t i) {
+                taken.push_back(i);
+                return i < 9;
+            });
+        EXPECT_EQ(kept, 9u);
+        EXPECT_EQ(taken.size(), 10u);
+        EXPECT_EQ(taken.back(), 9u);
+        EXPECT_LE(started.load(), 10 + order_window(jobs));
+    }
+    EXPECT_EQ(run_in_order(
+                  0, 4, [](std::size_t) {}, [](std::size_t) { return true; }),
+              0u);
+    EXPECT_GE(all_cores(), 1);
+}
+
+TEST(Jobs, AnExceptionInWorkReachesTheCaller) {
+    std::vector<std::size_t> taken;
+    EXPECT_THROW(run_in_order(
+                     50, 4,
+                     [](std::size_t i) {
+                         if (i == 20) throw std::runtime_error("boom");
+                     },
+                     [&](std::size_t i) {
+                         taken.push_back(i);
+                         return true;
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(taken.size(), 20u);
+}
+
+TEST(StagedFiles, AWriteCutShortLeavesTheOldFilesWhole) {
+    scratch_dir d;
+    spit(d / "a.out", "old a\n");
+    spit(d / "b.out", "old b\n");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Files of at most 4 KiB: a.out's new content fits, b.out's does not (EFBIG).
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small { 4096, 4096 };
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        bool ok;
+        {
+            staged_files files;
+            ok = files.stage(d / "a.out", "new a\n", error) &&
+                 files.stage(d / "b.out", std::string(100000, 'b'), error) && files.commit(error);
+        }
+        ssize_t w = write(report[1], error.data(), error.size());
+        (void)w;
+        _exit(ok ? 0 : 1);
+    }
+    close(report[1]);
+    std::string error;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(report[0], buf, sizeof buf)) > 0) error.append(buf, got);
+    close(report[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+    EXPECT_EQ(error, "cannot write " + (d / "b.out") + ": File too large");
+    EXPECT_EQ(slurp(d / "a.out"), "old a\n");
+    EXPECT_EQ(slurp(d / "b.out"), "old b\n");
+    EXPECT_EQ(listing(d.path), (std::vector<std::string>{"a.out", "b.out"}));
+
+    // In-process: staged but never committed, everything as it was and no temporary left.
+    {
+        staged_files files;
+        ASSERT_TRUE(files.stage(d / "a.out", "new a\n", error)) << error;
+        ASSERT_TRUE(files.stage(d / "b.out", "new b\n", error)) << error;
+    }
+    EXPECT_EQ(listing(d.path), (std::vector<std::string>{"a.out", "b.out"}));
+    EXPECT_EQ(slurp(d / "a.out"), "old a\n");
+}
+
+TEST(StagedFiles, CommitReplacesAndKeepsTheMode) {
+    scratch_dir d;
+    spit(d / "kept", "old\n");
+    chmod((d / "kept").c_str(), 0640);
+    std::string error;
+    staged_files files;
+    ASSERT_TRUE(files.stage(d / "kept", "new\n", error)) << error;
+    ASSERT_TRUE(files.stage(d / "fresh", "fresh\n", error)) << error;
+    ASSERT_TRUE(files.commit(error)) << error;
+    EXPECT_EQ(slurp(d / "kept"), "new\n");
+    EXPECT_EQ(slurp(d / "fresh"), "fresh\n");
+    struct stat st {};
+    stat((d / "kept").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(listing(d.path), (std::vector<std::string>{"fresh", "kept"}));
+}
+
+TEST(StagedFiles, RefusesWhatIsNotARegularFile) {
+    scratch_dir d, outside;
+    spit(outside / "victim", "precious\n");
+    fs::create_symlink(outside / "victim", d / "link.out");
+    fs::create_symlink(outside / "nowhere", d / "dangling.out");
+    fs::create_directory(d / "dir.out");
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {d / "link.out", d / "link.out" + " is a symbolic link"},
+        {d / "dangling.out", d / "dangling.out" + " is a symbolic link"},
+        {d / "dir.out", d / "dir.out" + " is not a regular file"},
+        {d / "missing/x.out",
+         "cannot write " + (d / "missing/x.out") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(replace_file(c.path, "written\n", error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(slurp(outside / "victim"), "precious\n");
+    EXPECT_FALSE(fs::exists(outside / "nowhere"));
+    EXPECT_EQ(listing(d.path), (std::vector<std::string>{"dangling.out", "dir.out", "link.out"}));
+}
+
+TEST(Text, Helpers) {
+    EXPECT_EQ(escaped(std::string("a\tb\n\\\x01\x7f\xff\r", 9)),
+              "a\\tb\\n\\\\\\x01\\x7f\\xff\\x0d");
+    EXPECT_EQ(shortened("abc", 5), "abc");
+    EXPECT_EQ(shortened("abcdefgh\n", 4), "abcd... (9 bytes)");
+    EXPECT_EQ(first_line("one\ntwo"), "one");
+    EXPECT_EQ(first_line("one"), "one");
+    const std::vector<std::string> sorted = {"",  "1",  "2",   "02",  "10",
+                                             "a", "a2", "a2b", "a10", "b"};
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(natural_less(sorted[i], sorted[j]), i < j) << sorted[i] << " " << sorted[j];
+    }
+    EXPECT_EQ(content_hash("abc"), content_hash(std::string("abc")));
+    EXPECT_NE(content_hash("abc"), content_hash("abd"));
+    EXPECT_NE(content_hash(""), content_hash(std::string(1, '\0')));
+    EXPECT_EQ(error_text(ENOSPC), "No space left on device");
+}
+
+TEST(Progress, SilentWhenStandardErrorIsNoTerminal) {
+    testing::internal::CaptureStderr();  // standard error becomes a file
+    {
+        progress_line p("tests", 1000);
+        for (int i = 0; i < 1000; ++i) p.advance();
+        p.clear();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(CommonOptions, ValuesAndErrors) {
+    const struct {
+        std::vector<std::string> args;
+        bool go_on;
+        int status;
+        std::string err_has;
+    } cases[] = {
+        {{"-j", "3", "--timeout=0.5"}, true, 0, ""},
+        {{"--jobs=1024", "--timeout", "7"}, true, 0, ""},
+        {{"--jobs", "0"}, false, 2, "0"},
+        {{"-j", "1025"}, false, 2, "1024"},
+        {{"--timeout", "0"}, false, 2, "--timeout"},
+        {{"--timeout", "soon"}, false, 2, "soon"},
+        {{"--frobnicate"}, false, 2, "--frobnicate"},
+    };
+    for (const auto& c : cases) {
+        CLI::App app("a command", "cmd");
+        common_options o;
+        add_common_options(app, o, "cmd");
+        EXPECT_EQ(o.jobs, all_cores());
+        EXPECT_FALSE(o.tools.empty());
+        std::vector<std::string> args = {"cmd"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        int status = -1;
+        testing::internal::CaptureStderr();
+        const bool go_on = parse_options(app, static_cast<int>(argv.size()), argv.data(), status);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(go_on, c.go_on) << args[1];
+        if (!go_on) {
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(err.rfind("cmd: ", 0), 0u) << err;
+            EXPECT_NE(err.find(c.err_has), std::string::npos) << err;
+            EXPECT_NE(err.find("Run with --help for more information."), std::string::npos);
+        }
+    }
+}

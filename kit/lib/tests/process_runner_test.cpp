@@ -1,0 +1,228 @@
+// The process runner against children that misbehave: ones that ignore SIGALRM and SIGTERM,
+// leave a grandchild holding the pipes or close their outputs end at the deadline with the
+// whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
+// input larger than a pipe; start errors; every standard input and output mode on both start
+// paths; closed standard descriptors in the kit; limits; many threads at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "kit_test_util.hpp"
+
+using namespace kit_test;
+
+namespace {
+
+std::string child() {
+    return bin("kit_runner_child");
+}
+
+// True when process `pid` is gone or only a zombie, waiting up to two seconds for it.
+bool dead(int pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const std::size_t paren = line.rfind(')');
+        if (paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z')
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+run_options fork_path() {
+    run_options o;
+    o.stack_bytes = std::size_t{8} << 20;  // a limit: started by fork and exec
+    return o;
+}
+
+}  // namespace
+
+TEST(ProcessRunner, DeadlineEndsTheWholeGroup) {
+    const std::vector<std::vector<std::string>> children = {
+        {child(), "sleep-ignoring", "30"},
+        {child(), "fork-sleep", "30"},
+        {"/bin/sh", "-c", "exec >&- 2>&-; sleep 30"},
+    };
+    for (const run_options& base : {run_options{}, fork_path()}) {
+        for (const auto& argv : children) {
+            SCOPED_TRACE(argv[1] + (base.stack_bytes ? " (fork)" : " (spawn)"));
+            run_options o = base;
+            o.wall_seconds = 1;
+            const run_outcome r = run_program(argv, "", o);
+            ASSERT_TRUE(r.started) << r.start_error;
+            EXPECT_TRUE(r.timed_out);
+            EXPECT_EQ(r.signal, SIGKILL);
+            EXPECT_EQ(how_it_ended(r, o), "timed out after 1 s");
+            EXPECT_GE(r.wall_seconds, 0.99);
+            EXPECT_LT(r.wall_seconds, 2.0);
+            if (argv[1] == "fork-sleep") {
+                EXPECT_TRUE(dead(std::stoi(r.out))) << r.out;
+            }
+        }
+    }
+}
+
+TEST(ProcessRunner, GrandchildOfANormalExitIsKilled) {
+    // The child exits at once; its grandchild would hold the pipes for 30 s.
+    const run_outcome r =
+        run_program({"/bin/sh", "-c", "sleep 30 & echo $!; exit 4"}, "", run_options{});
+    EXPECT_EQ(how_it_ended(r), "exit 4");
+    EXPECT_LT(r.wall_seconds, 2.0);
+    EXPECT_TRUE(dead(std::stoi(r.out))) << r.out;
+}
+
+TEST(ProcessRunner, HowItEnded) {
+    EXPECT_EQ(how_it_ended(run_program({child(), "exit", "3"}, "")), "exit 3");
+    EXPECT_EQ(how_it_ended(run_program({child(), "kill", "11"}, "")), "SIGSEGV");
+    EXPECT_EQ(how_it_ended(run_program({child(), "kill", "15"}, "", fork_path())), "SIGTERM");
+    run_options half;
+    half.wall_seconds = 0.5;
+    const run_outcome r = run_program({child(), "sleep-ignoring", "10"}, "", half);
+    EXPECT_EQ(how_it_ended(r, half), "timed out after 0.5 s");
+    EXPECT_EQ(signal_name(SIGXFSZ), "SIGXFSZ");
+    EXPECT_EQ(signal_name(77), "signal 77");
+}
+
+TEST(ProcessRunner, GiantOutputKeepsTheCaptureAndLittleMemory) {
+    struct rusage before {
+    }, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const uint64_t gib = uint64_t{1} << 30;
+    const run_outcome r = run_program({child(), "spew-err", std::to_string(gib)}, "");
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err.size(), std::size_t{64} << 10);
+    EXPECT_EQ(r.err_bytes, gib);
+    EXPECT_TRUE(r.err_cut());
+    EXPECT_EQ(r.err, std::string(std::size_t{64} << 10, 'e'));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KiB grown";
+}
+
+TEST(ProcessRunner, InputLargerThanAPipe) {
+    std::string input(std::size_t{10} << 20, 'i');
+    for (std::size_t k = 0; k < input.size(); k += 4097) input[k] = static_cast<char>('a' + k % 26);
+    for (const run_options& o : {run_options{}, fork_path()}) {
+        // Fed and drained at once: the echo child's output pipe fills long before its input ends.
+        const run_outcome echo = run_program({child(), "echo"}, input, o);
+        EXPECT_EQ(echo.exit_status, 0);
+        EXPECT_EQ(echo.out_bytes, input.size());
+        EXPECT_EQ(echo.out, input.substr(0, echo.out.size()));
+        // A child that reads nothing is no error, and the kit survives the broken pipe.
+        const run_outcome none = run_program({child(), "read-nothing"}, input, o);
+        EXPECT_EQ(how_it_ended(none), "exit 0");
+        EXPECT_LT(none.wall_seconds, 2.0);
+    }
+}
+
+TEST(ProcessRunner, StartErrors) {
+    scratch_dir d;
+    spit(d / "plain", "#!/bin/sh\necho hi\n");
+    chmod((d / "plain").c_str(), 0644);
+    const struct {
+        std::string path, reason;
+    } cases[] = {{d / "missing", "No such file or directory"}, {d / "plain", "Permission denied"}};
+    for (const run_options& o : {run_options{}, fork_path()}) {
+        for (const auto& c : cases) {
+            const run_outcome r = run_program({c.path}, "some input", o);
+            EXPECT_FALSE(r.started);
+            EXPECT_EQ(r.start_error, "cannot run " + c.path + ": " + c.reason);
+            EXPECT_EQ(how_it_ended(r, o), r.start_error);
+        }
+    }
+    run_options cg;
+    cg.cgroup_dir = d / "no-such-cgroup";
+    const run_outcome r = run_program({child(), "exit", "0"}, "", cg);
+    EXPECT_FALSE(r.started);
+    EXPECT_NE(r.start_error.find("cannot join the cgroup"), std::string::npos) << r.start_error;
+}
+
+TEST(ProcessRunner, InputAndOutputModes) {
+    const struct {
+        stdin_source in;
+        stdout_target out;
+        std::vector<std::string> argv;
+        std::string out_text, err_text;
+        int signal;
+    } cases[] = {
+        {stdin_source::closed, stdout_target::captured, {"stdin-state"}, "closed\n", "", 0},
+        {stdin_source::bytes, stdout_target::captured, {"stdin-state"}, "open\n", "", 0},
+        {stdin_source::bytes, stdout_target::dev_full, {"write-out"}, "", "ENOSPC\n", 0},
+        {stdin_source::bytes, stdout_target::closed, {"write-out"}, "", "EBADF\n", 0},
+        // The kit ignores SIGPIPE; its child gets the default action back.
+        {stdin_source::bytes, stdout_target::broken_pipe, {"write-out"}, "", "", SIGPIPE},
+    };
+    for (const run_options& base : {run_options{}, fork_path()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.argv[0] + " " + std::to_string(static_cast<int>(c.out)));
+            run_options o = base;
+            o.in = c.in;
+            o.out = c.out;
+            std::vector<std::string> argv = {child()};
+            argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+            const run_outcome r = run_program(argv, "", o);
+            EXPECT_EQ(r.out, c.out_text);
+            EXPECT_EQ(r.err, c.err_text);
+            EXPECT_EQ(r.signal, c.signal);
+        }
+    }
+}
+
+TEST(ProcessRunner, KitWithClosedStandardDescriptors) {
+    // The driver closes the descriptors named, as if started without them, then runs children.
+    const std::vector<std::vector<std::string>> closings = {
+        {"0"}, {"1"}, {"2"}, {"0", "1", "2"}, {"0", "noguard"}, {"0", "1", "2", "noguard"}};
+    for (const auto& closing : closings) {
+        std::vector<std::string> argv = {bin("kit_guard_driver"), child()};
+        argv.insert(argv.end(), closing.begin(), closing.end());
+        const run_outcome r = run_program(argv, "");
+        EXPECT_EQ(how_it_ended(r), "exit 0") << closing.size() << ": " << r.err;
+    }
+    run_options no_stdin;
+    no_stdin.in = stdin_source::closed;
+    const run_outcome r = run_program({bin("kit_guard_driver"), child()}, "", no_stdin);
+    EXPECT_EQ(how_it_ended(r), "exit 0") << r.err;
+}
+
+TEST(ProcessRunner, LimitsApply) {
+    run_options o;
+    o.stack_bytes = 1 << 20;
+    o.memory_bytes = uint64_t{256} << 20;
+    o.cpu_seconds = 1.5;
+    const run_outcome r = run_program({child(), "limits"}, "", o);
+    EXPECT_EQ(r.out, "stack 1048576\nas 268435456\ncpu 3\n");
+    EXPECT_EQ(run_program({child(), "alloc", "16"}, "", o).exit_status, 0);
+    EXPECT_EQ(run_program({child(), "alloc", "512"}, "", o).exit_status, 3);
+    EXPECT_EQ(run_program({child(), "alloc", "512"}, "").exit_status, 0);
+}
+
+TEST(ProcessRunner, ManyThreadsAtOnce) {
+    // A long child runs beside them: had any pipe leaked into it, an echo would wait for its end.
+    std::thread sleeper([] { run_program({child(), "sleep-ignoring", "5"}, "", fork_path()); });
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 25; ++i) {
+                const std::string input = std::to_string(t) + " " + std::to_string(i) + "\n";
+                const run_outcome r =
+                    run_program({child(), "echo"}, input, i % 2 ? fork_path() : run_options{});
+                if (r.out != input || r.exit_status != 0) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sleeper.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+    EXPECT_LT(took, 4.0);
+}

@@ -1,0 +1,433 @@
+// The published outputs read back: the report's and judge's JSON documents field by field
+// against the data they were made from; each export layout (kattis, cms, csv) file by file,
+// with its refusals leaving nothing behind; the page's structure (self-contained, escaped, one
+// plot per subtask, one profile per test, a drawing only for n <= 64, the judge table).
+// Runs in well under a second on small hand-made data in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "gate_table.hpp"
+#include "kit_test_util.hpp"
+#include "publish.hpp"
+#include "text.hpp"
+
+using kit_test::scratch_dir;
+using kit_test::slurp;
+using kit_test::spit;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A test on disk in `dir` with the facts the report would find: accepted by the gates `in`.
+test_result on_disk(const scratch_dir& dir,
+                    const std::string& name,
+                    const std::string& text,
+                    int64_t n,
+                    int64_t height,
+                    std::vector<int> in) {
+    spit(dir / name, text);
+    test_result t;
+    t.name = name;
+    t.path = dir / name;
+    t.bytes = text.size();
+    t.hash = content_hash(text);
+    t.n_known = t.height_known = true;
+    t.n = n;
+    t.height = height;
+    t.gates.resize(gate_count);
+    for (int g : in) t.gates[g].accepted = true;
+    t.sum = std::to_string(100 + n);
+    return t;
+}
+
+// Four tests: a chain in every subtask but binary, a perfect binary tree in all four, a star
+// above 50, and one every gate refuses.
+struct fixture {
+    scratch_dir tests, out;
+    report_data r;
+    std::vector<std::string> answers;
+    fixture() {
+        r.dir = tests.path;
+        r.tests = {
+            on_disk(tests, "01.in", "3\n1 2\n", 3, 2, {gate_full_id, gate_500_id, gate_50_id}),
+            on_disk(tests, "02.in", "3\n1 1\n", 3, 1,
+                    {gate_full_id, gate_binary_id, gate_500_id, gate_50_id}),
+            on_disk(tests, "03.in", "60\n" + std::string(58, '1') + "\n", 60, 1,
+                    {gate_full_id, gate_500_id}),
+            on_disk(tests, "04.in", "2\n7\n", 2, 1, {}),
+        };
+        r.tests[3].status = test_status::rejected;
+        r.tests[3].gates[0].refused = true;
+        r.tests[3].gates[0].condition = "1 <= p[u] && p[u] <= MAXN";
+        r.tests[0].warnings = {"no newline at the end"};
+        r.tests[0].depth_profile = {1, 1, 1};
+        r.tests[0].small_parents = {1, 2};
+        for (int g = 0; g < gate_count; ++g) {
+            subtask_summary s;
+            s.gate = g;
+            for (const test_result& t : r.tests)
+                if (t.ok() && t.in_subtask(g)) s.tests.push_back(t.name);
+            r.subtasks.push_back(s);
+        }
+        r.subtasks[gate_50_id].limits = {{"n at the bound, n = 50", false, "", 0,
+                                          "largest: 01.in (n = 3)", "gen_tree random 50 1"},
+                                         {"star (height 1), n = 3", true, "02.in", 0, "", ""}};
+        r.duplicates = {{{"01.in", "05.in"}, false}};
+        r.skipped = {{"sub", "a directory"}};
+        r.stale_answers = {"09.out"};
+        r.summary = "4 tests: 3 ok, 1 REJECTED";
+        for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
+    }
+};
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(report_json, every_field_read_back_matches_the_data) {
+    fixture f;
+    const json j = json::parse(report_json(f.r).dump());
+    EXPECT_EQ(j["dir"], f.r.dir);
+    ASSERT_EQ(j["tests"].size(), f.r.tests.size());
+    for (std::size_t i = 0; i < f.r.tests.size(); ++i) {
+        const test_result& t = f.r.tests[i];
+        const json& jt = j["tests"][i];
+        EXPECT_EQ(jt["name"], t.name);
+        EXPECT_EQ(jt["check"], status_text(t.status));
+        EXPECT_EQ(jt["n"], t.n);
+        EXPECT_EQ(jt["height"], t.height);
+        EXPECT_EQ(jt["warnings"], t.warnings);
+        std::vector<std::string> subs, gates;
+        for (int g = 0; g < gate_count; ++g)
+            if (t.in_subtask(g)) {
+                subs.push_back(gate_table[g].subtask);
+                gates.push_back(gate_table[g].name);
+            }
+        EXPECT_EQ(jt["subtasks"], subs);
+        EXPECT_EQ(jt["accepting_gates"], gates);
+        EXPECT_EQ(jt["sum"], std::stoll(t.sum)) << "a sum is a number";
+    }
+    EXPECT_EQ(j["tests"][3]["refusals"][0]["gate"], "gate_full");
+    EXPECT_EQ(j["tests"][3]["refusals"][0]["condition"], "1 <= p[u] && p[u] <= MAXN");
+
+    ASSERT_EQ(j["subtasks"].size(), static_cast<std::size_t>(gate_count));
+    const json& s50 = j["subtasks"][gate_50_id];
+    EXPECT_EQ(s50["name"], "50");
+    EXPECT_EQ(s50["bound"], 50);
+    EXPECT_EQ(s50["tests"], (std::vector<std::string>{"01.in", "02.in"}));
+    EXPECT_EQ(s50["limits"][0]["reached"], false);
+    EXPECT_EQ(s50["limits"][0]["how_to_reach"], "gen_tree random 50 1");
+    EXPECT_FALSE(s50["limits"][0].contains("test"));
+    EXPECT_EQ(s50["limits"][1]["test"], "02.in");
+    EXPECT_EQ(j["subtasks"][gate_binary_id]["perfect_binary"], true);
+
+    EXPECT_EQ(j["duplicates"][0]["names"], (std::vector<std::string>{"01.in", "05.in"}));
+    EXPECT_EQ(j["duplicates"][0]["same_bytes"], false);
+    EXPECT_EQ(j["skipped"][0]["reason"], "a directory");
+    EXPECT_EQ(j["stale_answers"][0], "09.out");
+    EXPECT_EQ(j["summary"]["ok"], 3);
+    EXPECT_EQ(j["summary"]["not_ok"], 1);
+    EXPECT_EQ(j["summary"]["text"], f.r.summary);
+}
+
+TEST(report_json, unknown_facts_are_null_and_odd_sums_stay_text) {
+    report_data r;
+    test_result t;
+    t.name = "x";
+    t.status = test_status::unreadable;
+    t.read_error = "cannot read x: Permission denied";
+    r.tests = {t};
+    t.sum = "12a";
+    r.tests.push_back(t);
+    const json j = json::parse(report_json(r).dump());
+    EXPECT_TRUE(j["tests"][0]["n"].is_null());
+    EXPECT_TRUE(j["tests"][0]["height"].is_null());
+    EXPECT_TRUE(j["tests"][0]["sum"].is_null());
+    EXPECT_EQ(j["tests"][0]["read_error"], t.read_error);
+    EXPECT_EQ(j["tests"][1]["sum"], "12a");
+}
+
+TEST(judge_json, runs_cells_expectations_and_margins_read_back) {
+    fixture f;
+    judge_data jd;
+    jd.time_limit = 2;
+    jd.memory_limit_mib = 256;
+    jd.memory_limit_by = "setrlimit (RLIMIT_AS)";
+    jd.solutions = {"model", "brute"};
+    jd.runs = {{"model", "01.in", verdict::AC, "", 0.5, 0.6, 1 << 20},
+               {"brute", "03.in", verdict::TLE, "killed at the wall deadline", 2.1, 4, 0}};
+    jd.cells.assign(2, std::vector<judge_cell>(gate_count));
+    jd.cells[1][gate_full_id] = {true, false, verdict::TLE, 2.1, "03.in", "03.in", 0};
+    jd.has_points = true;
+    jd.subtask_points = {40, 20, 25, 15};
+    jd.total_points = {100, 40};
+    jd.expectations = {{"brute", {gate_500_id, gate_50_id}, false, "brute fails 500"}};
+    time_margin m;
+    m.gate = gate_500_id;
+    m.has_pass = true;
+    m.slowest_pass = 0.5;
+    m.slowest_pass_run = "model on 01.in";
+    jd.margins = {m};
+
+    const json j = json::parse(judge_json(jd, f.r).dump());
+    EXPECT_EQ(j["limits"]["time_seconds"], 2.0);
+    EXPECT_EQ(j["limits"]["memory_mib"], 256);
+    EXPECT_EQ(j["limits"]["memory_limit_by"], "setrlimit (RLIMIT_AS)");
+    ASSERT_EQ(j["runs"].size(), 2u);
+    EXPECT_EQ(j["runs"][1]["verdict"], "TLE");
+    EXPECT_EQ(j["runs"][1]["detail"], "killed at the wall deadline");
+    EXPECT_EQ(j["runs"][0]["peak_memory_bytes"], 1 << 20);
+    const json& cell = j["solutions"][1]["subtasks"][gate_full_id];
+    EXPECT_EQ(cell["subtask"], "full");
+    EXPECT_EQ(cell["verdict"], "TLE");
+    EXPECT_EQ(cell["slowest_cpu_seconds"], 2.1);
+    EXPECT_EQ(cell["worst_test"], "03.in");
+    EXPECT_EQ(j["solutions"][1]["total_points"], 40.0);
+    EXPECT_FALSE(j["solutions"][0]["subtasks"][0].contains("verdict")) << "a cell without tests";
+    EXPECT_EQ(j["expectations"][0]["subtasks"], (std::vector<std::string>{"500", "50"}));
+    EXPECT_EQ(j["expectations"][0]["why"], "brute fails 500");
+    EXPECT_EQ(j["margins"][0]["subtask"], "500");
+    EXPECT_TRUE(j["margins"][0]["fastest_tle_seconds"].is_null());
+    EXPECT_EQ(j["subtask_points"][gate_binary_id]["points"], 20.0);
+    EXPECT_EQ(j["report"], report_json(f.r));
+}
+
+TEST(export_tests, kattis_writes_one_group_per_subtask_with_its_testdata) {
+    fixture f;
+    const std::string dir = f.out / "pkg";
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::kattis, dir, f.r, f.answers, {}, error)) << error;
+    const std::string secret = dir + "/data/secret";
+    EXPECT_EQ(names_in(secret),
+              (std::vector<std::string>{"subtask1-50", "subtask2-500", "subtask3-binary",
+                                        "subtask4-full", "testdata.yaml"}));
+    EXPECT_EQ(names_in(secret + "/subtask1-50"),
+              (std::vector<std::string>{"01.ans", "01.in", "02.ans", "02.in", "testdata.yaml"}));
+    EXPECT_EQ(names_in(secret + "/subtask3-binary"),
+              (std::vector<std::string>{"02.ans", "02.in", "testdata.yaml"}));
+    EXPECT_EQ(names_in(secret + "/subtask4-full").size(), 7u) << "three tests, not the refused one";
+    EXPECT_EQ(slurp(secret + "/subtask2-500/03.in"), slurp(f.tests / "03.in"));
+    EXPECT_EQ(slurp(secret + "/subtask2-500/03.ans"), "160\n");
+    const std::string yaml = slurp(secret + "/subtask1-50/testdata.yaml");
+    for (const char* line :
+         {"on_reject: break\n", "grader_flags: min\n", "accept_score: 25\n", "range: 0 25\n"})
+        EXPECT_NE(yaml.find(line), std::string::npos) << line;
+    EXPECT_NE(slurp(secret + "/testdata.yaml").find("range: 0 100\n"), std::string::npos);
+    EXPECT_EQ(names_in(f.out.path), (std::vector<std::string>{"pkg"})) << "no temporary left";
+}
+
+// The GEN file as CMS's Italian loader reads it: "#ST: P" opens a subtask; every other line
+// with text before any '#' is one test case.
+std::vector<std::pair<int, int>> read_gen(const std::string& gen) {
+    std::vector<std::pair<int, int>> subtasks;
+    std::istringstream in(gen);
+    for (std::string line; std::getline(in, line);) {
+        std::size_t hash = line.find('#');
+        std::string before = line.substr(0, hash);
+        std::string comment = hash == std::string::npos ? "" : line.substr(hash + 1);
+        if (comment.rfind("ST:", 0) == 0) {
+            EXPECT_TRUE(before.find_first_not_of(' ') == std::string::npos);
+            subtasks.push_back({std::stoi(comment.substr(3)), 0});
+        } else if (before.find_first_not_of(" \t") != std::string::npos) {
+            EXPECT_FALSE(subtasks.empty()) << "a test case before the first subtask";
+            if (!subtasks.empty()) ++subtasks.back().second;
+        }
+    }
+    return subtasks;
+}
+
+TEST(export_tests, cms_repeats_a_test_in_each_of_its_subtasks) {
+    fixture f;
+    const std::string dir = f.out / "task";
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::cms, dir, f.r, f.answers, {10, 30, 20, 40}, error))
+        << error;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"gen", "input", "output"}));
+    // Smallest first: 50 {01, 02}, 500 {01, 02, 03}, binary {02}, full {01, 02, 03}.
+    const std::vector<std::pair<int, int>> expected = {{40, 2}, {20, 3}, {30, 1}, {10, 3}};
+    EXPECT_EQ(read_gen(slurp(dir + "/gen/GEN")), expected);
+    const std::vector<std::string> order = {"01.in", "02.in", "01.in", "02.in", "03.in",
+                                            "02.in", "01.in", "02.in", "03.in"};
+    EXPECT_EQ(names_in(dir + "/input").size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::string K = std::to_string(k);
+        EXPECT_EQ(slurp(dir + "/input/input" + K + ".txt"), slurp(f.tests / order[k])) << k;
+        EXPECT_EQ(slurp(dir + "/output/output" + K + ".txt"),
+                  std::to_string(100 + f.r.tests[order[k][1] - '1'].n) + "\n")
+            << k;
+    }
+}
+
+TEST(export_tests, csv_has_one_quoted_record_per_ok_test) {
+    fixture f;
+    f.r.tests[1].name = "a,\"b\"";
+    f.r.subtasks[gate_50_id].tests = {"01.in", "a,\"b\""};
+    const std::string dir = f.out / "csv";
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::csv, dir, f.r, f.answers, {}, error)) << error;
+    EXPECT_EQ(slurp(dir + "/tests.csv"),
+              "name,n,height,subtasks,answer\r\n"
+              "01.in,3,2,50 500 full,103\r\n"
+              "\"a,\"\"b\"\"\",3,1,50,103\r\n"
+              "03.in,60,1,500 full,160\r\n");
+}
+
+TEST(export_tests, equal_shares_and_zero_points) {
+    fixture f;
+    std::string error;
+    // No ok test in binary: with no points it is refused, with 0 points left out.
+    f.r.subtasks[gate_binary_id].tests.clear();
+    EXPECT_FALSE(export_tests(export_format::cms, f.out / "a", f.r, f.answers, {}, error));
+    EXPECT_NE(error.find("subtask binary holds no ok test"), std::string::npos) << error;
+    ASSERT_TRUE(
+        export_tests(export_format::cms, f.out / "b", f.r, f.answers, {50, 0, 25, 25}, error))
+        << error;
+    EXPECT_EQ(read_gen(slurp(f.out / "b/gen/GEN")),
+              (std::vector<std::pair<int, int>>{{25, 2}, {25, 3}, {50, 3}}));
+    f.r.subtasks[gate_binary_id].tests = {"02.in"};
+    f.r.subtasks.pop_back();  // three subtasks, smallest first: 34, 33, 33
+    ASSERT_TRUE(export_tests(export_format::kattis, f.out / "c", f.r, f.answers, {}, error))
+        << error;
+    EXPECT_NE(slurp(f.out / "c/data/secret/subtask1-500/testdata.yaml").find("accept_score: 34\n"),
+              std::string::npos);
+}
+
+TEST(export_tests, refusals_leave_nothing_behind) {
+    struct refusal {
+        const char* what;
+        export_format f;
+        std::function<void(fixture&, std::string&, std::vector<double>&)> arrange;
+        const char* error;
+    };
+    const std::vector<refusal> cases = {
+        {"folder not empty", export_format::csv,
+         [](fixture&, std::string& dir, std::vector<double>&) {
+             fs::create_directory(dir);
+             spit(dir + "/keep", "x");
+         },
+         "exists and is not empty"},
+        {"folder is a link", export_format::csv,
+         [](fixture& f, std::string& dir, std::vector<double>&) {
+             fs::create_directory(f.out / "real");
+             fs::create_directory_symlink(f.out / "real", dir);
+         },
+         "is a symbolic link"},
+        {"test changed since it was checked", export_format::kattis,
+         [](fixture& f, std::string&, std::vector<double>&) { spit(f.tests / "03.in", "1\n"); },
+         "03.in changed since it was checked"},
+        {"test gone", export_format::cms,
+         [](fixture& f, std::string&, std::vector<double>&) { fs::remove(f.tests / "02.in"); },
+         "02.in"},
+        {"cms points not whole", export_format::cms,
+         [](fixture&, std::string&, std::vector<double>& p) {
+             p = {10.5, 30, 20, 39.5};
+         },
+         "whole points"},
+        {"points of the wrong count", export_format::kattis,
+         [](fixture&, std::string&, std::vector<double>& p) {
+             p = {50, 50};
+         },
+         "one value per subtask"},
+        {"name unfit for kattis", export_format::kattis,
+         [](fixture& f, std::string&, std::vector<double>&) {
+             f.r.tests[0].name = "-x";
+             f.r.subtasks[gate_full_id].tests[0] = "-x";
+         },
+         "not a valid Kattis file name"},
+    };
+    for (const refusal& c : cases) {
+        fixture f;
+        std::string dir = f.out / "pkg", error;
+        std::vector<double> points;
+        c.arrange(f, dir, points);
+        const auto before = names_in(f.out.path);
+        EXPECT_FALSE(export_tests(c.f, dir, f.r, f.answers, points, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(names_in(f.out.path), before) << c.what << ": something was left";
+        if (fs::is_directory(dir)) {
+            EXPECT_LE(names_in(dir).size(), 1u) << c.what;
+        }
+    }
+}
+
+TEST(export_tests, an_empty_folder_is_filled_and_formats_parse) {
+    fixture f;
+    fs::create_directory(f.out / "empty");
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::csv, f.out / "empty/", f.r, f.answers, {}, error))
+        << error;
+    EXPECT_TRUE(fs::exists(f.out / "empty/tests.csv"));
+    export_format fmt;
+    EXPECT_TRUE(parse_export_format("cms", fmt) && fmt == export_format::cms);
+    EXPECT_TRUE(parse_export_format("kattis", fmt) && fmt == export_format::kattis);
+    EXPECT_FALSE(parse_export_format("CSV", fmt));
+}
+
+TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
+    fixture f;
+    f.r.tests[0].notes = "<script>alert('x')</script> & more";
+    f.r.dir = "tests/<b>";
+    const std::string page = report_page(f.r);
+    for (const char* banned : {"<script", "<link", "<img", "src=", "http://", "https://", "url("})
+        EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+    EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; more"),
+              std::string::npos);
+    EXPECT_NE(page.find("tests/&lt;b&gt;"), std::string::npos);
+    auto count = [&](const std::string& s) {
+        std::size_t c = 0;
+        for (std::size_t at = page.find(s); at != std::string::npos; at = page.find(s, at + 1)) ++c;
+        return c;
+    };
+    EXPECT_EQ(count("class=\"plot\""), static_cast<std::size_t>(gate_count));
+    EXPECT_EQ(count("class=\"profile\""), 1u) << "only 01.in has a profile";
+    EXPECT_EQ(count("class=\"tree\""), 1u) << "only 01.in has its parents";
+    EXPECT_NE(page.find("MISSING"), std::string::npos);
+    EXPECT_NE(page.find("gen_tree random 50 1"), std::string::npos);
+    EXPECT_NE(page.find("@media print"), std::string::npos);
+    EXPECT_EQ(page.find("id=\"judge\""), std::string::npos);
+
+    judge_data jd;
+    jd.solutions = {"model<1>"};
+    jd.cells.assign(1, std::vector<judge_cell>(gate_count));
+    jd.cells[0][gate_50_id] = {true, true, verdict::AC, 0.25, "01.in", "", 0};
+    const std::string with_judge = report_page(f.r, &jd);
+    EXPECT_NE(with_judge.find("id=\"judge\""), std::string::npos);
+    EXPECT_NE(with_judge.find("model&lt;1&gt;"), std::string::npos);
+    EXPECT_NE(with_judge.find("0.25 s"), std::string::npos);
+}
+
+TEST(report_page, draws_only_trees_it_can_read) {
+    // The parents in either form (by node, or of nodes 2..n), and broken ones not drawn.
+    struct drawing_case {
+        std::vector<int64_t> parents;
+        int64_t n;
+        bool drawn;
+    };
+    const std::vector<drawing_case> cases = {
+        {{1, 1, 2}, 4, true},  {{0, 0, 1, 1, 2}, 4, true}, {{1, 3, 2}, 4, false},
+        {{1, 4, 3}, 4, false}, {{1, 9, 2}, 4, false},      {{1, 1}, 4, false},
+    };
+    for (const drawing_case& c : cases) {
+        report_data r;
+        test_result t;
+        t.name = "t";
+        t.n_known = true;
+        t.n = c.n;
+        t.small_parents = c.parents;
+        r.tests = {t};
+        const std::string page = report_page(r);
+        EXPECT_EQ(page.find("class=\"tree\"") != std::string::npos, c.drawn) << c.parents.size();
+        if (c.drawn) {
+            EXPECT_TRUE(std::regex_search(page, std::regex(">4</text>")));
+        }
+    }
+}

@@ -1,0 +1,558 @@
+// One test judged from one snapshot (see test_check.hpp): the numbers read by the gates' own
+// reader from memory, the canonical-form warnings from one scan of the bytes, the gates and the
+// probe run on the same bytes, the status, and the shape facts from one breadth-first walk.
+// Then the subtask limits and the duplicate groups over a test set. Cost per test: five process
+// runs plus O(size); the summaries O(tests * limits). Verified by
+// kit/report/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
+// format warnings, the MISSING hints run through gen_tree and the gates).
+#include "test_check.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "gate_table.hpp"
+#include "input_reader.hpp"
+#include "text.hpp"
+
+namespace {
+
+// Captured output kept in a test_result once it is judged; notes show less still.
+constexpr std::size_t kept_capture = 256;
+constexpr std::size_t note_limit = 200;
+// Depth profile buckets for the page.
+constexpr int64_t profile_buckets = 256;
+// Trees up to this many nodes keep their parents for the page's drawing.
+constexpr int64_t drawn_nodes = 64;
+
+bool is_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The largest bound of any gate: a test above it is refused by every gate, and its parents are
+// not kept.
+int64_t largest_bound() {
+    int64_t b = 0;
+    for (const gate_constants& g : gate_table) b = std::max(b, g.bound);
+    return b;
+}
+
+// FNV-1a over a stream of bytes, mixed at the end like content_hash.
+struct stream_hash {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    void add(unsigned char c) { h = (h ^ c) * 0x100000001b3ULL; }
+    uint64_t value() const {
+        uint64_t z = h;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// The tokens of `s` joined by single blanks, hashed without building the string.
+uint64_t normalised_hash_of(const std::string& s) {
+    stream_hash h;
+    bool in_token = false, any = false;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_space(c)) {
+            in_token = false;
+            continue;
+        }
+        if (!in_token && any) h.add(' ');
+        in_token = any = true;
+        h.add(c);
+    }
+    return h.value();
+}
+
+// Departures from the canonical form "n\n" (n = 1) or "n\np2 p3 ... pn\n", over the first
+// `count` numbers of `s` (those the gates read) and the white space after them. Each kind is
+// named once, with the line of its first occurrence.
+std::vector<std::string> format_warnings(const std::string& s, int64_t count) {
+    enum { sign, zeros, tabs, cr, blanks, run_together, no_newline, kinds };
+    static const char* const text[kinds] = {"a sign before a number",
+                                            "leading zeros",
+                                            "tabs",
+                                            "carriage returns",
+                                            "extra blanks or line breaks",
+                                            "numbers not separated by white space",
+                                            "no final newline"};
+    int64_t first[kinds];
+    std::fill(first, first + kinds, int64_t{0});
+    int64_t line = 1;
+    auto note = [&](int kind) {
+        if (first[kind] == 0) first[kind] = line;
+    };
+    std::size_t i = 0;
+    // One run of white space where `expected` ("", "\n" or " ") belongs.
+    auto separator = [&](const char* expected, bool at_end) {
+        std::string seen;
+        const int64_t start_line = line;
+        for (; i < s.size() && is_space(static_cast<unsigned char>(s[i])); ++i) {
+            const char c = s[i];
+            if (c == '\t') note(tabs);
+            if (c == '\r') {
+                note(cr);
+                continue;
+            }
+            seen += c == '\t' ? ' ' : c;
+            if (c == '\n') ++line;
+        }
+        if (seen == expected) return;
+        if (at_end && seen.empty()) {
+            note(no_newline);
+        } else if (seen.empty()) {
+            if (first[run_together] == 0) first[run_together] = start_line;
+        } else if (first[blanks] == 0) {
+            first[blanks] = start_line;
+        }
+    };
+    for (int64_t k = 0; k < count && i < s.size(); ++k) {
+        separator(k == 0 ? "" : k == 1 ? "\n" : " ", false);
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            note(sign);
+            ++i;
+        }
+        const std::size_t digits = i;
+        while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+        if (i - digits > 1 && s[digits] == '0') note(zeros);
+    }
+    separator("\n", true);
+    std::vector<std::string> w;
+    for (int kind = 0; kind < kinds; ++kind)
+        if (first[kind] != 0)
+            w.push_back(std::string(text[kind]) + " (line " + std::to_string(first[kind]) + ")");
+    return w;
+}
+
+// What the kit reads of a test, with the gates' reader: n, the parents (kept when n is within
+// some gate's bound) and whether anything but white space follows the last parent.
+struct parsed_test {
+    bool n_read = false;
+    int64_t n = 0;
+    bool complete = false;     // n in 1..largest bound and all n - 1 parents read
+    std::vector<int64_t> par;  // par[u] for u = 2..n when complete
+    bool trailing = false;
+    std::string trailing_text;  // the first bytes after the last parent
+};
+
+parsed_test parse(const std::string& content) {
+    parsed_test p;
+    auto in = std::make_unique<input_reader>(content.data(), content.size());
+    if (!in->read(p.n)) return p;
+    p.n_read = true;
+    if (p.n < 1 || p.n > largest_bound()) return p;
+    p.par.assign(static_cast<std::size_t>(p.n) + 1, 0);
+    for (int64_t u = 2; u <= p.n; ++u)
+        if (!in->read(p.par[static_cast<std::size_t>(u)])) return p;
+    p.complete = true;
+    if (in->only_space_left()) return p;
+    p.trailing = true;
+    p.trailing_text = content.substr(static_cast<std::size_t>(in->position()), 40);
+    while (!p.trailing_text.empty() && is_space(static_cast<unsigned char>(p.trailing_text.back())))
+        p.trailing_text.pop_back();
+    return p;
+}
+
+// The shape facts of a parent table: false when it is not a tree rooted at node 1.
+bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
+    const int64_t n = p.n;
+    std::vector<int32_t> first(static_cast<std::size_t>(n) + 2, 0), kids;
+    for (int64_t u = 2; u <= n; ++u) {
+        const int64_t q = p.par[static_cast<std::size_t>(u)];
+        if (q < 1 || q > n) return false;
+        ++first[static_cast<std::size_t>(q) + 1];
+    }
+    for (int64_t v = 1; v <= n + 1; ++v)
+        first[static_cast<std::size_t>(v)] += first[static_cast<std::size_t>(v - 1)];
+    kids.resize(static_cast<std::size_t>(std::max<int64_t>(n - 1, 0)));
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (int64_t u = 2; u <= n; ++u)
+        kids[static_cast<std::size_t>(
+            fill[static_cast<std::size_t>(p.par[static_cast<std::size_t>(u)])]++)] =
+            static_cast<int32_t>(u);
+    std::vector<int32_t> queue(static_cast<std::size_t>(n)),
+        depth(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int64_t> per_depth;
+    queue[0] = 1;
+    std::size_t tail = 1;
+    bool perfect = true;
+    int64_t leaf_depth = -1;
+    for (std::size_t head = 0; head < tail; ++head) {
+        const int32_t v = queue[head];
+        const int32_t d = depth[static_cast<std::size_t>(v)];
+        if (per_depth.size() <= static_cast<std::size_t>(d)) per_depth.push_back(0);
+        ++per_depth[static_cast<std::size_t>(d)];
+        const int32_t c =
+            first[static_cast<std::size_t>(v) + 1] - first[static_cast<std::size_t>(v)];
+        if (c != 0 && c != 2) perfect = false;
+        if (c == 0) {
+            if (leaf_depth < 0) leaf_depth = d;
+            if (leaf_depth != d) perfect = false;
+        }
+        for (int32_t k = first[static_cast<std::size_t>(v)];
+             k < first[static_cast<std::size_t>(v) + 1]; ++k) {
+            const int32_t w = kids[static_cast<std::size_t>(k)];
+            depth[static_cast<std::size_t>(w)] = d + 1;
+            queue[tail++] = w;
+        }
+    }
+    if (tail != static_cast<std::size_t>(n)) return false;  // a cycle cut off from the root
+    height = static_cast<int64_t>(per_depth.size()) - 1;
+    t.perfect_binary = perfect;
+    const int64_t depths = static_cast<int64_t>(per_depth.size());
+    t.depths_per_bucket = (depths + profile_buckets - 1) / profile_buckets;
+    t.depth_profile.assign(
+        static_cast<std::size_t>((depths + t.depths_per_bucket - 1) / t.depths_per_bucket), 0);
+    for (int64_t d = 0; d < depths; ++d) {
+        int64_t& b = t.depth_profile[static_cast<std::size_t>(d / t.depths_per_bucket)];
+        b = std::max(b, per_depth[static_cast<std::size_t>(d)]);
+    }
+    if (n <= drawn_nodes) t.small_parents.assign(p.par.begin() + 2, p.par.end());
+    return true;
+}
+
+// Whether refusing condition `cond` says nothing about the test: a gate's bound on n below the
+// test's n, or a shape check the tree does not meet.
+bool expected_refusal(int g, const std::string& cond, const test_result& t, bool tree) {
+    const gate_constants& c = gate_table[g];
+    if (t.n_known && t.n > c.bound && cond == c.range_n.text) return true;
+    if (c.shape == gate_shape::perfect_binary && tree && !t.perfect_binary && cond == c.tree.text)
+        return true;
+    return false;
+}
+
+void join(std::string& to, const std::string& part, const char* sep = "; ") {
+    if (part.empty()) return;
+    if (!to.empty()) to += sep;
+    to += part;
+}
+
+std::string capped(std::string s) {
+    if (s.size() <= note_limit) return s;
+    s.resize(note_limit - 3);
+    return s + "...";
+}
+
+bool parse_height(const std::string& out, int64_t& h) {
+    if (!is_integer_line(out) || out[0] == '-' || out.size() > 20) return false;
+    h = 0;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) h = h * 10 + (out[i] - '0');
+    return true;
+}
+
+}  // namespace
+
+const char* status_text(test_status s) {
+    switch (s) {
+        case test_status::ok:
+            return "ok";
+        case test_status::differ:
+            return "DIFFER";
+        case test_status::rejected:
+            return "REJECTED";
+        case test_status::invalid:
+            return "INVALID";
+        case test_status::failed:
+            return "FAILED";
+        case test_status::unreadable:
+            return "UNREADABLE";
+    }
+    return "";
+}
+
+bool is_integer_line(std::string_view s) {
+    if (s.size() < 2 || s.back() != '\n') return false;
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    const std::size_t end = s.size() - 1;
+    if (i == end) return false;
+    if (s[i] == '0' && end - i > 1) return false;
+    if (s[0] == '-' && s[i] == '0') return false;
+    for (; i < end; ++i)
+        if (!is_digit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+gate_result classify_gate(int gate, run_outcome run) {
+    gate_result r;
+    r.run = std::move(run);
+    const run_outcome& o = r.run;
+    if (!o.started || o.timed_out || o.signal != 0) return r;
+    if (o.exit_status == 0 && o.err_bytes == 0 && !o.out_cut() && is_integer_line(o.out)) {
+        r.accepted = true;
+        r.sum = o.out.substr(0, o.out.size() - 1);
+    } else if (o.exit_status == 1) {
+        const gate_constants& c = gate_table[gate];
+        const std::string_view line = first_line(o.err);
+        for (const check_site& site :
+             {c.read_n, c.range_n, c.read_parent, c.range_parent, c.tree, c.trailing_input}) {
+            if (site.line == 0) continue;
+            const std::string where = std::string(c.source) + ":" + std::to_string(site.line) + ":";
+            if (line.find(where) != std::string_view::npos &&
+                line.find(std::string("'") + site.text + "'") != std::string_view::npos) {
+                r.refused = true;
+                r.condition = site.text;
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+test_result check_test(const std::string& name,
+                       const std::string& path,
+                       const std::string& content,
+                       const tool_set& tools,
+                       const run_options& limits) {
+    test_result t;
+    t.name = name;
+    t.path = path;
+    t.bytes = content.size();
+    t.hash = content_hash(content);
+    t.normalised_hash = normalised_hash_of(content);
+
+    const parsed_test p = parse(content);
+    t.n_known = p.n_read;
+    t.n = p.n;
+    t.trailing = p.trailing;
+    if (p.complete) t.warnings = format_warnings(content, p.n);
+    for (int64_t u = 2; p.complete && u <= p.n; ++u) {
+        const int64_t q = p.par[static_cast<std::size_t>(u)];
+        t.max_parent = std::max(t.max_parent, q);
+        if (q > u) t.shuffled = true;
+    }
+    int64_t walked_height = -1;
+    const bool tree = p.complete && walk_tree(p, t, walked_height);
+
+    bool any_accepted = false;
+    std::string failures;
+    for (int g = 0; g < gate_count; ++g) {
+        t.gates.push_back(
+            classify_gate(g, run_program({tools.path(gate_table[g].name)}, content, limits)));
+        const gate_result& r = t.gates.back();
+        any_accepted = any_accepted || r.accepted;
+        if (r.accepted || r.refused) continue;
+        std::string why = std::string(gate_table[g].name) + " " + how_it_ended(r.run, limits);
+        const run_outcome& o = r.run;
+        if (o.started && !o.timed_out && o.signal == 0) {
+            if (o.exit_status == 0 && !is_integer_line(o.out))
+                why += " with the answer " + shortened(first_line(o.out), 40);
+            else if (o.exit_status == 0 || o.exit_status == 1)
+                why += o.err.empty() ? std::string(" without a diagnostic")
+                                     : ": " + shortened(first_line(o.err), 60);
+        }
+        join(failures, why);
+    }
+    if (any_accepted) {
+        const run_outcome probe = run_program({tools.path(probe_name)}, content, limits);
+        int64_t h = 0;
+        if (probe.started && !probe.timed_out && probe.signal == 0 && probe.exit_status == 0 &&
+            parse_height(probe.out, h)) {
+            t.height_known = true;
+            t.height = h;
+            if (tree && h != walked_height)
+                join(failures, std::string(probe_name) + " prints " + std::to_string(h) +
+                                   ", the tree's height is " + std::to_string(walked_height));
+        } else {
+            std::string why = std::string(probe_name) + " " + how_it_ended(probe, limits);
+            if (probe.started && !probe.timed_out && probe.signal == 0 && probe.exit_status == 0)
+                why += " with the answer " + shortened(first_line(probe.out), 40);
+            join(failures, why);
+        }
+    }
+
+    const gate_result& full = t.gates[gate_full_id];
+    std::string first_sum;
+    bool differ = false;
+    for (const gate_result& r : t.gates) {
+        if (!r.accepted) continue;
+        if (first_sum.empty()) first_sum = r.sum;
+        if (r.sum != first_sum) differ = true;
+    }
+    t.sum = full.accepted ? full.sum : first_sum;
+
+    if (!failures.empty()) {
+        t.status = test_status::failed;
+        t.notes = failures;
+    } else if (!any_accepted) {
+        t.status = test_status::rejected;
+        t.notes = full.condition;
+    } else if (differ) {
+        t.status = test_status::differ;
+        for (int g = 0; g < gate_count; ++g)
+            if (t.gates[g].accepted)
+                join(t.notes, std::string(gate_table[g].name) + " " + t.gates[g].sum, ", ");
+    } else if (!full.accepted) {
+        t.status = test_status::invalid;
+        t.notes = std::string(gate_table[gate_full_id].name) + " refuses: " + full.condition;
+    } else {
+        if (t.trailing) {
+            t.status = test_status::rejected;
+            t.notes = "trailing input after the last parent: " + shortened(p.trailing_text, 30);
+        }
+        // Refusals that say something, grouped by condition text.
+        std::vector<std::pair<std::string, std::string>> groups;  // condition, gate names
+        for (int g = 0; g < gate_count; ++g) {
+            const gate_result& r = t.gates[g];
+            if (!r.refused || expected_refusal(g, r.condition, t, tree)) continue;
+            auto it = std::find_if(groups.begin(), groups.end(),
+                                   [&](const auto& e) { return e.first == r.condition; });
+            if (it == groups.end())
+                groups.push_back({r.condition, gate_table[g].name});
+            else
+                it->second += std::string(", ") + gate_table[g].name;
+        }
+        for (const auto& e : groups)
+            join(t.notes, e.second + " refuse" +
+                              (e.second.find(',') == std::string::npos ? "s" : "") + ": " +
+                              e.first);
+    }
+    t.notes = capped(t.notes);
+    // Keep little of each capture: a set of many tests must not hold 64 KiB per tool run.
+    for (gate_result& r : t.gates) {
+        if (r.run.out.size() > kept_capture) r.run.out.resize(kept_capture);
+        if (r.run.err.size() > kept_capture) r.run.err.resize(kept_capture);
+        r.run.out.shrink_to_fit();
+        r.run.err.shrink_to_fit();
+    }
+    return t;
+}
+
+namespace {
+
+// One limit of a subtask: the tests with property `has`, measured by `measure`; reached when
+// some such test measures `target`.
+struct limit_rule {
+    std::string label;
+    bool (*has)(const test_result&);
+    int64_t (*measure)(const test_result&);
+    const char* unit;
+    int64_t target;
+    std::string how_to_reach;
+};
+
+bool any_test(const test_result&) {
+    return true;
+}
+bool is_chain(const test_result& t) {
+    return t.height_known && t.height == t.n - 1;
+}
+bool is_star(const test_result& t) {
+    return t.height_known && t.n >= 2 && t.height == 1;
+}
+bool is_perfect_binary(const test_result& t) {
+    return t.perfect_binary;
+}
+bool is_shuffled(const test_result& t) {
+    return t.shuffled;
+}
+int64_t n_of(const test_result& t) {
+    return t.n;
+}
+int64_t parent_of(const test_result& t) {
+    return t.max_parent;
+}
+
+// The limits of gate g's subtask, each with a gen_tree command that reaches it: `reverse`
+// labels turn natural label v >= 2 into N + 2 - v, so node 2's label becomes N (a parent in a
+// chain and in a perfect binary tree of 3 or more nodes) and every parent label exceeds its
+// child's.
+std::vector<limit_rule> limits_of(int g) {
+    const gate_constants& c = gate_table[g];
+    const int64_t top = largest_perfect_binary(c.bound);
+    const std::string b = std::to_string(c.bound), tb = std::to_string(top);
+    if (c.shape == gate_shape::perfect_binary) {
+        return {
+            {"largest perfect binary tree, n = " + tb, is_perfect_binary, n_of, "n", top,
+             "gen_tree binary " + tb + " 1"},
+            {"parent label at the largest n, " + tb, any_test, parent_of, "parent label", top,
+             "gen_tree binary " + tb + " 1 reverse"},
+            {"shuffled labels, n = " + tb, is_shuffled, n_of, "n", top,
+             "gen_tree binary " + tb + " 1 random"},
+        };
+    }
+    return {
+        {"n at the bound, n = " + b, any_test, n_of, "n", c.bound, "gen_tree random " + b + " 1"},
+        {"chain (height n - 1), n = " + b, is_chain, n_of, "n", c.bound,
+         "gen_tree chain " + b + " 1"},
+        {"star (height 1), n = " + b, is_star, n_of, "n", c.bound, "gen_tree star " + b + " 1"},
+        {"largest perfect binary tree, n = " + tb, is_perfect_binary, n_of, "n", top,
+         "gen_tree binary " + tb + " 1"},
+        {"parent label at the bound, " + b, any_test, parent_of, "parent label", c.bound,
+         "gen_tree chain " + b + " 1 reverse"},
+        {"shuffled labels, n = " + b, is_shuffled, n_of, "n", c.bound,
+         "gen_tree random " + b + " 1 reverse"},
+    };
+}
+
+}  // namespace
+
+std::vector<subtask_summary> summarise_subtasks(const std::vector<test_result>& tests) {
+    std::vector<subtask_summary> out;
+    for (int g = 0; g < gate_count; ++g) {
+        subtask_summary s;
+        s.gate = g;
+        std::vector<const test_result*> in;
+        for (const test_result& t : tests) {
+            if (!t.ok() || !t.in_subtask(g)) continue;
+            in.push_back(&t);
+            s.tests.push_back(t.name);
+        }
+        for (const limit_rule& rule : limits_of(g)) {
+            subtask_limit l;
+            l.label = rule.label;
+            const test_result* best = nullptr;
+            for (const test_result* t : in) {
+                if (!rule.has(*t)) continue;
+                const int64_t m = rule.measure(*t);
+                if (m == rule.target) {
+                    if (!l.reached) {
+                        l.reached = true;
+                        l.test = t->name;
+                    } else {
+                        ++l.more;
+                    }
+                }
+                if (!best || m > rule.measure(*best)) best = t;
+            }
+            if (!l.reached) {
+                l.largest = best ? "largest: " + escaped(best->name) + " (" + rule.unit + " = " +
+                                       std::to_string(rule.measure(*best)) + ")"
+                                 : "no such test";
+                l.how_to_reach = rule.how_to_reach;
+            }
+            s.limits.push_back(std::move(l));
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<duplicate_group> find_duplicates(const std::vector<test_result>& tests) {
+    std::map<uint64_t, std::vector<std::size_t>> by_form;  // normalised hash -> tests
+    std::vector<uint64_t> order;                           // first appearance
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        if (tests[i].status == test_status::unreadable) continue;
+        auto& v = by_form[tests[i].normalised_hash];
+        if (v.empty()) order.push_back(tests[i].normalised_hash);
+        v.push_back(i);
+    }
+    std::vector<duplicate_group> groups;
+    for (const uint64_t h : order) {
+        const std::vector<std::size_t>& v = by_form[h];
+        if (v.size() < 2) continue;
+        duplicate_group d;
+        d.same_bytes = true;
+        for (const std::size_t i : v) {
+            d.names.push_back(tests[i].name);
+            if (tests[i].hash != tests[v[0]].hash) d.same_bytes = false;
+        }
+        groups.push_back(std::move(d));
+    }
+    return groups;
+}

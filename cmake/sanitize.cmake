@@ -15,7 +15,9 @@ if(TREE_TOOLS_SANITIZE)
     add_compile_options(${TREE_TOOLS_SANITIZER_FLAGS})
     add_link_options(${TREE_TOOLS_SANITIZER_FLAGS})
     # Linked into every executable defined after this point (libraries do not need it).
+    # Itself uninstrumented, so that it also links into a program built with -fno-sanitize=all.
     add_library(tree_tools_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+    target_compile_options(tree_tools_sanitizer_defaults PRIVATE -fno-sanitize=all)
     link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:tree_tools_sanitizer_defaults>")
 endif()
 if(TREE_TOOLS_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -25,13 +25,16 @@
 // the decimal digits (leading zeros included) are taken; reading stops before the first byte
 // that cannot continue the number. A read fails at end of input, at a byte that cannot start a
 // number, and when the value does not fit in Int. A read error of the descriptor (a closed one,
-// say) ends the input.
-template <class Int>
+// say) ends the input. With `one_digit_first`, a lone digit skips the digit run's combining
+// steps (see short_digit_run): the probe's inputs are often a star's, all 1.
+template <class Int, bool one_digit_first = false>
 class basic_input_reader {
     static_assert(std::is_same<Int, int64_t>::value || std::is_same<Int, int32_t>::value,
                   "a reader of 64-bit or 32-bit signed values");
 
 public:
+    using value_type = Int;
+
     // Reads file descriptor `fd` (standard input by default).
     explicit basic_input_reader(int fd = 0) : fd_(fd) { std::memset(end_, 0, 8); }
     // Reads the `size` bytes at `data`, which must outlive the reader.
@@ -48,7 +51,7 @@ public:
         // else is read again from the same place by read_slow.
         const char* q = pos_;
         uint32_t v;
-        if (short_number(q, end_, v)) {
+        if (short_number<one_digit_first>(q, end_, v)) {
             pos_ = const_cast<char*>(q);
             x = static_cast<Int>(v);
             return true;
@@ -162,4 +165,4 @@ private:
 };
 
 using input_reader = basic_input_reader<int64_t>;
-using int32_reader = basic_input_reader<int32_t>;
+using int32_reader = basic_input_reader<int32_t, true>;

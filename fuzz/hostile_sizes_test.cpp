@@ -40,9 +40,10 @@ const gate_constants& gate(const std::string& name) {
 }
 
 // Peak memory allowed for a run whose input has n nodes, whatever its bytes. The sanitizers'
-// shadow memory makes the figure meaningless there, so it is checked in the plain build only.
+// shadow memory, or an emulator around the tool, makes the figure meaningless, so it is checked
+// in a plain native build only.
 void expect_memory_bound(const process_result& r, long limit_kib, const std::string& what) {
-#ifndef TREE_TOOLS_SANITIZED
+#if !defined(TREE_TOOLS_SANITIZED) && !defined(TREE_TOOLS_EMULATED)
     EXPECT_LT(r.max_rss_kib, limit_kib) << what;
 #else
     (void)r, (void)limit_kib, (void)what;

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     report.dir = r.test_dir;
     report.tests = r.tests;
     report.skipped = r.skipped;
+    for (const stale_answer& a : r.stale) report.stale_answers.push_back(a.name);
     report.subtasks = summarise_subtasks(r.tests);
     report.duplicates = find_duplicates(r.tests);
     report.summary = judge_summary(r);

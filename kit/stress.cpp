@@ -2,19 +2,26 @@
 // round alone), gives its text to the four gates and the height probe through their standard
 // input, and checks that exactly the gates whose subtask holds the tree accept it with one
 // integer line each and the same sum, that the others refuse it with the expected check, and
-// that the probe prints its height. Rounds run on --jobs threads and are taken in order, so the
-// first fault is the same for every N: it is printed first, then its input is saved as
-// stress-SEED-ROUND.txt in --save. With --solution, a setter's solution is stressed instead
+// that the probe prints its height. Rounds run on --jobs worker processes (run_striped, forked
+// before any thread exists; the five tools of a round run side by side) and are taken in order,
+// so the first fault is the same for every N: it is printed first, then its input is saved as
+// stress-SEED-ROUND.txt in --save. --json prints one JSON document instead of the text (its
+// fields: kit/report/STRESS_JSON.md). With --solution, a setter's solution is stressed instead
 // (run_solution_stress). Exit status: 0 no fault, 1 a fault, 2 a usage or file error (a lost
-// output, a --save directory that cannot take the input), 130/143 stopped by SIGINT/SIGTERM.
-// Cost per round: five process runs and O(n). Verified by kit/report/tests/stress_test.cpp.
+// output, a --save directory that cannot take the input, a worker process that died),
+// 130/143 stopped by SIGINT/SIGTERM.
+// Cost per round: five process runs at once and O(n); at MAXN 100 about 0.3 ms of one core
+// per tool run. Verified by kit/report/tests/stress_test.cpp.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli.hpp"
@@ -25,6 +32,7 @@
 #include "progress.hpp"
 #include "solution_stress.hpp"
 #include "stress_rounds.hpp"
+#include "stress_workers.hpp"
 #include "test_check.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
@@ -59,7 +67,10 @@ struct settings {
     round_space space;
     std::string solution, reference;
     double time_limit = 2, shrink_time = 60;
+    bool json = false;
 };
+
+using json = nlohmann::ordered_json;
 
 // Height and perfect-binary shape of a tree rooted at node 1, by a breadth-first walk. O(n).
 void shape_of(const parents& par, int64_t& height, bool& perfect) {
@@ -90,22 +101,18 @@ void shape_of(const parents& par, int64_t& height, bool& perfect) {
     }
 }
 
-// One round's findings: which gates accepted, and for a fault the text to print.
-struct round_outcome {
-    bool ran = false;
-    bool accepted[gate_count] = {};
-    bool fault = false;
-    std::string report;  // the fault's lines, printed as they are
-};
+// A round's outcome as a worker sends it: "A" and one '0' or '1' per gate (accepted), or "F"
+// and the fault as JSON: {"report": the lines the text output prints, "fault": the fault's
+// object of the --json document, without "saved"}.
 
 void add_fault(std::vector<std::string>& faults, const std::string& f) {
     if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
 }
 
 // Runs the five tools on round `round` and judges them. O(n) plus five process runs.
-round_outcome run_round(const settings& s, uint64_t round) {
-    round_outcome o;
-    o.ran = true;
+std::string run_round(const settings& s, uint64_t round) {
+    std::string accepted(1 + gate_count, '0');
+    accepted[0] = 'A';
     const stress_round sr = draw_round(s.space, round);
     const parents par = make_tree(sr.family, sr.n, sr.tree_seed, sr.labels);
     int64_t height = 0;
@@ -116,8 +123,24 @@ round_outcome run_round(const settings& s, uint64_t round) {
     limits.wall_seconds = s.common.timeout;
 
     std::vector<std::string> faults, lines;
+    json tools = json::array();
     std::string sum;
-    auto tool_line = [&](const std::string& tool, const std::string& want, const run_outcome& r) {
+    auto tool_line = [&](const std::string& tool, const std::string& want, const run_outcome& r,
+                         json entry) {
+        json named = {{"tool", tool}};
+        named.update(entry);
+        entry = std::move(named);
+        entry["ended"] = how_it_ended(r, limits);
+        entry["exit_status"] = r.started && r.exit_status >= 0 && !r.timed_out && r.signal == 0
+                                   ? json(r.exit_status)
+                                   : json(nullptr);
+        entry["signal"] = r.signal != 0 ? json(signal_name(r.signal)) : json(nullptr);
+        entry["timed_out"] = r.timed_out;
+        entry["out"] = shortened(r.out, 200);
+        entry["out_bytes"] = r.out_bytes;
+        entry["err"] = shortened(r.err, 200);
+        entry["err_bytes"] = r.err_bytes;
+        tools.push_back(std::move(entry));
         char head[160];
         std::snprintf(head, sizeof head, "  %-12s  expected %-9s  %-7s  out: ", tool.c_str(),
                       want.c_str(), how_it_ended(r, limits).c_str());
@@ -130,13 +153,34 @@ round_outcome run_round(const settings& s, uint64_t round) {
         while (!text.empty() && text.back() == ' ') text.pop_back();
         lines.push_back(text);
     };
+    // The five tools run side by side, each on a thread of this worker process: a round costs
+    // about one tool's run, not five.
+    run_outcome runs[gate_count + 1];
+    std::exception_ptr failed[gate_count + 1];
+    auto run_tool = [&](int t) {
+        try {
+            const char* name = t < gate_count ? gate_table[t].name : probe_name;
+            runs[t] = run_program({s.common.tools + "/" + name}, input, limits);
+        } catch (...) {
+            failed[t] = std::current_exception();
+        }
+    };
+    {
+        std::thread others[gate_count];
+        for (int t = 0; t < gate_count; ++t) others[t] = std::thread(run_tool, t);
+        run_tool(gate_count);
+        for (std::thread& th : others) th.join();
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
     for (int g = 0; g < gate_count; ++g) {
         const gate_constants& c = gate_table[g];
         const bool expect = sr.n <= c.bound && (c.shape == gate_shape::any || perfect);
-        const gate_result r =
-            classify_gate(g, run_program({s.common.tools + "/" + c.name}, input, limits));
-        o.accepted[g] = r.accepted;
+        const gate_result r = classify_gate(g, std::move(runs[g]));
+        if (r.accepted) accepted[1 + g] = '1';
         const std::string name = c.name;
+        json entry;
+        entry["expected"] = expect ? "accept" : "refuse";
         if (expect) {
             if (!r.accepted)
                 add_fault(faults, r.run.exit_status == 0 && r.run.signal == 0 && !r.run.timed_out
@@ -148,30 +192,36 @@ round_outcome run_round(const settings& s, uint64_t round) {
                 add_fault(faults, "the sums differ");
         } else {
             const char* want = sr.n > c.bound ? c.range_n.text : c.tree.text;
+            entry["expected_check"] = want;
             if (!r.refused)
                 add_fault(faults, name + " does not refuse");
             else if (r.condition != want)
                 add_fault(faults, name + " refuses with '" + r.condition + "', not '" + want + "'");
         }
-        tool_line(name, expect ? "accept" : "refuse", r.run);
+        tool_line(name, expect ? "accept" : "refuse", r.run, std::move(entry));
     }
-    const run_outcome probe = run_program({s.common.tools + "/" + probe_name}, input, limits);
+    const run_outcome& probe = runs[gate_count];
     const std::string want_height = std::to_string(height) + "\n";
     if (!probe.started || probe.timed_out || probe.signal != 0 || probe.exit_status != 0 ||
         probe.err_bytes != 0 || probe.out != want_height)
         add_fault(faults,
                   std::string(probe_name) + " does not print the height " + std::to_string(height));
-    tool_line(probe_name, "height " + std::to_string(height), probe);
-    if (faults.empty()) return o;
+    tool_line(probe_name, "height " + std::to_string(height), probe,
+              json{{"expected", "height"}, {"height", height}});
+    if (faults.empty()) return accepted;
 
-    o.fault = true;
-    o.report = "stress: fault in round " + std::to_string(round) + " (n = " + std::to_string(sr.n) +
-               "): " + sr.command() + "\n";
-    for (const std::string& l : lines) o.report += l + "\n";
+    std::string report = "stress: fault in round " + std::to_string(round) +
+                         " (n = " + std::to_string(sr.n) + "): " + sr.command() + "\n";
+    for (const std::string& l : lines) report += l + "\n";
     std::string all;
     for (const std::string& f : faults) all += (all.empty() ? "" : "; ") + f;
-    o.report += "fault: " + all + "\n";
-    return o;
+    report += "fault: " + all + "\n";
+    const json fault = {{"round", round},
+                        {"n", sr.n},
+                        {"command", sr.command()},
+                        {"tools", tools},
+                        {"reasons", faults}};
+    return "F" + json{{"report", report}, {"fault", fault}}.dump();
 }
 
 std::string range_text(const settings& s) {
@@ -179,62 +229,102 @@ std::string range_text(const settings& s) {
                        : "n <= " + std::to_string(s.max_n);
 }
 
-// Runs the rounds; prints the first fault and saves its input, or the summary. Returns the exit
-// status.
+// The --json document's head: the run's settings.
+json settings_json(const settings& s) {
+    json d;
+    d["seed"] = s.seed;
+    d["rounds"] = s.rounds;
+    d["min_n"] = s.min_n;
+    d["max_n"] = s.max_n;
+    json families = nullptr, labels = nullptr;  // null: every one
+    for (const family_choice& f : s.space.families) families.push_back(family_name(f));
+    for (labelling l : s.space.labellings) labels.push_back(labelling_name(l));
+    d["families"] = families;
+    d["labels"] = labels;
+    return d;
+}
+
+// Prints `text`, or the document; false with `error` when some output was lost.
+bool print(const std::string& text, std::string& error) {
+    std::fputs(text.c_str(), stdout);
+    return flush_standard_output(error);
+}
+
+// Runs the rounds; prints the first fault and saves its input, or the summary (as text, or one
+// JSON document with --json). Returns the exit status.
 int run_rounds(const settings& s) {
-    const std::size_t window = order_window(s.common.jobs);
-    std::vector<round_outcome> ring(window);
     uint64_t accepted[gate_count] = {};
-    bool fault = false;
-    std::string fault_report;
-    bool stopped = false;
+    std::string fault_message;
     progress_line progress("rounds", static_cast<std::size_t>(s.rounds));
-    const std::size_t taken = run_in_order(
-        static_cast<std::size_t>(s.rounds), s.common.jobs,
-        [&](std::size_t i) {
-            ring[i % window] = stop_signal ? round_outcome{} : run_round(s, i + 1);
-        },
-        [&](std::size_t i) {
-            const round_outcome& o = ring[i % window];
-            if (stop_signal || !o.ran) {
-                stopped = true;
-                return false;
+    // A round runs five tools, each within the timeout (and a little more to drain and reap);
+    // drawing a tree of the largest size takes seconds.
+    const double round_deadline = 5 * (s.common.timeout + 2) + 60;
+    const striped_run run = run_striped(
+        static_cast<std::size_t>(s.rounds), s.common.jobs, round_deadline, &stop_signal,
+        [&](std::size_t i) { return run_round(s, i + 1); },
+        [&](std::size_t, const std::string& m) {
+            if (m.size() == 1 + gate_count && m[0] == 'A') {
+                for (int g = 0; g < gate_count; ++g) accepted[g] += m[1 + g] == '1' ? 1 : 0;
+                progress.advance();
+                return true;
             }
-            if (o.fault) {
-                fault = true;
-                fault_report = o.report;
-                return false;
-            }
-            for (int g = 0; g < gate_count; ++g) accepted[g] += o.accepted[g] ? 1 : 0;
-            progress.advance();
-            return true;
+            fault_message = m;
+            return false;
         });
     progress.clear();
+    const uint64_t taken = run.taken;
     std::string error;
-    if (fault) {
+    json doc = settings_json(s);
+    doc["rounds_run"] = taken;
+    json per_gate = json::object();
+    for (int g = 0; g < gate_count; ++g) per_gate[gate_table[g].name] = accepted[g];
+    doc["accepted"] = per_gate;
+    doc["stopped"] = nullptr;
+    doc["fault"] = nullptr;
+
+    if (run.how == striped_run::ending::failed) {
+        std::fprintf(stderr, "%s: %s\n", command, run.error.c_str());
+        return 2;
+    }
+    if (run.how == striped_run::ending::refused) {
+        json message;
+        if (fault_message.size() > 1 && fault_message[0] == 'F')
+            message = json::parse(fault_message.begin() + 1, fault_message.end(), nullptr, false);
+        if (!message.is_object() || !message.contains("report") || !message.contains("fault")) {
+            std::fprintf(stderr, "%s: round %llu sent a broken outcome\n", command,
+                         static_cast<unsigned long long>(taken + 1));
+            return 2;
+        }
         const uint64_t round = taken + 1;
-        std::fputs(fault_report.c_str(), stdout);
         // The fault is out before the file is written: a save that fails loses nothing.
-        const bool shown = flush_standard_output(error);
+        const bool shown = s.json || print(message["report"].get<std::string>(), error);
         const stress_round sr = draw_round(s.space, round);
         const std::string path =
             s.save_dir + "/stress-" + std::to_string(s.seed) + "-" + std::to_string(round) + ".txt";
         std::string save_error;
-        if (!replace_file(path, tree_text(make_tree(sr.family, sr.n, sr.tree_seed, sr.labels)),
-                          save_error)) {
+        const bool saved = replace_file(
+            path, tree_text(make_tree(sr.family, sr.n, sr.tree_seed, sr.labels)), save_error);
+        doc["rounds_run"] = round;
+        doc["fault"] = message["fault"];
+        doc["fault"]["saved"] = saved ? json(path) : json(nullptr);
+        bool out_ok = s.json ? print(doc.dump(2) + "\n", error) : shown;
+        if (!saved) {
             std::fprintf(stderr, "%s: %s\n", command, save_error.c_str());
             return 2;
         }
-        std::printf("input saved as %s\n", path.c_str());
-        if (!shown || !flush_standard_output(error)) {
+        if (!s.json && out_ok) out_ok = print("input saved as " + path + "\n", error);
+        if (!out_ok) {
             std::fprintf(stderr, "%s: %s\n", command, error.c_str());
             return 2;
         }
         return 1;
     }
-    if (stopped) {
-        std::printf("stopped after %zu rounds: no fault\n", taken);
-        if (!flush_standard_output(error)) std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+    if (run.how == striped_run::ending::stopped) {
+        doc["stopped"] = signal_name(static_cast<int>(stop_signal));
+        if (!print(s.json ? doc.dump(2) + "\n"
+                          : "stopped after " + std::to_string(taken) + " rounds: no fault\n",
+                   error))
+            std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 128 + static_cast<int>(stop_signal);
     }
     std::string line = "stress: " + std::to_string(s.rounds) + " rounds (seed " +
@@ -242,8 +332,7 @@ int run_rounds(const settings& s) {
     for (int g = 0; g < gate_count; ++g)
         line += std::string(g == 0 ? " " : ", ") + gate_table[g].name + " " +
                 std::to_string(accepted[g]);
-    std::printf("%s\n", line.c_str());
-    if (!flush_standard_output(error)) {
+    if (!print(s.json ? doc.dump(2) + "\n" : line + "\n", error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
@@ -343,6 +432,8 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         ->type_name("LIST")
         ->delimiter(',')
         ->allow_extra_args(false);
+    app.add_flag("--json", s.json,
+                 "print one JSON document on standard output instead of the text");
     app.add_option("--labels", s.labels, "comma-separated labellings to draw from (default: all)")
         ->type_name("LIST")
         ->delimiter(',')
@@ -401,6 +492,7 @@ int main(int argc, char** argv) {
         o.space = s.space;
         o.rounds = s.rounds;
         o.jobs = s.common.jobs;
+        o.json = s.json;
         return run_solution_stress(o);
     }
     catch_stop_signals();

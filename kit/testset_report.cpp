@@ -47,44 +47,6 @@ struct settings {
 // The report as data, as the JSON document, the page and the exports take it.
 using report_values = report_data;
 
-// An answer file's test, by any of the names an answer can have; nullptr when it is gone.
-const test_result* test_of_answer(const std::vector<test_result>& tests,
-                                  const answer_naming& naming,
-                                  const std::string& answer) {
-    for (const test_result& t : tests)
-        if (naming.answer_name(t.name) == answer || t.name + ".out" == answer ||
-            t.name + ".ans" == answer)
-            return &t;
-    return nullptr;
-}
-
-// The answer files whose test is gone or not ok, or (when no answers are being written) whose
-// content is not the test's answer line; with the reason of each in `why`.
-void find_stale_answers(const test_listing& listing,
-                        const settings& s,
-                        report_values& r,
-                        std::vector<std::string>& why) {
-    for (const answer_file& a : listing.answers) {
-        const test_result* t = test_of_answer(r.tests, s.naming, a.name);
-        std::string reason;
-        if (!t) {
-            reason = "its test is gone";
-        } else if (!t->ok()) {
-            reason = escaped(t->name) + " is " + status_text(t->status);
-        } else if (!s.answers) {
-            std::string content, error;
-            if (!read_test({a.name, a.path}, content, error))
-                reason = error;
-            else if (content != t->sum + "\n")
-                reason =
-                    "it says " + shortened(first_line(content), 30) + ", the answer is " + t->sum;
-        }
-        if (reason.empty()) continue;
-        r.stale_answers.push_back(a.name);
-        why.push_back(reason);
-    }
-}
-
 std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
 }
@@ -152,7 +114,11 @@ bool build_report(const settings& s,
     progress.clear();
     r.subtasks = summarise_subtasks(r.tests);
     r.duplicates = find_duplicates(r.tests);
-    find_stale_answers(listing, s, r, stale_why);
+    for (const stale_answer& a :
+         find_stale_answers(listing.answers, s.naming, r.tests, !s.answers)) {
+        r.stale_answers.push_back(a.name);
+        stale_why.push_back(a.why);
+    }
     r.summary = summary_line(r);
     return true;
 }

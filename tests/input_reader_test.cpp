@@ -29,10 +29,10 @@ std::string trace_stream(const std::string& bytes, int reads) {
     return t + (in >> c ? std::string("char ") + c : std::string("eof"));
 }
 
-template <class Int>
-std::string trace_reader(basic_input_reader<Int>& in, int reads) {
+template <class Reader>
+std::string trace_reader(Reader& in, int reads) {
     std::string t;
-    Int x;
+    typename Reader::value_type x;
     for (int i = 0; i < reads; ++i) {
         if (!in.read(x)) return t + "fail";
         t += std::to_string(x) + " ";
@@ -41,17 +41,17 @@ std::string trace_reader(basic_input_reader<Int>& in, int reads) {
     return t + (in.read_char(c) ? std::string("char ") + c : std::string("eof"));
 }
 
-template <class Int>
+template <class Reader>
 std::string trace_memory(const std::string& bytes, int reads) {
-    const auto in = std::make_unique<basic_input_reader<Int>>(bytes.data(), bytes.size());
+    const auto in = std::make_unique<Reader>(bytes.data(), bytes.size());
     return trace_reader(*in, reads);
 }
 
 // Both widths against their std::istringstream extraction.
 void expect_both_widths(const std::string& bytes, int reads) {
-    EXPECT_EQ(trace_memory<int64_t>(bytes, reads), trace_stream<long long>(bytes, reads))
+    EXPECT_EQ(trace_memory<input_reader>(bytes, reads), trace_stream<long long>(bytes, reads))
         << "64-bit, input: " << bytes;
-    EXPECT_EQ(trace_memory<int32_t>(bytes, reads), trace_stream<int>(bytes, reads))
+    EXPECT_EQ(trace_memory<int32_reader>(bytes, reads), trace_stream<int>(bytes, reads))
         << "32-bit, input: " << bytes;
 }
 

@@ -149,7 +149,8 @@ TEST(Gates, DeepInputsOnTheDefaultStack) {
     // Every node of the spine has two children, the smaller label continuing the spine 50000
     // levels down; the leaves hang at two depths, so the shape check must refuse it.
     std::string spine = "99999\n1 1";
-    for (int64_t u = 4; u <= 99999; ++u) spine += " " + std::to_string(2 * ((u - 2) / 2));
+    for (int64_t u = 4; u <= 99999; ++u)
+        spine.append(" ").append(std::to_string(2 * ((u - 2) / 2)));
     const tree chain = generated_tree("chain", 100000, 3);
     for (const gate_constants& g : gate_table) {
         if (g.shape != gate_shape::perfect_binary) continue;
@@ -268,8 +269,13 @@ TEST(Tools, FileSizeLimitIsAFailedWrite) {
 }
 
 // A 16 KiB stack, as small as a plain std::cin program needs: every tool gives what it gives
-// on the default stack, on a deep chain, a wide star and a refused input.
+// on the default stack, on a deep chain, a wide star and a refused input. Not in the sanitizer
+// build, whose run-time needs more stack of its own, nor under an emulator, which runs on the
+// stack it is given.
 TEST(Tools, SixteenKibStackGivesTheSameOutput) {
+#if defined(TREE_TOOLS_SANITIZED) || defined(TREE_TOOLS_EMULATED)
+    GTEST_SKIP() << "the sanitizers' run-time or the emulator needs a larger stack";
+#endif
     const std::string inputs[] = {
         to_input(generated_tree("chain", 100000, 5)),
         to_input(generated_tree("star", 500, 6)),

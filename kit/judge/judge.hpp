@@ -40,6 +40,7 @@ struct judge_result {
     std::string test_dir;
     std::vector<test_result> tests;         // every listed test, listing order
     std::vector<skipped_entry> skipped;     // directory entries that are no tests
+    std::vector<stale_answer> stale;        // answer files whose test is gone or not ok
     std::vector<std::string> not_judged;    // "07: REJECTED by gate_full", listing order
     std::vector<std::string> answer_notes;  // "07.out says 12, gate_full 13 (judged by the file)"
     std::vector<std::string> judged;        // names of the tests judged, listing order

@@ -434,16 +434,18 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     std::vector<std::string> expected;
     std::vector<const test_result*> judged;
     for (const test_result& t : res.tests) {
-        if (!t.in_subtask(gate_full_id)) {
+        // Only the tests the report finds ok belong to a subtask.
+        if (!t.ok()) {
             res.not_judged.push_back(t.name + ": " + status_text(t.status) +
                                      (t.read_error.empty() ? "" : " (" + t.read_error + ")") +
-                                     ", not accepted by gate_full");
+                                     (t.notes.empty() ? "" : ", " + t.notes));
             continue;
         }
         judged.push_back(&t);
         res.judged.push_back(t.name);
         expected.push_back(expected_answer(o.test_dir, t, naming, res.answer_notes));
     }
+    res.stale = find_stale_answers(listing.answers, naming, res.tests, true);
 
     // How memory is limited.
     memory_cgroups cgroups;

@@ -338,9 +338,10 @@ int run_solution_stress(const solution_stress_options& o) {
         if (!saved_original.empty())
             std::printf("  saved: %s (original), %s (shrunk)\n", saved_original.c_str(),
                         saved_shrunk.c_str());
-        std::printf("stress: %s after %zu rounds, shrunk from n = %u to n = %u in %llu steps\n",
-                    fault_text(first.kind), taken, round.n, m,
-                    static_cast<unsigned long long>(s.steps));
+        std::printf(
+            "stress: %s in round %zu of %llu, shrunk from n = %u to n = %u in %llu step%s\n",
+            fault_text(first.kind), taken, static_cast<unsigned long long>(o.rounds), round.n, m,
+            static_cast<unsigned long long>(s.steps), s.steps == 1 ? "" : "s");
     }
     if (!flush_standard_output(error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());

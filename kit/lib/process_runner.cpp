@@ -2,12 +2,14 @@
 // copy of the kit's memory); one with rlimits or a cgroup starts by fork and exec, setting them
 // between the two. Either way it gets a process group of its own, pipes made with O_CLOEXEC
 // (so no other thread's child inherits them) and its signal dispositions back to the defaults.
+// A caller's descriptor for a standard stream is first copied above the standard numbers, so
+// that installing 0, 1 and 2 in the child never overwrites it.
 // The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
 // each, kills the whole group at the deadline and after the child has ended, and reaps it with
 // wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
 // Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
 // signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
-// closed descriptors, limits).
+// closed descriptors, the caller's descriptors as standard streams, limits).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
@@ -132,6 +134,8 @@ struct fork_plan {
     child_fds fds;
     std::string cgroup_procs;  // "" for none
     rlim_t cpu = 0, memory = 0, stack = 0;
+    bool limit_file_size = false;  // a file-size limit of 0 is one too
+    rlim_t file_size = 0;
 };
 
 // The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
@@ -144,6 +148,7 @@ struct fork_plan {
     if (plan.cpu) set_limit(RLIMIT_CPU, plan.cpu, plan.cpu + 1, report_fd);
     if (plan.memory) set_limit(RLIMIT_AS, plan.memory, plan.memory, report_fd);
     if (plan.stack) set_limit(RLIMIT_STACK, plan.stack, plan.stack, report_fd);
+    if (plan.limit_file_size) set_limit(RLIMIT_FSIZE, plan.file_size, plan.file_size, report_fd);
     if (!plan.cgroup_procs.empty()) {
         const int fd = open(plan.cgroup_procs.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 || write(fd, "0", 1) != 1) child_fail(report_fd, child_step::cgroup);
@@ -305,8 +310,16 @@ run_outcome run_program(const std::vector<std::string>& argv,
         r.start_error = "cannot run " + path + ": " + what + ": " + error_text(errno);
         return r;
     };
+    // The caller's descriptor, copied above the standard numbers (the copy is closed here).
+    auto copy_of = [&](int fd, fd_holder& copy) {
+        copy.reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        return copy.fd >= 0;
+    };
     if (limits.in == stdin_source::bytes) {
         if (!make_pipe(in_child, in_parent)) return fail("cannot make a pipe");
+        fds.in = in_child.fd;
+    } else if (limits.in == stdin_source::descriptor) {
+        if (!copy_of(limits.in_fd, in_child)) return fail("bad standard input descriptor");
         fds.in = in_child.fd;
     }
     switch (limits.out) {
@@ -322,10 +335,18 @@ run_outcome run_program(const std::vector<std::string>& argv,
             if (out_child.fd < 0) return fail("cannot open /dev/full");
             fds.out = out_child.fd;
             break;
+        case stdout_target::descriptor:
+            if (!copy_of(limits.out_fd, out_child)) return fail("bad standard output descriptor");
+            fds.out = out_child.fd;
+            break;
         case stdout_target::closed:
             break;
     }
-    if (!make_pipe(err.fd, err_child)) return fail("cannot make a pipe");
+    if (limits.err_fd >= 0) {
+        if (!copy_of(limits.err_fd, err_child)) return fail("bad standard error descriptor");
+    } else if (!make_pipe(err.fd, err_child)) {
+        return fail("cannot make a pipe");
+    }
     fds.err = err_child.fd;
 
     std::vector<char*> args;
@@ -333,7 +354,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
     args.push_back(nullptr);
 
     const bool use_fork = limits.cpu_seconds > 0 || limits.stack_bytes > 0 ||
-                          !limits.cgroup_dir.empty() ||
+                          limits.file_size_bytes.has_value() || !limits.cgroup_dir.empty() ||
                           (limits.memory_bytes > 0 && limits.cgroup_dir.empty());
     pid_t pid;
     if (use_fork) {
@@ -345,6 +366,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
             plan.cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds)) + 1;
         if (limits.cgroup_dir.empty()) plan.memory = static_cast<rlim_t>(limits.memory_bytes);
         plan.stack = static_cast<rlim_t>(limits.stack_bytes);
+        plan.limit_file_size = limits.file_size_bytes.has_value();
+        plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
         pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);
@@ -358,7 +381,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
     if (input.empty()) in_parent.reset();
     if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
     if (out.fd.fd >= 0) set_nonblocking(out.fd.fd);
-    set_nonblocking(err.fd.fd);
+    if (err.fd.fd >= 0) set_nonblocking(err.fd.fd);
 
     // A deadline beyond a year is as good as none, and stays inside the clock's range.
     const bool has_deadline = limits.wall_seconds > 0;

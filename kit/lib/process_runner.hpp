@@ -3,22 +3,30 @@
 // standard error up to a fixed amount each (the rest is read and dropped, so memory does not
 // grow with what a child prints), enforces a wall-clock deadline from the parent (the whole
 // group is killed at it), and reports how the run ended with its CPU time and peak memory from
-// wait4. Optional limits for solutions: CPU time, memory and stack by setrlimit, or the child
-// placed in a cgroup v2 directory before it runs. Safe to call from several threads at once.
+// wait4. Optional limits for solutions: CPU time, memory, stack and file size by setrlimit, or
+// the child placed in a cgroup v2 directory before it runs. Standard input, output and error may
+// instead be descriptors the caller opened (a file whose size limit applies, say). Safe to call
+// from several threads at once.
+// Peak memory: the kernel's figure for a child is at least what its address space held before
+// exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
+// caller's own peak, and for one started by fork (any limit) the caller's resident size at the
+// fork. A small figure needs a small caller.
 // Cost: one process start plus the program's own run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Where the child's standard input comes from and its standard output goes; the tools' own tests
 // also run them on a closed input, and with output to /dev/full, closed, or a pipe whose reader
-// has gone.
-enum class stdin_source { bytes, closed };
-enum class stdout_target { captured, dev_full, closed, broken_pipe };
+// has gone. `descriptor`: the caller's in_fd or out_fd, of which the child gets a copy (sharing
+// its offset; the caller keeps and closes it); the runner then captures nothing of that stream.
+enum class stdin_source { bytes, closed, descriptor };
+enum class stdout_target { captured, dev_full, closed, broken_pipe, descriptor };
 
 struct run_options {
     stdin_source in = stdin_source::bytes;
@@ -29,6 +37,10 @@ struct run_options {
     uint64_t stack_bytes = 0;   // RLIMIT_STACK; 0: as inherited
     std::size_t capture_bytes = std::size_t{64} << 10;  // kept of each of stdout and stderr
     std::string cgroup_dir;  // "": none; else the child joins this cgroup before exec
+    std::optional<uint64_t> file_size_bytes;  // RLIMIT_FSIZE; none when empty (0 is a limit)
+    int in_fd = -1;                           // with stdin_source::descriptor
+    int out_fd = -1;                          // with stdout_target::descriptor
+    int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty
 };
 
 struct run_outcome {
@@ -37,8 +49,8 @@ struct run_outcome {
     int exit_status = -1;     // its exit status, -1 when a signal ended it
     int signal = 0;           // the signal that ended it, 0 when it exited
     bool timed_out = false;   // killed by the parent at the wall deadline
-    std::string out;          // the first capture_bytes of standard output
-    std::string err;          // the first capture_bytes of standard error
+    std::string out;          // the first capture_bytes of standard output (when captured)
+    std::string err;          // the first capture_bytes of standard error (when captured)
     uint64_t out_bytes = 0;   // all it wrote to standard output
     uint64_t err_bytes = 0;   // all it wrote to standard error
     bool out_cut() const { return out_bytes > out.size(); }

@@ -556,3 +556,43 @@ std::vector<duplicate_group> find_duplicates(const std::vector<test_result>& tes
     }
     return groups;
 }
+
+namespace {
+
+// An answer file's test, by any of the names an answer can have; nullptr when it is gone.
+const test_result* test_of_answer(const std::vector<test_result>& tests,
+                                  const answer_naming& naming,
+                                  const std::string& answer) {
+    for (const test_result& t : tests)
+        if (naming.answer_name(t.name) == answer || t.name + ".out" == answer ||
+            t.name + ".ans" == answer)
+            return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
+                                             const answer_naming& naming,
+                                             const std::vector<test_result>& tests,
+                                             bool check_contents) {
+    std::vector<stale_answer> stale;
+    for (const answer_file& a : answers) {
+        const test_result* t = test_of_answer(tests, naming, a.name);
+        std::string reason;
+        if (!t) {
+            reason = "its test is gone";
+        } else if (!t->ok()) {
+            reason = escaped(t->name) + " is " + status_text(t->status);
+        } else if (check_contents) {
+            std::string content, error;
+            if (!read_test({a.name, a.path}, content, error))
+                reason = error;
+            else if (content != t->sum + "\n")
+                reason =
+                    "it says " + shortened(first_line(content), 30) + ", the answer is " + t->sum;
+        }
+        if (!reason.empty()) stale.push_back({a.name, reason});
+    }
+    return stale;
+}

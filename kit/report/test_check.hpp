@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process_runner.hpp"
+#include "test_files.hpp"
 
 enum class test_status { ok, differ, rejected, invalid, failed, unreadable };
 
@@ -105,3 +106,16 @@ struct duplicate_group {
 };
 
 std::vector<duplicate_group> find_duplicates(const std::vector<test_result>& tests);
+
+struct stale_answer {
+    std::string name;  // the answer file
+    std::string why;   // "its test is gone", "07 is REJECTED", "it says 12, the answer is 13"
+};
+
+// The answer files of `answers` whose test is gone or not ok, or, with `check_contents`, whose
+// content is not the test's answer line. An answer belongs to the test it is named after by
+// `naming`, or by NAME.out or NAME.ans. O(answers * tests) plus reading each answer once.
+std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
+                                             const answer_naming& naming,
+                                             const std::vector<test_result>& tests,
+                                             bool check_contents);

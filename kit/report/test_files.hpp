@@ -13,7 +13,7 @@
 // suffix appended).
 struct answer_naming {
     std::string from;  // "" for the suffix form
-    std::string to;    // ".out"
+    std::string to = ".out";
     // Parses "SUFFIX" or "FROM:TO"; false with `error` for a bad form (empty, with a '/').
     static bool parse(const std::string& form, answer_naming& out, std::string& error);
     std::string answer_name(const std::string& test_name) const;

@@ -1,18 +1,19 @@
-// Runs tools as child processes through in-memory files (see process_run.hpp).
+// Runs tools as child processes through the kit's process runner (see process_run.hpp).
 #include "process_run.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "gate_table.hpp"
+#include "process_runner.hpp"
 
 int memory_file(const std::string& content) {
     const int fd = memfd_create("tool_io", MFD_CLOEXEC);
@@ -34,108 +35,79 @@ void append(int fd, const std::string& piece) {
 
 namespace {
 
+// Kept of each of standard output and standard error: far more than any tool or sanitizer
+// report prints, so that a capture is never cut.
+constexpr std::size_t capture_limit = std::size_t{16} << 20;
+
+// What a memory file holds, from its start, closing it.
 std::string slurp(int fd) {
     std::string s;
-    if (fd < 0) return s;
-    lseek(fd, 0, SEEK_SET);
     char buf[1 << 16];
     ssize_t got;
-    while ((got = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(got));
+    off_t at = 0;
+    while ((got = pread(fd, buf, sizeof buf, at)) > 0) {
+        s.append(buf, static_cast<std::size_t>(got));
+        at += got;
+    }
     close(fd);
     return s;
 }
 
-// The sanitizers' options for a child: every report ends it with sanitizer_status. Options
-// already in the environment stay, ours come last and so take effect.
-void set_sanitizer_options() {
-    const std::string ours = "exitcode=" + std::to_string(sanitizer_status);
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        const char* old = std::getenv(name);
-        std::string v = old && *old ? std::string(old) + ":" + ours : ours;
-        if (std::string(name) == "UBSAN_OPTIONS") v += ":print_stacktrace=1";
-        setenv(name, v.c_str(), 1);
+// Runs `path` on `input_fd` (a memory file, read from its start) or, when it is -1, on `input`.
+process_result run(const std::string& path,
+                   int input_fd,
+                   std::string_view input,
+                   const process_options& opt) {
+    run_options o;
+    o.wall_seconds = opt.timeout_seconds;
+    o.stack_bytes = static_cast<uint64_t>(opt.stack_bytes);
+    o.capture_bytes = capture_limit;
+    if (opt.in == stdin_mode::closed) {
+        o.in = stdin_source::closed;
+    } else if (input_fd >= 0) {
+        if (lseek(input_fd, 0, SEEK_SET) != 0) throw std::runtime_error("lseek failed");
+        o.in = stdin_source::descriptor;
+        o.in_fd = input_fd;
     }
-}
-
-struct child {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-};
-
-// Starts `path` with `in` (an open memory file, read from its start) as standard input, or
-// with standard input closed when opt.in says so.
-child start(const std::string& path, int in, const process_options& opt) {
-    child c;
-    if (opt.in == stdin_mode::closed) in = -1;
-    if (in >= 0) lseek(in, 0, SEEK_SET);
-    if (opt.out == stdout_mode::captured) c.out = memory_file("");
-    c.err = memory_file("");
-    int pipe_end = -1;
-    if (opt.out == stdout_mode::broken_pipe) {
-        int pp[2];
-        if (pipe2(pp, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        close(pp[0]);  // nobody will ever read it: a write gets EPIPE
-        pipe_end = pp[1];
+    // A file-size limit applies to files only: then both outputs go to memory files.
+    const bool to_files = opt.file_size_bytes >= 0;
+    int out_file = -1, err_file = -1;
+    if (to_files) {
+        o.file_size_bytes = static_cast<uint64_t>(opt.file_size_bytes);
+        err_file = memory_file();
+        o.err_fd = err_file;
     }
-    c.pid = fork();
-    if (c.pid < 0) throw std::runtime_error("fork failed");
-    if (c.pid == 0) {
-        if (in >= 0) {
-            dup2(in, 0);
-        } else {
-            close(0);
-        }
-        switch (opt.out) {
-            case stdout_mode::captured:
-                dup2(c.out, 1);
-                break;
-            case stdout_mode::dev_full: {
-                const int full = open("/dev/full", O_WRONLY);
-                if (full < 0) _exit(127);
-                dup2(full, 1);
-                break;
+    switch (opt.out) {
+        case stdout_mode::captured:
+            if (to_files) {
+                out_file = memory_file();
+                o.out = stdout_target::descriptor;
+                o.out_fd = out_file;
             }
-            case stdout_mode::closed:
-                close(1);
-                break;
-            case stdout_mode::broken_pipe:
-                dup2(pipe_end, 1);
-                break;
-        }
-        dup2(c.err, 2);
-        const rlimit lim{static_cast<rlim_t>(opt.stack_bytes),
-                         static_cast<rlim_t>(opt.stack_bytes)};
-        setrlimit(RLIMIT_STACK, &lim);
-        if (opt.file_size_bytes >= 0) {
-            const rlimit fsize{static_cast<rlim_t>(opt.file_size_bytes),
-                               static_cast<rlim_t>(opt.file_size_bytes)};
-            setrlimit(RLIMIT_FSIZE, &fsize);
-        }
-        set_sanitizer_options();
-        alarm(static_cast<unsigned>(opt.timeout_seconds));  // survives exec
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+            break;
+        case stdout_mode::dev_full:
+            o.out = stdout_target::dev_full;
+            break;
+        case stdout_mode::closed:
+            o.out = stdout_target::closed;
+            break;
+        case stdout_mode::broken_pipe:
+            o.out = stdout_target::broken_pipe;
+            break;
     }
-    if (pipe_end >= 0) close(pipe_end);
-    return c;
-}
-
-process_result finish(const child& c) {
-    int st = 0;
-    rusage ru{};
-    while (wait4(c.pid, &st, 0, &ru) < 0)
-        if (errno != EINTR) throw std::runtime_error("wait4 failed");
-    process_result r;
-    r.out = slurp(c.out);
-    r.err = slurp(c.err);
-    r.max_rss_kib = ru.ru_maxrss;
-    if (WIFEXITED(st)) {
-        r.status = WEXITSTATUS(st);
-    } else if (WIFSIGNALED(st)) {
-        r.signal = WTERMSIG(st);
+    const run_outcome r = run_program({path}, input, o);
+    process_result p;
+    p.out = out_file >= 0 ? slurp(out_file) : r.out;
+    p.err = err_file >= 0 ? slurp(err_file) : r.err;
+    if (!r.started) {
+        p.status = 127;
+        p.err = r.start_error;
+        return p;
     }
-    return r;
+    p.status = r.exit_status;
+    p.signal = r.timed_out ? SIGALRM : r.signal;
+    p.max_rss_kib = static_cast<long>(r.peak_memory_bytes / 1024);
+    return p;
 }
 
 }  // namespace
@@ -143,33 +115,25 @@ process_result finish(const child& c) {
 process_result run_process(const std::string& path,
                            const std::string& input,
                            const process_options& opt) {
-    const int in = memory_file(input);
-    const process_result r = finish(start(path, in, opt));
-    close(in);
-    return r;
+    return run(path, -1, input, opt);
 }
 
 process_result run_process_on_file(const std::string& path,
                                    int input_fd,
                                    const process_options& opt) {
-    return finish(start(path, input_fd, opt));
+    return run(path, input_fd, {}, opt);
 }
 
 std::vector<process_result> run_processes(const std::vector<std::string>& paths,
                                           const std::string& input,
                                           const process_options& opt) {
-    // One file each: children reading one file at once would share its offset.
-    std::vector<int> inputs;
-    std::vector<child> children;
-    children.reserve(paths.size());
-    for (const std::string& path : paths) {
-        inputs.push_back(memory_file(input));
-        children.push_back(start(path, inputs.back(), opt));
-    }
-    std::vector<process_result> results;
-    results.reserve(paths.size());
-    for (const child& c : children) results.push_back(finish(c));
-    for (int fd : inputs) close(fd);
+    // One thread each; the runner is safe to call from several at once.
+    std::vector<process_result> results(paths.size());
+    std::vector<std::thread> threads;
+    threads.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = run(paths[i], -1, input, opt); });
+    for (std::thread& t : threads) t.join();
     return results;
 }
 

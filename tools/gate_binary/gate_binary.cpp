@@ -10,7 +10,7 @@ namespace {
 // at a depth a perfect binary tree of n nodes can have, so its path fits the count's rows.
 __attribute__((flatten)) bool check_and_count(const tree_view& t, path_scan_count& count) {
     binary::shape_check shape(t);
-    count.start(t.n);
+    count.start(t);
     return walk_tree(
         t, [&](int32_t a, int32_t depth) { return shape.visit(a, depth) && count.enter(a, depth); },
         [](int32_t, int32_t) {});

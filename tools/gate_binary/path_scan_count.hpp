@@ -1,10 +1,13 @@
-// Coverage sum by path scans: at every node, the free intervals of its path labels from its
-// parent's, with the node's two neighbours among the labels above it found by a scan of the
-// path. A node's label a, between its neighbours L < a < R (0 and n + 1 where there are none),
-// splits the gap of R - L - 1 labels in two; the path's sum of squared steps between its sorted
-// labels (with 0 and n + 1) then changes by (a - L)^2 + (R - a)^2 - (R - L)^2, and the free
-// intervals are (that sum - (n + 1)) / 2. O(depth) a node, with no branch on the labels' values.
-// Memory: a few hundred bytes.
+// Coverage sum by sorted path rows: at every node, the intervals that meet its path labels from
+// its parent's, with the node's two neighbours among the labels above it read off the parent's
+// row. Each depth keeps one row, the sorted path labels of the inner node last entered there
+// (0 in front, padded with n + 1), and the count of intervals that meet them. A node's label a
+// lands in its parent's row at k = the number of slots below a (a fixed 16-slot compare and add,
+// with no jump on the labels' values), between L = row[k - 1] and R = row[k]; it splits the gap
+// of R - L - 1 free labels in two, and (a - L) * (R - a) intervals stop being free. Only an inner
+// node writes its own row (its parent's with a put in place); a leaf (half the nodes of a
+// perfect binary tree) only reads. O(1) a node: two fixed loops of 16 slots.
+// Memory: about 2 KiB.
 // Verified: matches the interval-by-interval brute force on every tree with n <= 7 and on
 // generated trees of every family up to its depth, and the sweep on perfect binary trees up to
 // 65535 nodes under every labelling (counters_test).
@@ -12,22 +15,33 @@
 
 #include <cstdint>
 
-#include "free_intervals.hpp"
 #include "tree.hpp"
 
-// The walk's state; enter is a node's visit, after start(n).
+// The walk's state; enter is a node's visit, after start(t).
 struct path_scan_count {
     // The longest path taken: a perfect binary tree of at most MAXN nodes is 16 levels deep.
     static constexpr int32_t max_path = 16;
-    int32_t path[max_path];          // path[d]: the label of the node at depth d on the walk's path
-    uint64_t squares[max_path + 1];  // squares[d]: the sum of squared steps of path[0..d)
-    int64_t n = 0;
+    // Slots of a row: 0 in front, up to max_path labels, padding; the compare covers the first
+    // max_path (0 and the up to max_path - 1 labels of a parent).
+    static constexpr int32_t row_slots = 32;
+    using label = int32_t;
+
+    // row[d + 1]: the row of the inner node at depth d on the walk's path; row[0] is the empty
+    // row, the root's parent's.
+    alignas(64) label row[max_path + 1][row_slots];
+    int64_t met[max_path + 1];  // met[d + 1]: the intervals that meet row[d + 1]; met[0] = 0
+    tree_view t{0, nullptr};
     int64_t ans = 0;  // the coverage sum of the nodes entered so far
 
-    // A new count over a tree of `nodes` nodes.
-    void start(int64_t nodes) {
-        n = nodes;
-        squares[0] = static_cast<uint64_t>(n + 1) * static_cast<uint64_t>(n + 1);  // one step
+    // A new count over the tree t.
+    void start(const tree_view& tree) {
+        t = tree;
+        const label end = static_cast<label>(t.n + 1);
+        for (auto& r : row) {
+            r[0] = 0;
+            for (int32_t i = 1; i < row_slots; ++i) r[i] = end;
+        }
+        met[0] = 0;
         ans = 0;
     }
 
@@ -36,26 +50,23 @@ struct path_scan_count {
     // max_path labels.
     bool enter(int32_t a, int32_t depth) {
         if (depth >= max_path) return false;
-        // The labels above a on its path, by masks, with no jump on the labels' values (with
-        // random labels one would go wrong half the time).
-        const int32_t end = static_cast<int32_t>(n + 1);
-        int32_t below = 0, above = end;
-        for (int32_t d = 0; d < depth; ++d) {
-            const int32_t x = path[d];
-            const int32_t less = -static_cast<int32_t>(x < a);  // all ones when x < a
-            const int32_t greater = -static_cast<int32_t>(x > a);
-            const int32_t low = x & less;                           // x, or 0
-            const int32_t high = (x & greater) | (end & ~greater);  // x, or n + 1
-            below = low > below ? low : below;
-            above = high < above ? high : above;
+        const label* const up = row[depth];
+        const label x = static_cast<label>(a);
+        // 0 and the labels of the parent's path below a; the padding is above every label.
+        int32_t k = 0;
+        for (int32_t i = 0; i < max_path; ++i) k += up[i] < x;
+        const int64_t L = up[k - 1], R = up[k];
+        const int64_t m = met[depth] + (a - L) * (R - a);
+        ans += m;
+        if (t.first_child(a) != 0) {
+            // a's row: the parent's with a put in at slot k, the labels above it one slot on.
+            label* const own = row[depth + 1];
+            for (int32_t i = 1; i <= max_path; ++i) {
+                const label was = up[i - 1] > x ? up[i - 1] : x;
+                own[i] = up[i] < x ? up[i] : was;
+            }
+            met[depth + 1] = m;
         }
-        path[depth] = a;
-        const uint64_t left = static_cast<uint64_t>(a - below);
-        const uint64_t right = static_cast<uint64_t>(above - a);
-        const uint64_t whole = left + right;
-        const uint64_t s = squares[depth] + left * left + right * right - whole * whole;
-        squares[depth + 1] = s;
-        ans += T(n) - free_intervals_from_squares(s, n);
         return true;
     }
 };

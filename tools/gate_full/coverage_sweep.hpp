@@ -1,8 +1,9 @@
 // Coverage sum by one walk from node 1 that keeps the path labels in an ordered set and their
 // free-interval count up to date from each label's two neighbours. Time O(n) word operations;
 // memory about 40 KiB of state (give it static storage in a tool).
-// Verified: matches the interval-by-interval brute force on every tree with n <= 7 and on
-// seeded random trees of many shapes.
+// Verified: matches the interval-by-interval brute force on every tree with n <= 7 and on the
+// generator's trees of every family, and the path scan on perfect binary trees up to 65535
+// nodes (counters_test).
 #pragma once
 
 #include <cstdint>

@@ -120,7 +120,7 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     bool shuffled = false;
     for (int32_t parent; m < n && in.read(parent);) {
         int32_t* const entry = next_entry();
-        if (!entry) return -1;
+        if (!entry) return std::free(t), -1;
         const bool attaches = parent >= 1 && parent <= n;
         const int32_t above = t[parent >= 1 && parent < m ? parent : 0];  // t[0] is 0
         const int32_t e = above < 0 ? above - 1 : attaches ? parent : 0;
@@ -135,15 +135,14 @@ __attribute__((noinline)) int64_t input_height(int32_reader& in) {
     if (shuffled) {
         for (int32_t parent; m < n && in.read(parent);) {
             int32_t* const entry = next_entry();
-            if (!entry) return -1;
+            if (!entry) return std::free(t), -1;
             *entry = parent >= 1 && parent <= n ? parent : 0;
         }
     }
     // With every depth found while reading (as with parents before their children), the
     // deepest of them is the height.
     const int64_t r = -1 - static_cast<int64_t>(lowest);
-    if (pending == 0) return r;
-    const int64_t deepest = height(t, m);
+    const int64_t deepest = pending == 0 ? r : height(t, m);
     std::free(t);
     return deepest < 0 ? -1 : deepest > r ? deepest : r;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_table.hpp"
 #include "process_runner.hpp"
 
 namespace kit_test {
@@ -65,7 +66,10 @@ inline run_outcome run(const std::vector<std::string>& argv,
 // A tools directory holding links to the real tools, with `replaced` (if any) linked to the
 // stand-in gate instead.
 inline void tools_with_stand_in(const scratch_dir& d, const std::string& replaced) {
-    for (const char* t : {"gate_full", "gate_binary", "gate_500", "gate_50", "height_probe"})
+    std::vector<std::string> tools;
+    for (const gate_constants& g : gate_table) tools.push_back(g.name);
+    tools.push_back(probe_name);
+    for (const std::string& t : tools)
         fs::create_symlink(t == replaced ? bin("stand_in_gate") : bin(t), d / t);
 }
 

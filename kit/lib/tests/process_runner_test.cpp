@@ -2,7 +2,9 @@
 // leave a grandchild holding the pipes or close their outputs end at the deadline with the
 // whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
 // input larger than a pipe; start errors; every standard input and output mode on both start
-// paths; closed standard descriptors in the kit; limits; many threads at once.
+// paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
+// the file-size limit on files and not on pipes; many threads at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -172,6 +174,83 @@ TEST(ProcessRunner, InputAndOutputModes) {
             EXPECT_EQ(r.err, c.err_text);
             EXPECT_EQ(r.signal, c.signal);
         }
+    }
+}
+
+TEST(ProcessRunner, CallersDescriptors) {
+    scratch_dir d;
+    spit(d / "in", "skip rest\n");
+    for (const run_options& base : {run_options{}, fork_path()}) {
+        SCOPED_TRACE(base.stack_bytes ? "fork" : "spawn");
+        // Standard input read from where the caller's descriptor stands.
+        const int in = open((d / "in").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(in, 0);
+        lseek(in, 5, SEEK_SET);
+        run_options o = base;
+        o.in = stdin_source::descriptor;
+        o.in_fd = in;
+        EXPECT_EQ(run_program({child(), "echo"}, "", o).out, "rest\n");
+        close(in);
+
+        // Both outputs to the caller's files, nothing captured; one of them the caller's own
+        // descriptor 0, which the child's standard input (a pipe) must not replace.
+        const int out = open((d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open((d / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        ASSERT_GE(err, 0);
+        const int saved_stdin = dup(0);
+        dup2(out, 0);
+        o = base;
+        o.out = stdout_target::descriptor;
+        o.out_fd = 0;
+        o.err_fd = err;
+        const run_outcome r = run_program({child(), "echo"}, "abc", o);
+        const run_outcome w = run_program({child(), "write-out"}, "", o);
+        dup2(saved_stdin, 0);
+        close(saved_stdin);
+        close(out);
+        close(err);
+        EXPECT_EQ(how_it_ended(r), "exit 0");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out_bytes, 0u);
+        EXPECT_EQ(w.err, "");
+        EXPECT_EQ(slurp(d / "out"), "abcx\n");
+        EXPECT_EQ(slurp(d / "err"), "ok\n");
+    }
+    run_options bad;
+    bad.out = stdout_target::descriptor;  // out_fd left at -1
+    const run_outcome r = run_program({child(), "write-out"}, "", bad);
+    EXPECT_FALSE(r.started);
+    EXPECT_NE(r.start_error.find("bad standard output descriptor"), std::string::npos);
+}
+
+TEST(ProcessRunner, FileSizeLimitAppliesToFilesNotPipes) {
+    scratch_dir d;
+    const struct {
+        uint64_t limit;
+        bool to_file;
+        std::string ended, err;
+    } cases[] = {
+        {0, true, "SIGXFSZ", ""},  // the child has SIGXFSZ at its default action
+        {2, true, "exit 0", "ok\n"},
+        {0, false, "exit 0", "ok\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + (c.to_file ? " file" : " pipe"));
+        const int out = open((d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        run_options o;
+        o.file_size_bytes = c.limit;
+        if (c.to_file) {
+            o.out = stdout_target::descriptor;
+            o.out_fd = out;
+        }
+        const run_outcome r = run_program({child(), "write-out"}, "", o);
+        close(out);
+        EXPECT_EQ(how_it_ended(r), c.ended);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(slurp(d / "out"), c.to_file && c.limit ? "x\n" : "");
+        EXPECT_EQ(r.out, c.to_file ? "" : "x\n");
     }
 }
 

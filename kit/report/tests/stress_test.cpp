@@ -1,14 +1,16 @@
 // stress as a process: the real gates agree, also where the small gates must refuse; the first
 // fault is printed before it is saved, reproducible with gen_tree, and the same for every
-// --jobs; a non-number from the only accepting gate and a hanging gate are faults; closed
-// standard input, lost output, a missing --save directory and SIGTERM; the small subtasks'
-// share of rounds at a large MAXN; the draw itself; bad arguments.
+// --jobs; --json tells the same as the text, with and without a fault; a non-number from the
+// only accepting gate and a hanging gate are faults; closed standard input, lost output, a
+// missing --save directory, SIGTERM and a worker process killed in the middle; the small
+// subtasks' share of rounds at a large MAXN; the draw itself; bad arguments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kit_test_util.hpp"
@@ -42,6 +44,33 @@ struct scoped_env {
         for (const std::string& n : names) unsetenv(n.c_str());
     }
 };
+
+// Starts stress with `args` in the background, its standard output and error going to files
+// in `d`; returns its pid.
+pid_t start_stress(const scratch_dir& d, const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, (d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (d / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> all = {bin("stress")};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The exit status of `pid` once it ends; -1 when a signal ended it.
+int exit_status_of(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // The number after "NAME " in the summary line.
 uint64_t accepted_by(const std::string& out, const std::string& name) {
@@ -96,6 +125,84 @@ TEST(Stress, FaultIsPrintedSavedReproducibleAndTheSameForEveryJobs) {
     EXPECT_EQ(slurp(saved), slurp(save8 / ("stress-5-" + round + ".txt")));
 }
 
+TEST(Stress, JsonTellsWhatTheTextTells) {
+    using nlohmann::json;
+    // No fault: the settings and the accept counts of the summary line.
+    const std::vector<std::string> args = {
+        "--families", "chain,binary,elongated:-3", "--labels", "dfs", "--min-n", "3", "4", "80",
+        "700"};
+    std::vector<std::string> with_json = args;
+    with_json.insert(with_json.begin(), "--json");
+    const run_outcome text = stress(args), doc = stress(with_json);
+    ASSERT_EQ(text.exit_status, 0) << text.out << text.err;
+    ASSERT_EQ(doc.exit_status, 0) << doc.err;
+    const json d = json::parse(doc.out);
+    EXPECT_EQ(d["seed"], 4);
+    EXPECT_EQ(d["rounds"], 80);
+    EXPECT_EQ(d["rounds_run"], 80);
+    EXPECT_EQ(d["min_n"], 3);
+    EXPECT_EQ(d["max_n"], 700);
+    EXPECT_EQ(d["families"], json({"chain", "binary", "elongated:-3"}));
+    EXPECT_EQ(d["labels"], json({"dfs"}));
+    EXPECT_TRUE(d["fault"].is_null());
+    EXPECT_TRUE(d["stopped"].is_null());
+    ASSERT_EQ(d["accepted"].size(), 4u);
+    for (const auto& g : d["accepted"].items())
+        EXPECT_EQ(g.value(), accepted_by(text.out, g.key())) << g.key() << "\n" << text.out;
+    EXPECT_TRUE(stress({"--json", "1", "2"}).out.find("\"families\": null") != std::string::npos);
+
+    // A fault: each tool's line of the text against its entry.
+    scratch_dir tools, save_text, save_json;
+    tools_with_stand_in(tools, "gate_50");
+    scoped_env e{{"STAND_IN_REAL", bin("gate_50")}, {"STAND_IN_N", "23"}};
+    const run_outcome ft =
+        stress({"--tools", tools.path, "--save", save_text.path, "-j", "3", "5", "3000", "30"});
+    const run_outcome fj = stress(
+        {"--json", "--tools", tools.path, "--save", save_json.path, "-j", "2", "5", "3000", "30"});
+    ASSERT_EQ(ft.exit_status, 1) << ft.out;
+    ASSERT_EQ(fj.exit_status, 1) << fj.out << fj.err;
+    const json f = json::parse(fj.out);
+    const json& fault = f["fault"];
+    const std::string round = std::to_string(fault["round"].get<uint64_t>());
+    EXPECT_EQ(f["rounds_run"], fault["round"]);
+    EXPECT_TRUE(has(ft.out, "stress: fault in round " + round +
+                                " (n = 23): " + fault["command"].get<std::string>() + "\n"))
+        << ft.out;
+    EXPECT_EQ(fault["n"], 23);
+    EXPECT_EQ(fault["reasons"], json({"the sums differ"}));
+    EXPECT_TRUE(has(ft.out, "\nfault: the sums differ\n"));
+    EXPECT_EQ(fault["saved"], save_json / ("stress-5-" + round + ".txt"));
+    EXPECT_EQ(slurp(fault["saved"]), slurp(save_text / ("stress-5-" + round + ".txt")));
+    // The rounds before the fault are counted.
+    EXPECT_EQ(f["accepted"]["gate_full"], fault["round"].get<uint64_t>() - 1);
+    std::istringstream lines(ft.out);
+    std::string line;
+    std::getline(lines, line);
+    ASSERT_EQ(fault["tools"].size(), 5u);
+    for (const json& t : fault["tools"]) {
+        ASSERT_TRUE(std::getline(lines, line));
+        const std::string name = t["tool"], expected = t["expected"], ended = t["ended"];
+        EXPECT_EQ(line.compare(0, 2 + name.size(), "  " + name), 0) << line;
+        EXPECT_TRUE(has(line, " expected " + expected)) << line;
+        EXPECT_TRUE(has(line, "  " + ended + "  ")) << line;
+        EXPECT_EQ(t["exit_status"], ended == "exit 0" ? json(0) : json(1)) << line;
+        EXPECT_TRUE(t["signal"].is_null());
+        EXPECT_FALSE(t["timed_out"].get<bool>());
+        if (expected == "refuse") {
+            EXPECT_EQ(t["out"], "");
+            EXPECT_TRUE(has(line, "err: " + t["err"].get<std::string>().substr(0, 30))) << line;
+            EXPECT_FALSE(t["expected_check"].get<std::string>().empty());
+        } else {
+            EXPECT_EQ(t["err_bytes"], 0);
+            EXPECT_TRUE(has(line, "out: " + t["out"].get<std::string>().substr(0, 1))) << line;
+        }
+    }
+    EXPECT_EQ(fault["tools"][3]["out"], "0\\n");  // the stand-in's wrong sum, escaped
+    EXPECT_EQ(fault["tools"][4]["expected"], "height");
+    EXPECT_TRUE(
+        has(ft.out, " expected height " + std::to_string(fault["tools"][4]["height"].get<int>())));
+}
+
 TEST(Stress, NonNumberFromTheOnlyAcceptingGateIsAFault) {
     scratch_dir tools, save;
     tools_with_stand_in(tools, "gate_full");
@@ -140,27 +247,29 @@ TEST(Stress, ClosedInputLostOutputAndMissingSaveDirectory) {
 
 TEST(Stress, SigtermStopsBetweenRounds) {
     scratch_dir d;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, (d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    const std::string path = bin("stress");
-    std::vector<std::string> args = {path, "-j", "2", "1", "100000000"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t pid = start_stress(d, {"-j", "2", "1", "100000000"});
     usleep(700 * 1000);
     kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
+    EXPECT_EQ(exit_status_of(pid), 143);
     const std::string out = slurp(d / "out");
     EXPECT_EQ(out.compare(0, 14, "stopped after "), 0) << out;
     EXPECT_TRUE(has(out, " rounds: no fault\n")) << out;
+}
+
+TEST(Stress, KilledWorkerIsAFailure) {
+    scratch_dir d;
+    const pid_t pid = start_stress(d, {"-j", "3", "1", "100000000"});
+    usleep(500 * 1000);
+    // The workers are stress's children; kill one of them.
+    std::istringstream children(
+        slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    pid_t worker = 0;
+    children >> worker;
+    ASSERT_GT(worker, 0);
+    kill(worker, SIGKILL);
+    EXPECT_EQ(exit_status_of(pid), 2);
+    EXPECT_EQ(slurp(d / "out"), "");
+    EXPECT_TRUE(has(slurp(d / "err"), " ended early (SIGKILL)\n")) << slurp(d / "err");
 }
 
 TEST(Stress, SmallSubtasksGetTheirShareAtALargeMaxn) {

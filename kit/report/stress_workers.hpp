@@ -1,0 +1,36 @@
+// Rounds on worker processes, taken in order: run_striped forks `workers` single-threaded
+// processes at once (call it before the process starts any thread); worker w runs rounds w,
+// w + W, w + 2W, ... and sends each round's message (any bytes, kept small) back through a pipe
+// of its own, and the calling process takes the messages in round order, so whatever it prints
+// is the same for every number of workers. Processes and not threads: starting programs from
+// many threads of one process contends in the kernel (the shared address space), separate
+// processes do not. A full pipe holds a worker back, so memory stays bounded however far
+// ahead one runs. Cost: `workers` forks plus one pipe read per round.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct striped_run {
+    enum class ending { done, refused, stopped, failed };
+    ending how = ending::done;
+    std::size_t taken = 0;  // take() calls that returned true
+    std::string error;      // failed: why, one line
+};
+
+// Runs work(i) for i = 0..count-1 on the workers and take(i, message) here in increasing i.
+// take() returning false ends the run (refused); so does *stop becoming non-zero (a signal
+// handler's flag; stopped), or a worker that dies, sends a broken message or none within
+// round_deadline seconds (failed, with the reason). At the end every worker is told to stop
+// (SIGTERM: it ends after its current round), given round_deadline seconds, then killed, and
+// reaped. work() runs in the child with SIGINT and SIGTERM caught, and must not touch standard
+// output; an exception from it ends the worker with its message on standard error.
+striped_run run_striped(std::size_t count,
+                        int workers,
+                        double round_deadline,
+                        const volatile sig_atomic_t* stop,
+                        const std::function<std::string(std::size_t)>& work,
+                        const std::function<bool(std::size_t, const std::string&)>& take);

@@ -61,7 +61,7 @@ std::string binary_error(uint64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    guard_standard_descriptors();
+    start_command();
     CLI::App app("Writes one seeded tree input to standard output.", "gen_tree");
     std::string family_arg, n_arg, seed_arg, labels_arg = "natural";
     app.add_option("FAMILY", family_arg, "the shape of the tree")->required();

@@ -17,7 +17,7 @@
 #include "publish.hpp"
 
 int main(int argc, char** argv) {
-    guard_standard_descriptors();
+    start_command();
     CLI::App app{
         "Runs solutions on a test set and judges them per subtask.\n"
         "Exit status: 0 all expectations met, 1 some not met, 2 usage or file error.",

@@ -475,9 +475,7 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    guard_standard_descriptors();
-    // A write beyond the file size limit fails with EFBIG and is reported, instead of killing.
-    signal(SIGXFSZ, SIG_IGN);
+    start_command();
     settings s;
     int status = 0;
     if (!parse_command_line(argc, argv, s, status)) return status;

@@ -7,8 +7,6 @@
 // a skipped entry or a stale answer), 2 a usage or file error, an unreadable test included.
 // Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
 // test. Verified by kit/report/tests/testset_report_test.cpp.
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -313,9 +311,7 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    guard_standard_descriptors();
-    // A write beyond the file size limit fails with EFBIG and is reported, instead of killing.
-    signal(SIGXFSZ, SIG_IGN);
+    start_command();
     settings s;
     int status = 0;
     if (!parse_command_line(argc, argv, s, status)) return status;

@@ -11,15 +11,11 @@
 namespace {
 
 std::string secs(double s) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", s);
-    return b;
+    return fixed_point(s, 2);
 }
 
 std::string secs3(double s) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", s);
-    return b;
+    return fixed_point(s, 3);
 }
 
 std::string points_text(double p) {

@@ -93,12 +93,6 @@ std::vector<std::string> tokens(const std::string& s) {
     return t;
 }
 
-std::string seconds_text(double s) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", s);
-    return b;
-}
-
 std::string mib_text(uint64_t bytes) {
     return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
@@ -226,10 +220,11 @@ run_verdict classify_run(const run_outcome& r,
                          bool by_rlimit) {
     if (!r.started) return {verdict::RTE, r.start_error};
     if (r.timed_out)
-        return {verdict::TLE, "killed at the wall deadline after " + seconds_text(r.wall_seconds) +
-                                  " s (CPU " + seconds_text(r.cpu_seconds) + " s)"};
+        return {verdict::TLE, "killed at the wall deadline after " +
+                                  fixed_point(r.wall_seconds, 2) + " s (CPU " +
+                                  fixed_point(r.cpu_seconds, 2) + " s)"};
     if (r.cpu_seconds > time_limit)
-        return {verdict::TLE, "CPU " + seconds_text(r.cpu_seconds) + " s"};
+        return {verdict::TLE, "CPU " + fixed_point(r.cpu_seconds, 2) + " s"};
     const bool abnormal = r.signal != 0 || r.exit_status != 0;
     if (oom_kills > 0) return {verdict::MLE, "killed by the memory limit"};
     if (peak_bytes > memory_limit_bytes) return {verdict::MLE, "peak " + mib_text(peak_bytes)};

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
+#include "process_runner.hpp"
 
 std::string own_directory(const char* argv0) {
     char buf[PATH_MAX];
@@ -107,4 +109,9 @@ bool tools_present(const char* command, const common_options& o) {
         }
     }
     return ok;
+}
+
+void start_command() {
+    guard_standard_descriptors();
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -6,6 +6,11 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+// What every kit command does first: standard descriptors that are closed are opened on
+// /dev/null (guard_standard_descriptors), and SIGXFSZ is ignored, so that a write beyond the
+// file-size limit fails with EFBIG and is reported instead of killing the command.
+void start_command();
+
 // The directory holding the running executable ("." when it cannot be found).
 std::string own_directory(const char* argv0);
 

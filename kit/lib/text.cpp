@@ -2,6 +2,8 @@
 // kit/lib/tests/kit_lib_test.cpp.
 #include "text.hpp"
 
+#include <cstdio>
+
 #include <cstring>
 
 namespace {
@@ -117,4 +119,10 @@ bool parse_decimal_u64(std::string_view s, uint64_t& v) {
     }
     v = a;
     return true;
+}
+
+std::string fixed_point(double v, int decimals) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
 }

@@ -21,3 +21,5 @@ uint64_t content_hash(std::string_view s);
 std::string error_text(int err);
 // A decimal unsigned 64-bit integer: digits only, at least one, no sign, no overflow.
 bool parse_decimal_u64(std::string_view s, uint64_t& v);
+// `v` with `decimals` digits after the point ("0.50" for 0.5 and 2).
+std::string fixed_point(double v, int decimals);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,5 +74,19 @@ inline void tools_with_stand_in(const scratch_dir& d, const std::string& replace
     for (const std::string& t : tools)
         fs::create_symlink(t == replaced ? bin("stand_in_gate") : bin(t), d / t);
 }
+
+// Sets environment variables of this process (and so of the commands it runs) for a scope.
+struct scoped_env {
+    std::vector<std::string> names;
+    scoped_env(std::initializer_list<std::pair<const char*, std::string>> vars) {
+        for (const auto& v : vars) {
+            setenv(v.first, v.second.c_str(), 1);
+            names.push_back(v.first);
+        }
+    }
+    ~scoped_env() {
+        for (const std::string& n : names) unsetenv(n.c_str());
+    }
+};
 
 }  // namespace kit_test

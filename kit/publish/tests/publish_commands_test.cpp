@@ -485,6 +485,10 @@ std::vector<std::string> judge_args(const test_set& ts,
 // judge's document and its table: the cells, the points, the failed runs, the expectations,
 // the summary's counts of runs; and the runs themselves: gate_500 is RTE exactly on n > 500.
 TEST(judge_json_command, agrees_with_the_table) {
+#if defined(SOLUTIONS_SANITIZED)
+    GTEST_SKIP() << "the tools used as solutions are sanitized and cannot start under judge's "
+                    "address-space limit";
+#endif
     test_set ts;
     const run_outcome table = judge(judge_args(ts, {}));
     const run_outcome as_json = judge(judge_args(ts, {"--json"}));
@@ -587,6 +591,10 @@ TEST(judge_json_command, agrees_with_the_table) {
 
 // An expectation not met: status 1 both ways, with the same reason.
 TEST(judge_json_command, an_unmet_expectation_reads_the_same) {
+#if defined(SOLUTIONS_SANITIZED)
+    GTEST_SKIP() << "the tools used as solutions are sanitized and cannot start under judge's "
+                    "address-space limit";
+#endif
     test_set ts;
     const std::vector<std::string> wrong = {"--expect", "gate_500=full,500,50"};
     const run_outcome table = judge(judge_args(ts, {}, wrong));
@@ -605,6 +613,10 @@ TEST(judge_json_command, an_unmet_expectation_reads_the_same) {
 
 // judge's page: the report's page with the solution table, written beside --json.
 TEST(html_command, judge_page_holds_the_solutions) {
+#if defined(SOLUTIONS_SANITIZED)
+    GTEST_SKIP() << "the tools used as solutions are sanitized and cannot start under judge's "
+                    "address-space limit";
+#endif
     test_set ts;
     scratch_dir out;
     const std::string page = out / "judge.html";
@@ -626,6 +638,10 @@ TEST(html_command, judge_page_holds_the_solutions) {
 // nothing is loaded. Runs only in the browser-labelled run of this program.
 TEST(published_pages_in_browser, render_with_their_svgs) {
     if (!std::getenv("PUBLISH_BROWSER_RUN")) GTEST_SKIP() << "run by the browser-labelled test";
+#if defined(SOLUTIONS_SANITIZED)
+    GTEST_SKIP() << "the tools used as solutions are sanitized and cannot start under judge's "
+                    "address-space limit";
+#endif
     const std::string chromium = PUBLISH_CHROMIUM;
     if (chromium.empty() || !fs::exists(chromium))
         GTEST_SKIP() << "browser test skipped: no chromium found";

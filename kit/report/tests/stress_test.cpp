@@ -32,19 +32,6 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-struct scoped_env {
-    std::vector<std::string> names;
-    scoped_env(std::initializer_list<std::pair<const char*, std::string>> vars) {
-        for (const auto& v : vars) {
-            setenv(v.first, v.second.c_str(), 1);
-            names.push_back(v.first);
-        }
-    }
-    ~scoped_env() {
-        for (const std::string& n : names) unsetenv(n.c_str());
-    }
-};
-
 // Starts stress with `args` in the background, its standard output and error going to files
 // in `d`; returns its pid.
 pid_t start_stress(const scratch_dir& d, const std::vector<std::string>& args) {

@@ -56,20 +56,6 @@ void copy_fixture(const scratch_dir& d, const std::set<std::string>& leave_out =
     }
 }
 
-// Sets an environment variable of this process (and so of the commands it runs) for a scope.
-struct scoped_env {
-    std::vector<std::string> names;
-    scoped_env(std::initializer_list<std::pair<const char*, std::string>> vars) {
-        for (const auto& v : vars) {
-            setenv(v.first, v.second.c_str(), 1);
-            names.push_back(v.first);
-        }
-    }
-    ~scoped_env() {
-        for (const std::string& n : names) unsetenv(n.c_str());
-    }
-};
-
 const char fixture_report[] =
     R"(test             n   height  subtasks            sum    check     notes
 1-star           5   1       full 500 50         45     ok

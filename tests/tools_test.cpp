@@ -282,8 +282,12 @@ TEST(Tools, SixteenKibStackGivesTheSameOutput) {
         to_input(generated_tree("binary", 65535, 7)),
         "3 1 x",
     };
+    // The kernel shifts the top of the stack by up to 8 KiB at random, and the environment lies
+    // on it too, so that even an empty static program fails now and then at 16 KiB: the runs go
+    // without either, and the tools' own use of the stack is what is measured.
     process_options small;
     small.stack_bytes = 16 << 10;
+    small.fixed_layout = true;
     for (const std::string& tool : all_tools()) {
         for (const std::string& input : inputs) {
             const process_result want = run_process(tool_path(tool), input);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "gate_table.hpp"
 #include "jobs.hpp"
@@ -86,13 +85,6 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-std::vector<std::string> tokens(const std::string& s) {
-    std::vector<std::string> t;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) t.push_back(w);
-    return t;
-}
-
 std::string mib_text(uint64_t bytes) {
     return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
@@ -131,7 +123,7 @@ std::string expected_answer(const std::string& dir,
         notes.push_back(error + "; judged by gate_full's answer");
         return computed;
     }
-    const std::vector<std::string> w = tokens(content);
+    const std::vector<std::string> w = words_of(content);
     const std::string given = w.size() == 1 ? w[0] : "";
     if (given != computed)
         notes.push_back(answer + " says " + (given.empty() ? shortened(content, 30) : given) +
@@ -238,7 +230,7 @@ run_verdict classify_run(const run_outcome& r,
                 "output limit (more than " + std::to_string(r.out.size() >> 10) + " KiB)"};
     if (r.signal != 0) return {verdict::RTE, signal_name(r.signal)};
     if (r.exit_status != 0) return {verdict::RTE, "exit " + std::to_string(r.exit_status)};
-    const std::vector<std::string> w = tokens(r.out);
+    const std::vector<std::string> w = words_of(r.out);
     if (w.size() == 1 && w[0] == expected) return {verdict::AC, ""};
     const std::string got = w.empty()       ? "no output"
                             : w.size() == 1 ? shortened(w[0], 40)

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
@@ -68,20 +67,13 @@ bool is_integer(const std::string& s) {
     return true;
 }
 
-std::vector<std::string> tokens(const std::string& s) {
-    std::vector<std::string> t;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) t.push_back(w);
-    return t;
-}
-
 // Runs the reference and the solution on `input` and compares them.
 tree_check check_input(const stress_context& c, const std::string& input) {
     tree_check k;
     run_options ref_limits;
     ref_limits.wall_seconds = 120;
     const run_outcome ref = run_program({c.reference}, input, ref_limits);
-    const std::vector<std::string> rw = tokens(ref.out);
+    const std::vector<std::string> rw = words_of(ref.out);
     if (!ref.started || ref.timed_out || ref.signal || ref.exit_status != 0 || rw.size() != 1) {
         k.reference_error = how_it_ended(ref, ref_limits) +
                             (ref.err.empty() ? "" : ": " + shortened(first_line(ref.err), 100));
@@ -94,7 +86,7 @@ tree_check check_input(const stress_context& c, const std::string& input) {
     limits.wall_seconds = c.time_limit;
     limits.cpu_seconds = c.time_limit;
     const run_outcome r = run_program({c.solution}, input, limits);
-    const std::vector<std::string> w = tokens(r.out);
+    const std::vector<std::string> w = words_of(r.out);
     if (r.timed_out || r.cpu_seconds > c.time_limit) {
         k.kind = fault_kind::time_out;
         char cpu[48];

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -136,6 +137,7 @@ struct fork_plan {
     rlim_t cpu = 0, memory = 0, stack = 0;
     bool limit_file_size = false;  // a file-size limit of 0 is one too
     rlim_t file_size = 0;
+    bool fixed_layout = false;
 };
 
 // The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
@@ -156,7 +158,13 @@ struct fork_plan {
     }
     if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2))
         child_fail(report_fd, child_step::exec);
-    execv(plan.argv[0], plan.argv);
+    if (plan.fixed_layout) {
+        char* const no_environment[] = {nullptr};
+        personality(ADDR_NO_RANDOMIZE);
+        execve(plan.argv[0], plan.argv, no_environment);
+    } else {
+        execv(plan.argv[0], plan.argv);
+    }
     child_fail(report_fd, child_step::exec);
 }
 
@@ -355,7 +363,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     const bool use_fork = limits.cpu_seconds > 0 || limits.stack_bytes > 0 ||
                           limits.file_size_bytes.has_value() || !limits.cgroup_dir.empty() ||
-                          (limits.memory_bytes > 0 && limits.cgroup_dir.empty());
+                          (limits.memory_bytes > 0 && limits.cgroup_dir.empty()) ||
+                          limits.fixed_layout;
     pid_t pid;
     if (use_fork) {
         fork_plan plan;
@@ -368,6 +377,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
         plan.stack = static_cast<rlim_t>(limits.stack_bytes);
         plan.limit_file_size = limits.file_size_bytes.has_value();
         plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
+        plan.fixed_layout = limits.fixed_layout;
         pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);

@@ -38,8 +38,12 @@ struct run_options {
     std::size_t capture_bytes = std::size_t{64} << 10;  // kept of each of stdout and stderr
     std::string cgroup_dir;  // "": none; else the child joins this cgroup before exec
     std::optional<uint64_t> file_size_bytes;  // RLIMIT_FSIZE; none when empty (0 is a limit)
-    int in_fd = -1;                           // with stdin_source::descriptor
-    int out_fd = -1;                          // with stdout_target::descriptor
+    // The child starts with an empty environment and without address-space randomisation, so
+    // that the stack its start-up takes is the same on every run (for tests of small stacks:
+    // the kernel otherwise shifts the stack's top by up to 8 KiB at random).
+    bool fixed_layout = false;
+    int in_fd = -1;   // with stdin_source::descriptor
+    int out_fd = -1;  // with stdout_target::descriptor
     int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty
 };
 

@@ -2,6 +2,7 @@
 // kit/lib/tests/kit_lib_test.cpp.
 #include "text.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 #include <cstring>
@@ -125,4 +126,16 @@ std::string fixed_point(double v, int decimals) {
     char b[64];
     std::snprintf(b, sizeof b, "%.*f", decimals, v);
     return b;
+}
+
+std::vector<std::string> words_of(std::string_view s) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i == s.size()) return words;
+        const std::size_t start = i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        words.emplace_back(s.substr(start, i - start));
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `s` with control characters, backslashes and bytes from 0x7f up as \n, \t, \\, \xNN.
 std::string escaped(std::string_view s);
@@ -23,3 +24,5 @@ std::string error_text(int err);
 bool parse_decimal_u64(std::string_view s, uint64_t& v);
 // `v` with `decimals` digits after the point ("0.50" for 0.5 and 2).
 std::string fixed_point(double v, int decimals);
+// The words of `s`: its runs of bytes that are not white space, in order.
+std::vector<std::string> words_of(std::string_view s);

@@ -61,6 +61,7 @@ process_result run(const std::string& path,
     run_options o;
     o.wall_seconds = opt.timeout_seconds;
     o.stack_bytes = static_cast<uint64_t>(opt.stack_bytes);
+    o.fixed_layout = opt.fixed_layout;
     o.capture_bytes = capture_limit;
     if (opt.in == stdin_mode::closed) {
         o.in = stdin_source::closed;
@@ -127,8 +128,14 @@ process_result run_process_on_file(const std::string& path,
 std::vector<process_result> run_processes(const std::vector<std::string>& paths,
                                           const std::string& input,
                                           const process_options& opt) {
-    // One thread each; the runner is safe to call from several at once.
     std::vector<process_result> results(paths.size());
+#if defined(TREE_TOOLS_EMULATED)
+    // Under a user-mode emulator a fork from a process with several threads can hang in the
+    // emulator's own locks: one after another there.
+    for (std::size_t i = 0; i < paths.size(); ++i) results[i] = run(paths[i], -1, input, opt);
+    return results;
+#endif
+    // One thread each; the runner is safe to call from several at once.
     std::vector<std::thread> threads;
     threads.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i)

@@ -22,6 +22,7 @@ struct process_options {
     long stack_bytes = 8L << 20;  // the default 8 MiB stack
     long file_size_bytes = -1;    // RLIMIT_FSIZE for the files the child writes; -1: none
     int timeout_seconds = 20;     // then the child is killed and reported as SIGALRM
+    bool fixed_layout = false;    // no environment, no address-space randomisation
 };
 
 struct process_result {

@@ -41,7 +41,7 @@ int64_t run_counter(const counter& c, const tree& t) {
     return c.count(view);
 }
 
-TEST(Counters, SpecExamples) {
+TEST(Counters, WorkedExamples) {
     struct example {
         tree t;
         int64_t sum;

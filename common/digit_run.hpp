@@ -1,6 +1,6 @@
 // The value of a short run of decimal digits, taken 8 bytes at a time without a branch per digit,
-// and the common case of a formatted read built on it: white space, then 1 to 7 digits. O(1) but
-// for the white space skipped.
+// the white space a formatted read skips, and the common case of a formatted read built on them:
+// white space, then 1 to 7 digits. O(1) but for the white space skipped.
 // Verified: matches a digit-by-digit reading for every run of 0 to 8 digits with every byte
 // value after it, and on random bytes (digit_run_test); the reader built on it matches
 // std::istringstream (input_reader_test, the reader's fuzz target and its corpus replay).
@@ -8,6 +8,11 @@
 
 #include <cstdint>
 #include <cstring>
+
+// The white space of `std::cin >>`: blank, or one of \t \n \v \f \r (9 to 13).
+inline bool is_input_space(char c) {
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+}
 
 // The value of the digits in the top bytes of v, one digit value (0 to 9) a byte, most
 // significant first, with zero bytes below them (as leading zeros): pairs, quads, then the
@@ -61,7 +66,7 @@ unsigned short_digit_run(const char* p, uint32_t& value) {
 template <bool one_digit_first = false>
 inline bool short_number(const char*& p, const char* end, uint32_t& value) {
     const char* q = p;
-    while (*q == ' ' || static_cast<unsigned>(*q - '\t') <= '\r' - '\t') ++q;
+    while (is_input_space(*q)) ++q;
     const unsigned len = short_digit_run<one_digit_first>(q, value);
     if (len == 0 || q + len == end) return false;
     p = q + len;

@@ -68,6 +68,13 @@ constexpr int gate_count = static_cast<int>(sizeof gate_table / sizeof gate_tabl
 // The tool that prints a tree's height, run beside the gates by the kit.
 constexpr const char* probe_name = "height_probe";
 
+// The largest bound of any gate: a tree above it is refused by every gate.
+constexpr int64_t largest_gate_bound() {
+    int64_t b = 0;
+    for (const gate_constants& g : gate_table) b = g.bound > b ? g.bound : b;
+    return b;
+}
+
 // The largest perfect binary tree with at most `bound` nodes: 2^(d+1) - 1.
 constexpr int64_t largest_perfect_binary(int64_t bound) {
     int64_t m = 1;

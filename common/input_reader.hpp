@@ -83,7 +83,6 @@ private:
     // value does not fit in Int.
     static constexpr int64_t max_digits = std::numeric_limits<Int>::digits10 + 1;
 
-    static bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= 4; }
     static unsigned digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
     // Kept out of line: inlined into a read loop, it slows the loop's common case.
@@ -121,7 +120,7 @@ private:
     void skip_space() {
         for (;;) {
             char* q = pos_;  // a local cursor: a store through char* could otherwise alias pos_
-            while (is_space(static_cast<unsigned char>(*q))) ++q;
+            while (is_input_space(*q)) ++q;
             pos_ = q;
             if (q != end_ || !refill()) return;
         }

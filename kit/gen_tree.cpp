@@ -13,10 +13,6 @@
 
 namespace {
 
-const char families_text[] =
-    "chain, star, random, elongated:T, caterpillar, broom, binary, uniform";
-const char labellings_text[] = "natural, random, bfs, dfs, reverse";
-
 const char footer[] =
     "FAMILY  chain | star | random | elongated:T | caterpillar | broom | binary | uniform\n"
     "        (elongated:T: each parent the latest (T > 0) or earliest (T < 0) of |T| + 1\n"
@@ -29,8 +25,7 @@ const char footer[] =
 constexpr double slow_steps = 2e9;
 
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "gen_tree: %s\nRun with --help for more information.\n", what.c_str());
-    return 2;
+    return report_usage_error("gen_tree", what);
 }
 
 // Why `s` is no family, naming what is accepted.
@@ -41,7 +36,7 @@ std::string family_error(const std::string& s) {
     if (s.compare(0, prefix.size() + 1, prefix + ":") == 0)
         return "T in '" + s + "' must be an integer with |T| <= 1000000, such as elongated:3 " +
                "or elongated:-3";
-    return "unknown family '" + s + "'; the families are " + families_text;
+    return "unknown family '" + s + "'; the families are " + family_list();
 }
 
 // "N must be 2^(d+1) - 1, such as 63 or 127": the sizes of perfect binary trees nearest to n
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
     labelling l = labelling::natural;
     if (!parse_labelling(labels_arg, l))
         return usage_error("unknown labelling '" + labels_arg + "'; the labellings are " +
-                           labellings_text);
+                           labelling_list());
     const double steps = static_cast<double>(f.t < 0 ? -f.t : f.t) * static_cast<double>(n);
     if (f.f == family::elongated && steps > slow_steps)
         std::fprintf(stderr,

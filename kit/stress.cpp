@@ -59,47 +59,15 @@ void catch_stop_signals() {
 struct settings {
     common_options common;
     std::string save_dir = ".";
-    uint64_t seed = 0;
     uint64_t rounds = 0;
-    uint32_t max_n = 100;
-    uint32_t min_n = 1;
     std::vector<std::string> families, labels;
-    round_space space;
+    round_space space;  // SEED, --min-n and MAXN go straight into it
     std::string solution, reference;
     double time_limit = 2, shrink_time = 60;
     bool json = false;
 };
 
 using json = nlohmann::ordered_json;
-
-// Height and perfect-binary shape of a tree rooted at node 1, by a breadth-first walk. O(n).
-void shape_of(const parents& par, int64_t& height, bool& perfect) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    std::vector<uint32_t> first(n + 2, 0), kids(n), depth(n + 1, 0), queue(n);
-    for (uint32_t u = 2; u <= n; ++u) ++first[par[u] + 1];
-    for (uint32_t v = 1; v <= n + 1; ++v) first[v] += first[v - 1];
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (uint32_t u = 2; u <= n; ++u) kids[fill[par[u]]++] = u;
-    height = 0;
-    perfect = true;
-    int64_t leaf_depth = -1;
-    queue[0] = 1;
-    uint32_t tail = 1;
-    for (uint32_t head = 0; head < tail; ++head) {
-        const uint32_t v = queue[head];
-        const uint32_t c = first[v + 1] - first[v];
-        if (c != 0 && c != 2) perfect = false;
-        if (c == 0) {
-            if (leaf_depth < 0) leaf_depth = depth[v];
-            if (leaf_depth != depth[v]) perfect = false;
-        }
-        height = std::max<int64_t>(height, depth[v]);
-        for (uint32_t i = first[v]; i < first[v + 1]; ++i) {
-            depth[kids[i]] = depth[v] + 1;
-            queue[tail++] = kids[i];
-        }
-    }
-}
 
 // A round's outcome as a worker sends it: "A" and one '0' or '1' per gate (accepted), or "F"
 // and the fault as JSON: {"report": the lines the text output prints, "fault": the fault's
@@ -117,7 +85,7 @@ std::string run_round(const settings& s, uint64_t round) {
     const parents par = make_tree(sr.family, sr.n, sr.tree_seed, sr.labels);
     int64_t height = 0;
     bool perfect = false;
-    shape_of(par, height, perfect);
+    tree_shape(par, height, perfect);
     const std::string input = tree_text(par);
     run_options limits;
     limits.wall_seconds = s.common.timeout;
@@ -225,17 +193,18 @@ std::string run_round(const settings& s, uint64_t round) {
 }
 
 std::string range_text(const settings& s) {
-    return s.min_n > 1 ? std::to_string(s.min_n) + " <= n <= " + std::to_string(s.max_n)
-                       : "n <= " + std::to_string(s.max_n);
+    return s.space.min_n > 1
+               ? std::to_string(s.space.min_n) + " <= n <= " + std::to_string(s.space.max_n)
+               : "n <= " + std::to_string(s.space.max_n);
 }
 
 // The --json document's head: the run's settings.
 json settings_json(const settings& s) {
     json d;
-    d["seed"] = s.seed;
+    d["seed"] = s.space.seed;
     d["rounds"] = s.rounds;
-    d["min_n"] = s.min_n;
-    d["max_n"] = s.max_n;
+    d["min_n"] = s.space.min_n;
+    d["max_n"] = s.space.max_n;
     json families = nullptr, labels = nullptr;  // null: every one
     for (const family_choice& f : s.space.families) families.push_back(family_name(f));
     for (labelling l : s.space.labellings) labels.push_back(labelling_name(l));
@@ -299,8 +268,8 @@ int run_rounds(const settings& s) {
         // The fault is out before the file is written: a save that fails loses nothing.
         const bool shown = s.json || print(message["report"].get<std::string>(), error);
         const stress_round sr = draw_round(s.space, round);
-        const std::string path =
-            s.save_dir + "/stress-" + std::to_string(s.seed) + "-" + std::to_string(round) + ".txt";
+        const std::string path = s.save_dir + "/stress-" + std::to_string(s.space.seed) + "-" +
+                                 std::to_string(round) + ".txt";
         std::string save_error;
         const bool saved = replace_file(
             path, tree_text(make_tree(sr.family, sr.n, sr.tree_seed, sr.labels)), save_error);
@@ -328,7 +297,8 @@ int run_rounds(const settings& s) {
         return 128 + static_cast<int>(stop_signal);
     }
     std::string line = "stress: " + std::to_string(s.rounds) + " rounds (seed " +
-                       std::to_string(s.seed) + ", " + range_text(s) + "), no fault; accepted by";
+                       std::to_string(s.space.seed) + ", " + range_text(s) +
+                       "), no fault; accepted by";
     for (int g = 0; g < gate_count; ++g)
         line += std::string(g == 0 ? " " : ", ") + gate_table[g].name + " " +
                 std::to_string(accepted[g]);
@@ -340,60 +310,47 @@ int run_rounds(const settings& s) {
 }
 
 bool usage_error(const std::string& what, int& status) {
-    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command, what.c_str());
-    status = 2;
+    status = report_usage_error(command, what);
     return false;
 }
 
 // Turns the family and labelling names into the round space and checks what CLI11 cannot:
 // the names, min-n against MAXN, a binary-only draw with no perfect size in range, --save.
 bool check_settings(settings& s, int& status) {
-    std::string names;
-    for (const char* f :
-         {"chain", "star", "random", "elongated:T", "caterpillar", "broom", "binary", "uniform"})
-        names += (names.empty() ? "" : ", ") + std::string(f);
     for (const std::string& f : s.families) {
         family_choice c;
         if (!parse_family(f, c))
-            return usage_error("--families: unknown family '" + escaped(f) + "'; accepted: " +
-                                   names + " (|T| <= " + std::to_string(max_elongation) + ")",
+            return usage_error("--families: unknown family '" + escaped(f) +
+                                   "'; accepted: " + family_list() +
+                                   " (|T| <= " + std::to_string(max_elongation) + ")",
                                status);
         s.space.families.push_back(c);
     }
     for (const std::string& l : s.labels) {
         labelling c;
-        if (!parse_labelling(l, c)) {
-            std::string all;
-            for (labelling x : all_labellings)
-                all += (all.empty() ? "" : ", ") + std::string(labelling_name(x));
-            return usage_error("--labels: unknown labelling '" + escaped(l) + "'; accepted: " + all,
-                               status);
-        }
+        if (!parse_labelling(l, c))
+            return usage_error(
+                "--labels: unknown labelling '" + escaped(l) + "'; accepted: " + labelling_list(),
+                status);
         s.space.labellings.push_back(c);
     }
-    if (s.min_n > s.max_n)
-        return usage_error(
-            "--min-n " + std::to_string(s.min_n) + " is above MAXN " + std::to_string(s.max_n),
-            status);
+    if (s.space.min_n > s.space.max_n)
+        return usage_error("--min-n " + std::to_string(s.space.min_n) + " is above MAXN " +
+                               std::to_string(s.space.max_n),
+                           status);
     bool only_binary = !s.space.families.empty();
     for (const family_choice& f : s.space.families)
         only_binary = only_binary && f.f == family::binary;
-    bool perfect_fits = false;
-    for (uint64_t m = 1; m <= s.max_n; m = 2 * m + 1) perfect_fits = perfect_fits || m >= s.min_n;
-    if (only_binary && !perfect_fits)
+    if (only_binary && largest_perfect_binary(s.space.max_n) < s.space.min_n)
         return usage_error("--families binary: no perfect binary size 2^(d+1) - 1 lies in " +
-                               std::to_string(s.min_n) + ".." + std::to_string(s.max_n),
+                               std::to_string(s.space.min_n) + ".." + std::to_string(s.space.max_n),
                            status);
-    s.space.seed = s.seed;
-    s.space.min_n = s.min_n;
-    s.space.max_n = s.max_n;
-    int64_t largest = 0;
-    for (const gate_constants& g : gate_table) largest = std::max(largest, g.bound);
-    if (s.max_n > largest)
+    const int64_t largest = largest_gate_bound();
+    if (s.space.max_n > largest)
         std::fprintf(stderr,
                      "%s: warning: MAXN %u is above %lld, the largest bound of the gates; every "
                      "gate refuses the trees above it\n",
-                     command, s.max_n, static_cast<long long>(largest));
+                     command, s.space.max_n, static_cast<long long>(largest));
     struct stat st;
     if (stat(s.save_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "%s: --save %s is not a directory\n", command,
@@ -423,7 +380,7 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
     app.add_option("--save", s.save_dir,
                    "where a failing input is saved (default: the current directory)")
         ->type_name("DIR");
-    app.add_option("--min-n", s.min_n, "the smallest n drawn (default 1)")
+    app.add_option("--min-n", s.space.min_n, "the smallest n drawn (default 1)")
         ->type_name("N")
         ->check(CLI::Range(uint32_t{1}, max_nodes));
     app.add_option("--families", s.families,
@@ -457,11 +414,11 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str()
         ->needs(solution);
-    app.add_option("SEED", s.seed, "decimal unsigned 64-bit integer")->required();
+    app.add_option("SEED", s.space.seed, "decimal unsigned 64-bit integer")->required();
     app.add_option("ROUNDS", s.rounds, "number of rounds, at least 1")
         ->required()
         ->check(CLI::Range(uint64_t{1}, UINT64_MAX));
-    app.add_option("MAXN", s.max_n, "the largest n drawn, 1.." + std::to_string(max_nodes))
+    app.add_option("MAXN", s.space.max_n, "the largest n drawn, 1.." + std::to_string(max_nodes))
         ->check(CLI::Range(uint32_t{1}, max_nodes));
     if (!parse_options(app, argc, argv, status)) return false;
     if (!check_settings(s, status)) return false;

@@ -300,7 +300,6 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         status = 2;
         return false;
     }
-    if (s.common.jobs <= 0) s.common.jobs = all_cores();
     if (!tools_present(command, s.common)) {
         status = 2;
         return false;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "cli.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
 #include "judge.hpp"
@@ -132,16 +133,11 @@ std::string expected_answer(const std::string& dir,
 }
 
 bool executable_file(const std::string& path, std::string& error) {
+    if (is_executable_file(path)) return true;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = "cannot run " + path + ": " + error_text(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-        error = path + " is not an executable file";
-        return false;
-    }
-    return true;
+    error = ::stat(path.c_str(), &st) != 0 ? "cannot run " + path + ": " + error_text(errno)
+                                           : path + " is not an executable file";
+    return false;
 }
 
 }  // namespace

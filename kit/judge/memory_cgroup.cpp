@@ -9,11 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "text.hpp"
 
 namespace {
 
@@ -30,22 +31,21 @@ bool read_small(const std::string& path, std::string& text) {
 bool write_control(const std::string& path, const std::string& text, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = "cannot open " + path + ": " + error_text(errno);
         return false;
     }
     const ssize_t w = ::write(fd, text.data(), text.size());
     const int e = errno;
     ::close(fd);
     if (w != static_cast<ssize_t>(text.size())) {
-        error = "cannot write " + text + " to " + path + ": " + std::strerror(w < 0 ? e : EIO);
+        error = "cannot write " + text + " to " + path + ": " + error_text(w < 0 ? e : EIO);
         return false;
     }
     return true;
 }
 
 bool has_word(const std::string& text, const std::string& word) {
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
+    for (const std::string& w : words_of(text))
         if (w == word) return true;
     return false;
 }
@@ -114,7 +114,7 @@ bool memory_cgroups::open(std::string& why) {
     }
     const std::string base = own + "/kit-judge-" + std::to_string(::getpid());
     if (::mkdir(base.c_str(), 0755) != 0) {
-        why = "cannot make " + base + ": " + std::strerror(errno);
+        why = "cannot make " + base + ": " + error_text(errno);
         return false;
     }
     if (!write_control(base + "/cgroup.subtree_control", "+memory", error)) {
@@ -143,7 +143,7 @@ std::string memory_cgroups::make_run_group(uint64_t limit_bytes, std::string& er
     }
     const std::string dir = base_ + "/run-" + std::to_string(k);
     if (::mkdir(dir.c_str(), 0755) != 0) {
-        error = "cannot make " + dir + ": " + std::strerror(errno);
+        error = "cannot make " + dir + ": " + error_text(errno);
         return "";
     }
     if (!write_control(dir + "/memory.max", std::to_string(limit_bytes), error)) {

@@ -8,7 +8,6 @@
 #include "solution_stress.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
@@ -89,9 +89,8 @@ tree_check check_input(const stress_context& c, const std::string& input) {
     const std::vector<std::string> w = words_of(r.out);
     if (r.timed_out || r.cpu_seconds > c.time_limit) {
         k.kind = fault_kind::time_out;
-        char cpu[48];
-        std::snprintf(cpu, sizeof cpu, "CPU %.2f s", r.cpu_seconds);
-        k.actual = r.timed_out ? how_it_ended(r, limits) : cpu;
+        k.actual =
+            r.timed_out ? how_it_ended(r, limits) : "CPU " + fixed_point(r.cpu_seconds, 2) + " s";
     } else if (!r.started || r.signal || r.exit_status != 0) {
         k.kind = fault_kind::crash;
         k.actual = how_it_ended(r, limits) +
@@ -105,12 +104,6 @@ tree_check check_input(const stress_context& c, const std::string& input) {
     }
     if (k.kind == fault_kind::none) k.actual = w[0];
     return k;
-}
-
-bool executable(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
 }
 
 // The reference's path and the name it is shown by; false with `error`.
@@ -131,7 +124,7 @@ bool pick_reference(const solution_stress_options& o,
     path = name;
     for (int g = 0; g < gate_count; ++g)
         if (name == gate_table[g].name) path = o.tools_dir + "/" + name;
-    if (!executable(path)) {
+    if (!is_executable_file(path)) {
         error = "--reference " + name + ": " + path +
                 " is not an executable file (a gate's name, or a path)";
         return false;
@@ -166,7 +159,7 @@ int run_solution_stress(const solution_stress_options& o) {
     c.solution = o.solution;
     c.time_limit = o.time_limit;
     std::string error;
-    if (!executable(o.solution)) {
+    if (!is_executable_file(o.solution)) {
         std::fprintf(stderr, "stress: --solution %s is not an executable file\n",
                      o.solution.c_str());
         return 2;

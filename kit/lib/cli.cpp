@@ -76,9 +76,7 @@ bool parse_options(CLI::App& app, int argc, char** argv, int& status) {
             const std::string unknown = unknown_option(app, argc, argv);
             if (!unknown.empty()) message = "unknown option " + unknown;
         }
-        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n",
-                     app.get_name().c_str(), message.c_str());
-        status = 2;
+        status = report_usage_error(app.get_name(), message);
         return false;
     }
     std::fputs(app.help().c_str(), stdout);
@@ -92,6 +90,17 @@ bool parse_options(CLI::App& app, int argc, char** argv, int& status) {
     return false;
 }
 
+int report_usage_error(const std::string& command, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command.c_str(),
+                 what.c_str());
+    return 2;
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 bool tools_present(const char* command, const common_options& o) {
     std::vector<std::string> names;
     for (const gate_constants& g : gate_table) names.push_back(g.name);
@@ -99,9 +108,7 @@ bool tools_present(const char* command, const common_options& o) {
     bool ok = true;
     for (const std::string& name : names) {
         const std::string path = o.tools + "/" + name;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            access(path.c_str(), X_OK) != 0) {
+        if (!is_executable_file(path)) {
             std::fprintf(stderr,
                          "%s: %s is not an executable (set the tools' directory with --tools)\n",
                          command, path.c_str());

@@ -28,6 +28,13 @@ void add_common_options(CLI::App& app, common_options& o, const char* argv0);
 // command should go on.
 bool parse_options(CLI::App& app, int argc, char** argv, int& status);
 
+// Prints "COMMAND: what is wrong" and the pointer to --help on standard error, for an argument
+// that parsed but that the command refuses; returns 2, the status of a usage error.
+int report_usage_error(const std::string& command, const std::string& what);
+
+// True when `path` names a regular file this process may execute.
+bool is_executable_file(const std::string& path);
+
 // Checks that every tool of the gate table and the probe is an executable in o.tools; false
 // with a message on standard error otherwise.
 bool tools_present(const char* command, const common_options& o);

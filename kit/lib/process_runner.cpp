@@ -361,10 +361,9 @@ run_outcome run_program(const std::vector<std::string>& argv,
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
-    const bool use_fork = limits.cpu_seconds > 0 || limits.stack_bytes > 0 ||
-                          limits.file_size_bytes.has_value() || !limits.cgroup_dir.empty() ||
-                          (limits.memory_bytes > 0 && limits.cgroup_dir.empty()) ||
-                          limits.fixed_layout;
+    const bool use_fork = limits.cpu_seconds > 0 || limits.memory_bytes > 0 ||
+                          limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
+                          !limits.cgroup_dir.empty() || limits.fixed_layout;
     pid_t pid;
     if (use_fork) {
         fork_plan plan;
@@ -401,17 +400,12 @@ run_outcome run_program(const std::vector<std::string>& argv,
     constexpr std::size_t buf_size = std::size_t{64} << 10;
     const std::unique_ptr<char[]> buf(new char[buf_size]);
     std::size_t fed = 0;
-    bool ended = false;
     // How long one wait lasts while nothing happens: short at first (most children are quick),
     // growing so that a long quiet child costs few wake-ups.
     std::chrono::microseconds nap{50};
     constexpr std::chrono::microseconds longest_nap{20000};
 
-    while (!ended) {
-        if (has_ended(pid)) {
-            ended = true;
-            break;
-        }
+    while (!has_ended(pid)) {
         const auto now = steady::now();
         if (has_deadline && now >= deadline) {
             r.timed_out = true;

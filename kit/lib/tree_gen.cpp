@@ -1,6 +1,6 @@
 // The tree families, labellings and output of the generator (see tree_gen.hpp). O(N) time
 // and memory, elongated:T O(N * |T|) time; no recursion. Verified by
-// kit/tests/gen_tree_test.cpp.
+// kit/lib/tests/gen_tree_test.cpp.
 #include "tree_gen.hpp"
 
 #include <algorithm>
@@ -154,17 +154,18 @@ uint64_t rng::below(uint64_t k) {
 const labelling all_labellings[5] = {labelling::natural, labelling::random, labelling::bfs,
                                      labelling::dfs, labelling::reverse};
 
+namespace {
+
+const family all_families[] = {family::chain,     family::star,        family::random,
+                               family::elongated, family::caterpillar, family::broom,
+                               family::binary,    family::uniform};
+
+}  // namespace
+
 bool parse_family(const std::string& s, family_choice& f) {
-    static const struct {
-        const char* name;
-        family f;
-    } plain[] = {{"chain", family::chain},    {"star", family::star},
-                 {"random", family::random},  {"caterpillar", family::caterpillar},
-                 {"broom", family::broom},    {"binary", family::binary},
-                 {"uniform", family::uniform}};
-    for (const auto& e : plain) {
-        if (s == e.name) {
-            f = {e.f, 0};
+    for (family c : all_families) {
+        if (c != family::elongated && s == family_name({c, 0})) {
+            f = {c, 0};
             return true;
         }
     }
@@ -206,6 +207,21 @@ std::string family_name(const family_choice& f) {
             return "uniform";
     }
     return "";
+}
+
+std::string family_list() {
+    std::string s;
+    for (family c : all_families)
+        s += (s.empty() ? "" : ", ") +
+             (c == family::elongated ? std::string("elongated:T") : family_name({c, 0}));
+    return s;
+}
+
+std::string labelling_list() {
+    std::string s;
+    for (labelling l : all_labellings)
+        s += (s.empty() ? "" : ", ") + std::string(labelling_name(l));
+    return s;
 }
 
 const char* labelling_name(labelling l) {

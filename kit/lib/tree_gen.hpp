@@ -1,7 +1,7 @@
 // The tree generator behind gen_tree and stress: a fixed pseudo-random generator with its own
 // range reduction, the tree families and the labellings. Everything is O(N) time and memory
 // in 32-bit arrays (elongated:T costs O(N * |T|)), with no recursion; the same arguments give
-// the same tree on every machine and compiler. Verified by kit/tests/gen_tree_test.cpp.
+// the same tree on every machine and compiler. Verified by kit/lib/tests/gen_tree_test.cpp.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,10 @@ bool parse_labelling(const std::string& s, labelling& l);
 std::string family_name(const family_choice& f);
 const char* labelling_name(labelling l);
 extern const labelling all_labellings[5];
+// The accepted names for messages: "chain, star, random, elongated:T, caterpillar, broom,
+// binary, uniform" and "natural, random, bfs, dfs, reverse".
+std::string family_list();
+std::string labelling_list();
 
 // True when a tree of family f can have n nodes (binary: n = 2^(d+1) - 1).
 bool fits(const family_choice& f, uint32_t n);

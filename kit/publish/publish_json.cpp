@@ -1,5 +1,5 @@
 // The report and judge's findings as JSON documents (nlohmann-json), the fields described in
-// kit/publish/JSON.md. Cost: O(size of the data). Verified by kit/publish/tests/publish_test.cpp,
+// kit/README.md. Cost: O(size of the data). Verified by kit/publish/tests/publish_test.cpp,
 // which parses a document back and checks every field against the data it was made from.
 #include <charconv>
 

@@ -1,8 +1,9 @@
 // One test judged from one snapshot (see test_check.hpp): the numbers read by the gates' own
 // reader from memory, the canonical-form warnings from one scan of the bytes, the gates and the
-// probe run on the same bytes, the status, and the shape facts from one breadth-first walk.
-// Then the subtask limits and the duplicate groups over a test set. Cost per test: five process
-// runs plus O(size); the summaries O(tests * limits). Verified by
+// probe run on the same bytes, the status, and the shape facts from one breadth-first walk
+// (tree_shape, on child lists in counting-sort order). Then the subtask limits and the duplicate
+// groups over a test set. Cost per test: five process runs plus O(size); the summaries
+// O(tests * limits). Verified by
 // kit/report/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
 // format warnings, the MISSING hints run through gen_tree and the gates).
 #include "test_check.hpp"
@@ -25,20 +26,8 @@ constexpr int64_t profile_buckets = 256;
 // Trees up to this many nodes keep their parents for the page's drawing.
 constexpr int64_t drawn_nodes = 64;
 
-bool is_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-// The largest bound of any gate: a test above it is refused by every gate, and its parents are
-// not kept.
-int64_t largest_bound() {
-    int64_t b = 0;
-    for (const gate_constants& g : gate_table) b = std::max(b, g.bound);
-    return b;
 }
 
 // FNV-1a over a stream of bytes, mixed at the end like content_hash.
@@ -58,14 +47,13 @@ uint64_t normalised_hash_of(const std::string& s) {
     stream_hash h;
     bool in_token = false, any = false;
     for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_space(c)) {
+        if (is_input_space(ch)) {
             in_token = false;
             continue;
         }
         if (!in_token && any) h.add(' ');
         in_token = any = true;
-        h.add(c);
+        h.add(static_cast<unsigned char>(ch));
     }
     return h.value();
 }
@@ -93,7 +81,7 @@ std::vector<std::string> format_warnings(const std::string& s, int64_t count) {
     auto separator = [&](const char* expected, bool at_end) {
         std::string seen;
         const int64_t start_line = line;
-        for (; i < s.size() && is_space(static_cast<unsigned char>(s[i])); ++i) {
+        for (; i < s.size() && is_input_space(s[i]); ++i) {
             const char c = s[i];
             if (c == '\t') note(tabs);
             if (c == '\r') {
@@ -135,7 +123,7 @@ std::vector<std::string> format_warnings(const std::string& s, int64_t count) {
 struct parsed_test {
     bool n_read = false;
     int64_t n = 0;
-    bool complete = false;     // n in 1..largest bound and all n - 1 parents read
+    bool complete = false;     // n in 1..largest_gate_bound() and all n - 1 parents read
     std::vector<int64_t> par;  // par[u] for u = 2..n when complete
     bool trailing = false;
     std::string trailing_text;  // the first bytes after the last parent
@@ -146,7 +134,7 @@ parsed_test parse(const std::string& content) {
     auto in = std::make_unique<input_reader>(content.data(), content.size());
     if (!in->read(p.n)) return p;
     p.n_read = true;
-    if (p.n < 1 || p.n > largest_bound()) return p;
+    if (p.n < 1 || p.n > largest_gate_bound()) return p;  // no parents kept above it
     p.par.assign(static_cast<std::size_t>(p.n) + 1, 0);
     for (int64_t u = 2; u <= p.n; ++u)
         if (!in->read(p.par[static_cast<std::size_t>(u)])) return p;
@@ -154,56 +142,16 @@ parsed_test parse(const std::string& content) {
     if (in->only_space_left()) return p;
     p.trailing = true;
     p.trailing_text = content.substr(static_cast<std::size_t>(in->position()), 40);
-    while (!p.trailing_text.empty() && is_space(static_cast<unsigned char>(p.trailing_text.back())))
+    while (!p.trailing_text.empty() && is_input_space(p.trailing_text.back()))
         p.trailing_text.pop_back();
     return p;
 }
 
 // The shape facts of a parent table: false when it is not a tree rooted at node 1.
 bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
-    const int64_t n = p.n;
-    std::vector<int32_t> first(static_cast<std::size_t>(n) + 2, 0), kids;
-    for (int64_t u = 2; u <= n; ++u) {
-        const int64_t q = p.par[static_cast<std::size_t>(u)];
-        if (q < 1 || q > n) return false;
-        ++first[static_cast<std::size_t>(q) + 1];
-    }
-    for (int64_t v = 1; v <= n + 1; ++v)
-        first[static_cast<std::size_t>(v)] += first[static_cast<std::size_t>(v - 1)];
-    kids.resize(static_cast<std::size_t>(std::max<int64_t>(n - 1, 0)));
-    std::vector<int32_t> fill(first.begin(), first.end() - 1);
-    for (int64_t u = 2; u <= n; ++u)
-        kids[static_cast<std::size_t>(
-            fill[static_cast<std::size_t>(p.par[static_cast<std::size_t>(u)])]++)] =
-            static_cast<int32_t>(u);
-    std::vector<int32_t> queue(static_cast<std::size_t>(n)),
-        depth(static_cast<std::size_t>(n) + 1, 0);
     std::vector<int64_t> per_depth;
-    queue[0] = 1;
-    std::size_t tail = 1;
-    bool perfect = true;
-    int64_t leaf_depth = -1;
-    for (std::size_t head = 0; head < tail; ++head) {
-        const int32_t v = queue[head];
-        const int32_t d = depth[static_cast<std::size_t>(v)];
-        if (per_depth.size() <= static_cast<std::size_t>(d)) per_depth.push_back(0);
-        ++per_depth[static_cast<std::size_t>(d)];
-        const int32_t c =
-            first[static_cast<std::size_t>(v) + 1] - first[static_cast<std::size_t>(v)];
-        if (c != 0 && c != 2) perfect = false;
-        if (c == 0) {
-            if (leaf_depth < 0) leaf_depth = d;
-            if (leaf_depth != d) perfect = false;
-        }
-        for (int32_t k = first[static_cast<std::size_t>(v)];
-             k < first[static_cast<std::size_t>(v) + 1]; ++k) {
-            const int32_t w = kids[static_cast<std::size_t>(k)];
-            depth[static_cast<std::size_t>(w)] = d + 1;
-            queue[tail++] = w;
-        }
-    }
-    if (tail != static_cast<std::size_t>(n)) return false;  // a cycle cut off from the root
-    height = static_cast<int64_t>(per_depth.size()) - 1;
+    bool perfect = false;
+    if (!tree_shape(p.par, height, perfect, &per_depth)) return false;
     t.perfect_binary = perfect;
     const int64_t depths = static_cast<int64_t>(per_depth.size());
     t.depths_per_bucket = (depths + profile_buckets - 1) / profile_buckets;
@@ -213,7 +161,7 @@ bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
         int64_t& b = t.depth_profile[static_cast<std::size_t>(d / t.depths_per_bucket)];
         b = std::max(b, per_depth[static_cast<std::size_t>(d)]);
     }
-    if (n <= drawn_nodes) t.small_parents.assign(p.par.begin() + 2, p.par.end());
+    if (p.n <= drawn_nodes) t.small_parents.assign(p.par.begin() + 2, p.par.end());
     return true;
 }
 
@@ -247,6 +195,57 @@ bool parse_height(const std::string& out, int64_t& h) {
 }
 
 }  // namespace
+
+template <class Label>
+bool tree_shape(const std::vector<Label>& par,
+                int64_t& height,
+                bool& perfect,
+                std::vector<int64_t>* per_depth) {
+    const int64_t n = static_cast<int64_t>(par.size()) - 1;
+    const auto at = [](int64_t i) { return static_cast<std::size_t>(i); };
+    // The children of each node v, in kids[first[v] .. first[v + 1] - 1].
+    std::vector<int32_t> first(at(n) + 2, 0), kids(at(std::max<int64_t>(n - 1, 0)));
+    for (int64_t u = 2; u <= n; ++u) {
+        const int64_t q = static_cast<int64_t>(par[at(u)]);
+        if (q < 1 || q > n) return false;
+        ++first[at(q) + 1];
+    }
+    for (int64_t v = 1; v <= n + 1; ++v) first[at(v)] += first[at(v - 1)];
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (int64_t u = 2; u <= n; ++u)
+        kids[at(fill[at(static_cast<int64_t>(par[at(u)]))]++)] = static_cast<int32_t>(u);
+    std::vector<int32_t> queue(at(n)), depth(at(n) + 1, 0);
+    if (per_depth) per_depth->clear();
+    queue[0] = 1;
+    std::size_t tail = 1;
+    height = 0;
+    perfect = true;
+    int64_t leaf_depth = -1;
+    for (std::size_t head = 0; head < tail; ++head) {
+        const int32_t v = queue[head];
+        const int32_t d = depth[at(v)];
+        if (per_depth) {
+            if (per_depth->size() <= at(d)) per_depth->push_back(0);
+            ++(*per_depth)[at(d)];
+        }
+        height = std::max<int64_t>(height, d);
+        const int32_t c = first[at(v) + 1] - first[at(v)];
+        if (c != 0 && c != 2) perfect = false;
+        if (c == 0) {
+            if (leaf_depth < 0) leaf_depth = d;
+            if (leaf_depth != d) perfect = false;
+        }
+        for (int32_t k = first[at(v)]; k < first[at(v) + 1]; ++k) {
+            const int32_t w = kids[at(k)];
+            depth[at(w)] = d + 1;
+            queue[tail++] = w;
+        }
+    }
+    return tail == at(n);  // false: a cycle cut off from the root
+}
+
+template bool tree_shape(const std::vector<int64_t>&, int64_t&, bool&, std::vector<int64_t>*);
+template bool tree_shape(const std::vector<uint32_t>&, int64_t&, bool&, std::vector<int64_t>*);
 
 const char* status_text(test_status s) {
     switch (s) {

@@ -78,10 +78,6 @@ std::vector<std::string> row(const std::string& out, const std::string& name) {
     return {};
 }
 
-bool has(const std::string& out, const std::string& s) {
-    return out.find(s) != std::string::npos;
-}
-
 }  // namespace
 
 TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {

@@ -23,10 +23,6 @@ run_outcome stress(const std::vector<std::string>& args) {
     return run(argv);
 }
 
-bool has(const std::string& out, const std::string& s) {
-    return out.find(s) != std::string::npos;
-}
-
 }  // namespace
 
 TEST(SolutionStress, OffByOneShrinksToTheFourNodeStar) {

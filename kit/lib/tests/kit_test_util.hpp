@@ -75,6 +75,11 @@ inline void tools_with_stand_in(const scratch_dir& d, const std::string& replace
         fs::create_symlink(t == replaced ? bin("stand_in_gate") : bin(t), d / t);
 }
 
+// Whether `text` holds `part`.
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // Sets environment variables of this process (and so of the commands it runs) for a scope.
 struct scoped_env {
     std::vector<std::string> names;

@@ -48,10 +48,6 @@ run_outcome judge(std::vector<std::string> args) {
     return run_big(args);
 }
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t c = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

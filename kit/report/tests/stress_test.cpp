@@ -28,10 +28,6 @@ run_outcome stress(const std::vector<std::string>& args, const run_options& limi
     return run(argv, "", limits);
 }
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Starts stress with `args` in the background, its standard output and error going to files
 // in `d`; returns its pid.
 pid_t start_stress(const scratch_dir& d, const std::vector<std::string>& args) {

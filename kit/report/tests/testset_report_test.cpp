@@ -35,10 +35,6 @@ std::string row(const std::string& out, const std::string& name) {
     return "";
 }
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // gen_tree's output for `args`, whole (beyond the default capture of 64 KiB).
 std::string gen(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {bin("gen_tree")};

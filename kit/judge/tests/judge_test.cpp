@@ -120,7 +120,8 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
     EXPECT_TRUE(has(out.out, "note: 2 runs at a time disturb the timing")) << out.out;
     EXPECT_TRUE(std::regex_search(
         out.out,
-        std::regex("\n  full +slowest expected pass [0-9.]+ s \\(right on 0[56]-[a-z0-9]+\\), "
+        // Which test right is slowest on is a matter of timing; cubic's TLEs are on 05 and 06.
+        std::regex("\n  full +slowest expected pass [0-9.]+ s \\(right on [0-9]+-[a-z0-9]+\\), "
                    "fastest expected TLE [0-9.]+ s \\(cubic on 0[56]")))
         << out.out;
     EXPECT_TRUE(has(out.out,

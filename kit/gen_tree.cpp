@@ -1,7 +1,7 @@
 // gen_tree FAMILY N SEED [LABELS]: writes one seeded tree input to standard output. Arguments
 // on CLI11; every bad one is named with what is accepted (status 2), output that cannot be
 // written is status 1. O(N) time and memory (elongated:T O(N * |T|) time); 10^7 nodes in 0.2
-// to 1.8 s. Verified by kit/lib/tests/gen_tree_test.cpp.
+// to 1.8 s. Verified by kit/tree/tests/gen_tree_test.cpp.
 #include <cstdio>
 #include <string>
 

@@ -6,7 +6,7 @@
 // Exit status: 0 every test ok, 1 a test not ok (or, with --strict, a MISSING limit, a warning,
 // a skipped entry or a stale answer), 2 a usage or file error, an unreadable test included.
 // Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
-// test. Verified by kit/report/tests/testset_report_test.cpp.
+// test. Verified by kit/testset/tests/testset_report_test.cpp.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>

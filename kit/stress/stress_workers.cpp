@@ -4,7 +4,7 @@
 // catch SIGINT and SIGTERM (a terminal's Ctrl-C reaches them too) and stop after the round they
 // are in; they also get SIGTERM when the parent dies (PR_SET_PDEATHSIG), and a write to a parent
 // that has closed its end fails with EPIPE, which ends them. Cost: O(workers) forks, one frame
-// per round. Verified by kit/report/tests/stress_test.cpp (the same output for 1 and 8 workers,
+// per round. Verified by kit/stress/tests/stress_test.cpp (the same output for 1 and 8 workers,
 // the first fault, SIGTERM, a worker killed in the middle, a hanging tool).
 #include "stress_workers.hpp"
 

@@ -6,7 +6,7 @@
 // stops when no single step keeps the failure (the tree is one-minimal) or when the budget of
 // tries or time is spent. Deterministic: the same tree and the same answers of the check give
 // the same steps. Cost: O(n) per try besides the check itself, O(n) tries per pass. Verified by
-// kit/judge/tests/tree_shrink_test.cpp against a brute force over all single steps.
+// kit/tree/tests/tree_shrink_test.cpp against a brute force over all single steps.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,12 @@
 // before any thread exists; the five tools of a round run side by side) and are taken in order,
 // so the first fault is the same for every N: it is printed first, then its input is saved as
 // stress-SEED-ROUND.txt in --save. --json prints one JSON document instead of the text (its
-// fields: kit/report/STRESS_JSON.md). With --solution, a setter's solution is stressed instead
+// fields: kit/README.md). With --solution, a setter's solution is stressed instead
 // (run_solution_stress). Exit status: 0 no fault, 1 a fault, 2 a usage or file error (a lost
 // output, a --save directory that cannot take the input, a worker process that died),
 // 130/143 stopped by SIGINT/SIGTERM.
 // Cost per round: five process runs at once and O(n); at MAXN 100 about 0.3 ms of one core
-// per tool run. Verified by kit/report/tests/stress_test.cpp.
+// per tool run. Verified by kit/stress/tests/stress_test.cpp.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The draw of stress rounds (see stress_rounds.hpp): each round seeds a generator of its own
 // from SEED and the round number mixed together, so any round can be drawn alone, on any thread.
-// O(log MAXN + number of gates) per draw. Verified by kit/report/tests/stress_test.cpp (rounds
+// O(log MAXN + number of gates) per draw. Verified by kit/stress/tests/stress_test.cpp (rounds
 // identical for every --jobs, the small subtasks' share at a large MAXN, --families/--labels).
 #include "stress_rounds.hpp"
 

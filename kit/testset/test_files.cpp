@@ -1,7 +1,7 @@
 // The test listing, answer names and one-read snapshots of tests (see test_files.hpp). Listing:
 // one readdir pass and one fstatat per entry, then a sort in natural order; a snapshot: one
 // open, one fstat and reads until end of file, O(size). Verified by
-// kit/report/tests/testset_report_test.cpp (skipped FIFOs, links, directories, unreadable and
+// kit/testset/tests/testset_report_test.cpp (skipped FIFOs, links, directories, unreadable and
 // vanished tests, answer names).
 #include "test_files.hpp"
 

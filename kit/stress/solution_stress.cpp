@@ -4,7 +4,7 @@
 // fault keeps its kind, and the round, the shrunk tree, the two outputs and the steps are
 // printed (as text or one JSON document) and both trees saved with --save. Cost per round:
 // two process runs and O(n); per shrink try the same on the smaller tree. Verified by
-// kit/judge/tests/solution_stress_test.cpp.
+// kit/stress/tests/solution_stress_test.cpp.
 #include "solution_stress.hpp"
 
 #include <sys/stat.h>

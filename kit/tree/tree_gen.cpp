@@ -1,6 +1,6 @@
 // The tree families, labellings and output of the generator (see tree_gen.hpp). O(N) time
 // and memory, elongated:T O(N * |T|) time; no recursion. Verified by
-// kit/lib/tests/gen_tree_test.cpp.
+// kit/tree/tests/gen_tree_test.cpp.
 #include "tree_gen.hpp"
 
 #include <algorithm>

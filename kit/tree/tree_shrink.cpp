@@ -1,7 +1,7 @@
 // The tree shrinker (see tree_shrink.hpp). The tree is kept under its original labels with a
 // mask of the nodes still present; a candidate is materialised by renumbering the present
 // nodes in increasing original label. Cost: O(n log n) per pass for the order, O(n) per try.
-// Verified by kit/judge/tests/tree_shrink_test.cpp.
+// Verified by kit/tree/tests/tree_shrink_test.cpp.
 #include "tree_shrink.hpp"
 
 #include <algorithm>

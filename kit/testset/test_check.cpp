@@ -4,7 +4,7 @@
 // (tree_shape, on child lists in counting-sort order). Then the subtask limits and the duplicate
 // groups over a test set. Cost per test: five process runs plus O(size); the summaries
 // O(tests * limits). Verified by
-// kit/report/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
+// kit/testset/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
 // format warnings, the MISSING hints run through gen_tree and the gates).
 #include "test_check.hpp"
 

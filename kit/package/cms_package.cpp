@@ -1,0 +1,177 @@
+// The CMS task folder in the Italian import format, as cmscontrib's loader (italy_yaml) reads
+// it: task.yaml, gen/GEN (a "#ST: P" line opening each subtask, one line a case: the samples
+// first as a subtask of 0 points, then the subtasks smallest first), input/inputK.txt and
+// output/outputK.txt for K = 0..n_input-1, sol/ (the solutions as written), statement/ (the
+// statement folder, when there is one). The loader names case K "%03d" and takes a subtask's
+// cases in the string order of those names, which is the GEN order for at most 1000 cases;
+// more are refused. A test in several subtasks is one case in each (GEN gives a case one
+// subtask). Cost: one write per case. Verified by kit/package/tests/package_test.cpp, which
+// reads the folder back as the loader does.
+#include <sys/stat.h>
+
+#include "gate_table.hpp"
+#include "package_files.hpp"
+#include "text.hpp"
+
+namespace package {
+
+namespace {
+
+// The loader's case names are "%03d": their string order is the numeric one below this.
+constexpr std::size_t most_cases = 1000;
+
+struct cms_case {
+    const written_test* test;
+    bool sample;
+};
+
+struct cms_subtask {
+    int points;
+    std::vector<cms_case> cases;
+};
+
+std::vector<cms_subtask> plan_subtasks(const package_input& in,
+                                       const std::vector<written_test>& samples,
+                                       const std::vector<written_test>& tests) {
+    std::vector<cms_subtask> plan;
+    if (!samples.empty()) {
+        plan.push_back({0, {}});
+        for (const written_test& t : samples) plan.back().cases.push_back({&t, true});
+    }
+    for (int gate : subtask_order()) {
+        cms_subtask s{in.points[gate], {}};
+        for (const written_test& t : tests)
+            for (int sub : t.source->subtasks)
+                if (sub == gate) s.cases.push_back({&t, false});
+        if (!s.cases.empty()) plan.push_back(std::move(s));
+    }
+    return plan;
+}
+
+// A solution file name that the loader would take for a part of the task.
+bool taken_by_loader(const std::string& file) {
+    auto ends = [&](const std::string& tail) {
+        return file.size() >= tail.size() &&
+               file.compare(file.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return file.rfind("grader.", 0) == 0 || file.rfind("stub.", 0) == 0 || ends(".h") ||
+           ends("lib.pas");
+}
+
+std::string task_yaml(const package_input& in, std::size_t cases, std::size_t samples) {
+    std::string pub;
+    for (std::size_t k = 0; k < samples; ++k) pub += (k ? ", " : "") + std::to_string(k);
+    return "# The task (CMS, Italian import format): read from standard input, written to "
+           "standard\n# output; the subtasks and their cases are in gen/GEN.\n"
+           "name: " +
+           yaml_quoted(in.name) + "\ntitle: " + yaml_quoted(in.title.empty() ? in.name : in.title) +
+           "\ntime_limit: " + number_text(in.time_limit) +
+           "\nmemory_limit: " + std::to_string(in.memory_limit) +
+           "\nn_input: " + std::to_string(cases) + "\npublic_testcases: " + yaml_quoted(pub) +
+           "\ninfile: \"\"\noutfile: \"\"\ntoken_mode: disabled\nscore_mode: max\n";
+}
+
+bool write_cases(const std::string& root,
+                 const std::vector<cms_subtask>& plan,
+                 std::string& error) {
+    if (!make_dir(root + "/gen", error) || !make_dir(root + "/input", error) ||
+        !make_dir(root + "/output", error))
+        return false;
+    std::string gen =
+        "# The subtasks: each \"#ST: P\" line opens one of P points, each line after it is one\n"
+        "# case (its number, then the test it holds); a test in several subtasks is a case in "
+        "each.\n";
+    std::size_t k = 0;
+    for (const cms_subtask& s : plan) {
+        gen += "#ST: " + std::to_string(s.points) + "\n";
+        for (const cms_case& c : s.cases) {
+            const std::string number = std::to_string(k++);
+            gen += number + " # " + (c.sample ? "sample " : "test ") + c.test->source->name + "\n";
+            if (!write_new_file(root + "/input/input" + number + ".txt", c.test->content, error) ||
+                !write_new_file(root + "/output/output" + number + ".txt", c.test->answer, error))
+                return false;
+        }
+    }
+    return write_new_file(root + "/gen/GEN", gen, error);
+}
+
+}  // namespace
+
+bool write_cms_into(const std::string& root,
+                    const package_input& in,
+                    const std::vector<written_test>& samples,
+                    const std::vector<written_test>& tests,
+                    notes& said,
+                    std::string& error) {
+    const std::vector<cms_subtask> plan = plan_subtasks(in, samples, tests);
+    std::size_t cases = 0;
+    for (const cms_subtask& s : plan) cases += s.cases.size();
+    if (cases > most_cases) {
+        error = "cms: " + std::to_string(cases) + " cases (each test once in each of its " +
+                "subtasks, the samples included); CMS orders at most " +
+                std::to_string(most_cases) + " as GEN does";
+        return false;
+    }
+    for (const solution& s : in.solutions)
+        if (taken_by_loader(file_name_of(s.path))) {
+            error = "cms: CMS's loader would take sol/" + file_name_of(s.path) +
+                    " for a grader, stub or header of the task; rename the solution";
+            return false;
+        }
+    if (!write_new_file(root + "/task.yaml", task_yaml(in, cases, samples.size()), error) ||
+        !write_cases(root, plan, error) || !make_dir(root + "/sol", error))
+        return false;
+    for (const solution& s : in.solutions)
+        if (!write_new_file(root + "/sol/" + file_name_of(s.path), s.source, error)) return false;
+    if (in.statement_dir.empty()) {
+        said.push_back(
+            "no statement: CMS's loader wants statement/statement.pdf, or import "
+            "with --no-statement");
+        return true;
+    }
+    if (!copy_folder(in.statement_dir, root + "/statement", error)) return false;
+    struct stat st;
+    if (::stat((root + "/statement/statement.pdf").c_str(), &st) != 0)
+        said.push_back(
+            "the statement holds no statement.pdf: CMS's loader wants one, or "
+            "import with --no-statement");
+    return true;
+}
+
+bool write_cms_package(const package_input& in,
+                       const std::string& out,
+                       std::string& error,
+                       const package_options& options,
+                       notes* said) {
+    std::vector<written_test> samples, tests;
+    notes local;
+    staged_folder stage;
+    return check_input(in, options, samples, tests, error) && stage.open(out, error) &&
+           write_cms_into(stage.path(), in, samples, tests, said ? *said : local, error) &&
+           stage.commit(error);
+}
+
+bool write_all_packages(const package_input& in,
+                        const std::string& out,
+                        std::string& error,
+                        const package_options& options,
+                        const extra_writer& extra,
+                        notes* said) {
+    std::vector<written_test> samples, tests;
+    notes local;
+    notes& n = said ? *said : local;
+    staged_folder stage;
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
+    const std::string kattis = stage.path() + "/kattis", cms = stage.path() + "/cms";
+    notes kattis_notes, cms_notes;
+    if (!make_dir(kattis, error) ||
+        !write_kattis_into(kattis, in, samples, tests, kattis_notes, error) ||
+        !make_dir(cms, error) || !write_cms_into(cms, in, samples, tests, cms_notes, error) ||
+        (extra && !extra(stage.path(), error)) || !stage.commit(error))
+        return false;
+    for (const std::string& s : kattis_notes) n.push_back("kattis: " + s);
+    for (const std::string& s : cms_notes) n.push_back("cms: " + s);
+    return true;
+}
+
+}  // namespace package

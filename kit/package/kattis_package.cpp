@@ -1,0 +1,236 @@
+// The Kattis problem package (legacy version of the format), as its public description has it:
+//   problem.yaml, .timelimit, problem_statement/ (the statement folder, when there is one),
+//   data/testdata.yaml, data/sample/ (scoring 0), data/secret/ with one group a subtask
+//   (subtaskK-NAME/, smallest first) whose testdata.yaml gives its points and its subtask to the
+//   input validator; a test in several groups is written in the first and linked from the
+//   others (a relative symbolic link); input_validators/tree_gates/tree_gates.cpp (the
+//   amalgamated validator); submissions/CATEGORY/FILE by each solution's judged results.
+// Every choice the format leaves open is listed in kit/README.md ("Packages for judge
+// systems"). Cost: one write per test and per file. Verified by
+// kit/package/tests/package_test.cpp, which reads the layout back.
+#include <map>
+
+#include "gate_table.hpp"
+#include "package_files.hpp"
+
+namespace package {
+
+namespace {
+
+std::string group_folder(std::size_t k, int gate) {
+    return "subtask" + std::to_string(k + 1) + "-" + gate_table[gate].subtask;
+}
+
+std::string problem_yaml(const package_input& in) {
+    std::string y =
+        "# The problem's settings (Kattis problem package format, legacy version). The time "
+        "limit,\n# which this version takes from the submissions, is in .timelimit.\n";
+    y += "name: " + yaml_quoted(in.title.empty() ? in.name : in.title) + "\n";
+    y += "uuid: " + in.uuid + "\n";
+    y += "type: scoring\n";
+    if (!in.source.empty()) y += "source: " + yaml_quoted(in.source) + "\n";
+    if (!in.license.empty()) y += "license: " + yaml_quoted(in.license) + "\n";
+    y += "grading:\n  show_test_data_groups: true\n";
+    y += "limits:\n  memory: " + std::to_string(in.memory_limit) + "\n";
+    return y;
+}
+
+std::string root_testdata(bool samples) {
+    return std::string(
+               "# The whole: the secret group's verdict and score; the samples' are ignored.\n"
+               "on_reject: continue\n"
+               "range: 0 100\n") +
+           (samples ? "grader_flags: ignore_sample\n" : "");
+}
+
+std::string sample_testdata() {
+    return std::string(
+               "# The samples: judged, scoring nothing.\n"
+               "on_reject: continue\n"
+               "accept_score: 0\n"
+               "reject_score: 0\n"
+               "range: 0 0\n"
+               "input_validator_flags: ") +
+           yaml_quoted(gate_table[0].subtask) + "\n";
+}
+
+std::string secret_testdata() {
+    return "# The subtasks: a submission scores the sum of the groups it passes.\n"
+           "on_reject: continue\n"
+           "grader_flags: sum accept_if_any_accepted\n"
+           "range: 0 100\n";
+}
+
+std::string group_testdata(int gate, int points) {
+    const gate_constants& g = gate_table[gate];
+    const std::string p = std::to_string(points);
+    return "# Subtask " + std::string(g.subtask) + " (" + g.name +
+           ", n <= " + std::to_string(g.bound) + "): " + p +
+           " points when every test passes.\n"
+           "on_reject: continue\n"
+           "grader_flags: min\n"
+           "accept_score: " +
+           p + "\nreject_score: 0\nrange: 0 " + p +
+           "\ninput_validator_flags: " + yaml_quoted(g.subtask) + "\n";
+}
+
+bool write_data(const std::string& root,
+                const package_input& in,
+                const std::vector<written_test>& samples,
+                const std::vector<written_test>& tests,
+                std::string& error) {
+    const std::string data = root + "/data", secret = data + "/secret";
+    if (!make_dir(data, error) ||
+        !write_new_file(data + "/testdata.yaml", root_testdata(!samples.empty()), error))
+        return false;
+    if (!samples.empty()) {
+        const std::string dir = data + "/sample";
+        if (!make_dir(dir, error) ||
+            !write_new_file(dir + "/testdata.yaml", sample_testdata(), error))
+            return false;
+        for (const written_test& t : samples)
+            if (!write_new_file(dir + "/" + t.source->name + ".in", t.content, error) ||
+                !write_new_file(dir + "/" + t.source->name + ".ans", t.answer, error))
+                return false;
+    }
+    if (!make_dir(secret, error) ||
+        !write_new_file(secret + "/testdata.yaml", secret_testdata(), error))
+        return false;
+    std::map<std::string, std::string> home;  // test name -> the group folder holding its files
+    std::size_t k = 0;
+    for (int gate : subtask_order()) {
+        std::vector<const written_test*> held;
+        for (const written_test& t : tests)
+            for (int s : t.source->subtasks)
+                if (s == gate) held.push_back(&t);
+        if (held.empty()) continue;  // a subtask of 0 points without tests (checked before)
+        const std::string folder = group_folder(k++, gate), dir = secret + "/" + folder;
+        if (!make_dir(dir, error) ||
+            !write_new_file(dir + "/testdata.yaml", group_testdata(gate, in.points[gate]), error))
+            return false;
+        for (const written_test* t : held) {
+            const std::string stem = dir + "/" + t->source->name;
+            const auto [it, first] = home.emplace(t->source->name, folder);
+            if (first) {
+                if (!write_new_file(stem + ".in", t->content, error) ||
+                    !write_new_file(stem + ".ans", t->answer, error))
+                    return false;
+                continue;
+            }
+            const std::string target = "../" + it->second + "/" + t->source->name;
+            if (!make_link(target + ".in", stem + ".in", error) ||
+                !make_link(target + ".ans", stem + ".ans", error))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The submissions folder a solution belongs in by its results on the subtasks that have
+// tests; "" for one that did not compile.
+std::string category(const solution& s, const std::vector<written_test>& tests) {
+    bool all = true, some = false, crash = false, slow = false;
+    for (int g = 0; g < gate_count; ++g) {
+        bool has_tests = false;
+        for (const written_test& t : tests)
+            for (int sub : t.source->subtasks) has_tests = has_tests || sub == g;
+        const judged r = s.results[g];
+        if (r == judged::CE) return "";
+        if (!has_tests) continue;
+        all = all && r == judged::AC;
+        some = some || r == judged::AC;
+        crash = crash || r == judged::RTE || r == judged::MLE;
+        slow = slow || r == judged::TLE;
+    }
+    if (all) return "accepted";
+    if (some) return "partially_accepted";
+    return crash ? "run_time_error" : slow ? "time_limit_exceeded" : "wrong_answer";
+}
+
+bool write_submissions(const std::string& root,
+                       const package_input& in,
+                       const std::vector<written_test>& tests,
+                       notes& said,
+                       std::string& error) {
+    const std::string dir = root + "/submissions";
+    if (!make_dir(dir, error)) return false;
+    bool accepted = false;
+    std::map<std::string, bool> made;
+    for (const solution& s : in.solutions) {
+        const std::string c = category(s, tests), file = file_name_of(s.path);
+        if (c.empty()) {
+            said.push_back("solution " + file + " did not compile (CE): left out of submissions/");
+            continue;
+        }
+        accepted = accepted || c == "accepted";
+        if (!made[c] && !make_dir(dir + "/" + c, error)) return false;
+        made[c] = true;
+        if (!write_new_file(dir + "/" + c + "/" + file, s.source, error)) return false;
+    }
+    if (!accepted)
+        said.push_back(
+            "no solution passes every subtask: the format wants one in "
+            "submissions/accepted/");
+    return true;
+}
+
+bool lowercase_name(const std::string& s) {
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return !s.empty();
+}
+
+}  // namespace
+
+bool write_kattis_into(const std::string& root,
+                       const package_input& in,
+                       const std::vector<written_test>& samples,
+                       const std::vector<written_test>& tests,
+                       notes& said,
+                       std::string& error) {
+    if (!write_new_file(root + "/problem.yaml", problem_yaml(in), error) ||
+        !write_new_file(root + "/.timelimit", number_text(in.time_limit) + "\n", error))
+        return false;
+    if (!in.statement_dir.empty()) {
+        if (!copy_folder(in.statement_dir, root + "/problem_statement", error)) return false;
+    } else {
+        said.push_back("no statement: the format's checker reports problem_statement/ missing");
+    }
+    if (!in.license.empty() && in.license != "unknown" && in.license != "public domain" &&
+        in.source.empty())
+        said.push_back("license " + in.license +
+                       " without a source: the format's checker wants a rights owner");
+    const std::string validators = root + "/input_validators";
+    return write_data(root, in, samples, tests, error) && make_dir(validators, error) &&
+           make_dir(validators + "/tree_gates", error) &&
+           write_new_file(validators + "/tree_gates/tree_gates.cpp", validator_source(), error) &&
+           write_submissions(root, in, tests, said, error);
+}
+
+bool write_kattis_package(const package_input& in,
+                          const std::string& out,
+                          std::string& error,
+                          const package_options& options,
+                          notes* said) {
+    std::vector<written_test> samples, tests;
+    notes local;
+    notes& n = said ? *said : local;
+    staged_folder stage;
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error) ||
+        !write_kattis_into(stage.path(), in, samples, tests, n, error) || !stage.commit(error))
+        return false;
+    const std::string leaf = file_name_of(out.substr(0, out.find_last_not_of('/') + 1));
+    if (!lowercase_name(leaf))
+        n.push_back("the package folder " + leaf +
+                    ": the format wants its name of lowercase letters and digits only");
+    return true;
+}
+
+}  // namespace package
+
+// Defined in the file the build amalgamates (amalgamate.cmake).
+extern const char tree_gates_source[];
+
+const char* package::validator_source() {
+    return tree_gates_source;
+}

@@ -63,8 +63,8 @@ inline departure check(const char* s, std::size_t size) {
         if (sep != expected) {
             if (sep == '\r') return {line, "a carriage return"};
             if (sep == '\t') return {line, "a tab"};
-            if (sep == '\n') return {line, "fewer parents than n - 1 on line 2"};
-            if (sep == ' ' && last) return {line, "more parents than n - 1 on line 2"};
+            if (sep == '\n') return {line, "fewer parents than n - 1"};
+            if (sep == ' ' && last) return {line, "more parents than n - 1"};
             if (sep == ' ') return {line, "n not alone on line 1"};
             return {line, is_digit(sep) || sep == '+' || sep == '-' ? "a byte that is not a digit"
                                                                     : detail::not_a_number(sep)};

@@ -145,10 +145,11 @@ bool write_cms_package(const package_input& in,
                        notes* said) {
     std::vector<written_test> samples, tests;
     notes local;
+    notes& n = said ? *said : local;
     staged_folder stage;
-    return check_input(in, options, samples, tests, error) && stage.open(out, error) &&
-           write_cms_into(stage.path(), in, samples, tests, said ? *said : local, error) &&
-           stage.commit(error);
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
+    note_removed(stage, n);
+    return write_cms_into(stage.path(), in, samples, tests, n, error) && stage.commit(error);
 }
 
 bool write_all_packages(const package_input& in,
@@ -162,6 +163,7 @@ bool write_all_packages(const package_input& in,
     notes& n = said ? *said : local;
     staged_folder stage;
     if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
+    note_removed(stage, n);
     const std::string kattis = stage.path() + "/kattis", cms = stage.path() + "/cms";
     notes kattis_notes, cms_notes;
     if (!make_dir(kattis, error) ||

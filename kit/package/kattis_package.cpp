@@ -216,8 +216,9 @@ bool write_kattis_package(const package_input& in,
     notes local;
     notes& n = said ? *said : local;
     staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error) ||
-        !write_kattis_into(stage.path(), in, samples, tests, n, error) || !stage.commit(error))
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
+    note_removed(stage, n);
+    if (!write_kattis_into(stage.path(), in, samples, tests, n, error) || !stage.commit(error))
         return false;
     const std::string leaf = file_name_of(out.substr(0, out.find_last_not_of('/') + 1));
     if (!lowercase_name(leaf))

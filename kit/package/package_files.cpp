@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -82,8 +83,10 @@ bool staged_folder::open(const std::string& out_given, std::string& error) {
     const std::size_t slash = out_.rfind('/');
     parent_ = slash == std::string::npos ? "." : slash == 0 ? "/" : out_.substr(0, slash);
     const std::string leaf = slash == std::string::npos ? out_ : out_.substr(slash + 1);
-    // A short temporary name whatever the leaf's length.
-    std::string temp = parent_ + "/." + leaf.substr(0, 32) + ".package-XXXXXX";
+    // A short temporary name whatever the leaf's length, with this process's id.
+    const std::string prefix = "." + leaf.substr(0, 32) + ".package-";
+    remove_leftovers(prefix);
+    std::string temp = parent_ + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(temp.data())) {
         error = "cannot make a folder beside " + escaped(out_) + ": " + error_text(errno);
         return false;
@@ -92,7 +95,46 @@ bool staged_folder::open(const std::string& out_given, std::string& error) {
     return true;
 }
 
+void staged_folder::remove_leftovers(const std::string& prefix) {
+    DIR* d = ::opendir(parent_.c_str());
+    if (!d) return;
+    std::vector<std::string> dead;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        uint64_t pid = 0;
+        if (dash == std::string::npos ||
+            !parse_decimal_u64(std::string_view(name).substr(prefix.size(), dash - prefix.size()),
+                               pid) ||
+            pid == 0 || pid > 0x7fffffff)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : dead) {
+        std::error_code ec;
+        fs::remove_all(parent_ + "/" + name, ec);
+        if (!ec) removed_.push_back(parent_ + "/" + name);
+    }
+}
+
 bool staged_folder::commit(std::string& error) {
+    // Every file on disk before the package appears: one syncfs(2) of the file system rather
+    // than an fsync per file (a package holds thousands), sync(2) where there is none.
+    const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(__linux__)
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+#else
+    ::sync();
+    const bool synced = fd >= 0;
+#endif
+    const int sync_errno = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(sync_errno);
+        return false;
+    }
     // mkdtemp made it private; the package gets a plain folder's mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -108,7 +150,12 @@ bool staged_folder::commit(std::string& error) {
     return true;
 }
 
-bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
+void note_removed(const staged_folder& stage, notes& said) {
+    for (const std::string& path : stage.removed())
+        said.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+}
+
+bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot write " + escaped(path) + ": " + error_text(errno);
@@ -125,7 +172,7 @@ bool write_new_file(const std::string& path, std::string_view data, std::string&
         }
         done += static_cast<std::size_t>(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
         error = "cannot write " + escaped(path) + ": " + error_text(errno);
         return false;
     }

@@ -13,9 +13,11 @@
 
 namespace package {
 
-// A new folder staged beside `out`: made by mkdtemp as .LEAF.package-XXXXXX in out's parent,
-// renamed onto `out` by commit() (never over anything: `out` must still not exist), and removed
-// with everything in it when the object goes uncommitted.
+// A new folder staged beside `out`: made by mkdtemp as .LEAF.package-PID-XXXXXX in out's
+// parent (LEAF cut to 32 bytes, PID this process's), renamed onto `out` by commit() (never over
+// anything: `out` must still not exist), and removed with everything in it when the object goes
+// uncommitted. open() first removes the folders of that name whose process is gone (a run
+// killed before it could clean up) and lists them in removed().
 class staged_folder {
 public:
     staged_folder() = default;
@@ -27,14 +29,25 @@ public:
     bool open(const std::string& out, std::string& error);
     const std::string& path() const { return temp_; }
     bool commit(std::string& error);
+    const std::vector<std::string>& removed() const { return removed_; }
 
 private:
+    void remove_leftovers(const std::string& prefix);
+
     std::string temp_, out_, parent_;
     bool committed_ = false;
+    std::vector<std::string> removed_;
 };
 
-// Writes `data` to the new file `path` (never an existing one, never through a link).
-bool write_new_file(const std::string& path, std::string_view data, std::string& error);
+// The notes a writer gives for the leftovers `stage` removed.
+void note_removed(const staged_folder& stage, notes& said);
+
+// Writes `data` to the new file `path` (never an existing one, never through a link); with
+// `sync`, also to disk (a package's files get there by staged_folder::commit).
+bool write_new_file(const std::string& path,
+                    std::string_view data,
+                    std::string& error,
+                    bool sync = false);
 // Makes the new folder `path`.
 bool make_dir(const std::string& path, std::string& error);
 // Makes the relative symbolic link `path` -> `target`.

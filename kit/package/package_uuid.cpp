@@ -100,7 +100,7 @@ bool load_or_make_uuid(const std::string& dir, std::string& uuid, std::string& e
         }
         ::close(fd);
         ::unlink(temp.c_str());
-        if (!write_new_file(temp, made + "\n", error)) return false;
+        if (!write_new_file(temp, made + "\n", error, true)) return false;
         // link(2) never replaces: a uuid made meanwhile by another run stays, and is read.
         const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
         err = errno;

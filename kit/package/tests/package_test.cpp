@@ -6,6 +6,7 @@
 // kept once made. Runs in about a second on the fixture's small trees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -407,6 +408,22 @@ TEST(PackageRefusals, AFailedCopyLeavesNothing) {
     EXPECT_FALSE(package::write_kattis_package(f.in, out / "k", error));
     EXPECT_TRUE(has(error, "link.tex is not a regular file or folder")) << error;
     expect_nothing_left(out.path, {});
+}
+
+TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
+    problem_fixture f;
+    scratch_dir out;
+    const std::string dead = out / ".treecover.package-999999999-AbCdEf";
+    const std::string live = out / (".treecover.package-" + std::to_string(getpid()) + "-XyZ");
+    fs::create_directories(dead + "/data");
+    spit(dead + "/data/t.in", "1\n");
+    fs::create_directories(live);
+    std::string error;
+    package::notes notes;
+    ASSERT_TRUE(package::write_kattis_package(f.in, out / "treecover", error, {}, &notes));
+    EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped");
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));  // its process (this one) still runs
 }
 
 TEST(PackageRefusals, CmsTakesAtMostAThousandCasesAndNoSolutionNamedLikeItsParts) {

@@ -1,6 +1,7 @@
 // The checks of a package's input that both formats need (see check_input in
 // package_files.hpp): each refusal names the part and what is accepted. Cost: one scan of each
-// test's text.
+// test's text. Verified by kit/package/tests/package_test.cpp (a table of refusals, each by
+// its message, for both writers).
 #include <cmath>
 #include <memory>
 #include <set>

@@ -200,8 +200,7 @@ bool copy_folder(const std::string& from, const std::string& to, std::string& er
     }
     std::set<std::string> names;  // sorted, so the copy is the same every time
     while (const dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
+        if (e->d_name[0] != '.') names.insert(e->d_name);  // hidden files stay behind
     ::closedir(d);
     for (const std::string& name : names) {
         const std::string src = from + "/" + name, dst = to + "/" + name;

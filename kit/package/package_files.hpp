@@ -52,8 +52,9 @@ bool write_new_file(const std::string& path,
 bool make_dir(const std::string& path, std::string& error);
 // Makes the relative symbolic link `path` -> `target`.
 bool make_link(const std::string& target, const std::string& path, std::string& error);
-// Copies the regular files and folders of `from` into the new folder `to`; a link or a special
-// file there is refused.
+// Copies the regular files and folders of `from` into the new folder `to`, but for hidden ones
+// (a name starting with '.', which the Kattis format's file names never do); a link or a
+// special file there is refused.
 bool copy_folder(const std::string& from, const std::string& to, std::string& error);
 
 // `s` as a YAML double-quoted scalar.

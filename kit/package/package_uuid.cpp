@@ -1,6 +1,7 @@
 // The problem's uuid, kept in DIR/.treekit/uuid (see load_or_make_uuid in package.hpp): made
 // once from the system's random bytes, written to a temporary file and linked into place, so
 // that two makers at once agree on the one that got there first. Cost: one small file.
+// Verified by kit/package/tests/package_test.cpp (made once, then kept; a bad file refused).
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>

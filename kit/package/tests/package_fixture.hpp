@@ -109,6 +109,7 @@ struct problem_fixture {
         std::filesystem::create_directories(dir / "statement/img");
         spit(dir / "statement/problem.en.tex", "\\problemname{Tree coverage}\nCount.\n");
         spit(dir / "statement/img/tree.png", std::string("\x89PNG\r\n\x1a\n", 8));
+        spit(dir / "statement/.problem.en.tex.swp", "an editor's");
     }
 };
 

@@ -89,6 +89,9 @@ TEST_F(KattisPackage, ProblemYamlTimeLimitAndStatement) {
               slurp(f.dir / "statement/problem.en.tex"));
     EXPECT_EQ(slurp(root + "/problem_statement/img/tree.png"),
               slurp(f.dir / "statement/img/tree.png"));
+    // The editor's hidden file stays behind.
+    EXPECT_EQ(entries(root + "/problem_statement"),
+              (std::vector<std::string>{"img", "problem.en.tex"}));
     EXPECT_EQ(slurp(root + "/input_validators/tree_gates/tree_gates.cpp"),
               package::validator_source());
     EXPECT_EQ(entries(root),
@@ -450,6 +453,16 @@ TEST(PackageRefusals, CmsTakesAtMostAThousandCasesAndNoSolutionNamedLikeItsParts
                              " for a grader, stub or header of the task; rename the solution");
     }
     expect_nothing_left(out.path, {"a"});
+}
+
+TEST(PackageNames, ATestNameOf251BytesFits) {
+    problem_fixture f;
+    f.in.tests[0].name = std::string(251, 'a');
+    scratch_dir out;
+    std::string error;
+    ASSERT_TRUE(package::write_kattis_package(f.in, out / "k", error)) << error;
+    EXPECT_EQ(slurp(out / "k/data/secret/subtask1-50/" + f.in.tests[0].name + ".ans"),
+              f.in.tests[0].answer);
 }
 
 TEST(CanonicalOption, RewritesWhatTheGatesReadAndStillRefusesTrailingText) {

@@ -72,8 +72,11 @@ inline departure check(const char* s, std::size_t size) {
         ++i;
         if (sep == '\n') ++line;
         if (last) {
-            if (i != size) return {line, "text after the last parent"};
-            return {};
+            if (i == size) return {};
+            for (std::size_t j = i; j < size; ++j)
+                if (!(s[j] == ' ' || (s[j] >= '\t' && s[j] <= '\r')))
+                    return {line, "text after the last parent"};
+            return {line, s[i] == '\r' ? "a carriage return" : "extra blanks or line breaks"};
         }
         if (i < size && !is_digit(s[i]))
             return {line, s[i] == ' ' || s[i] == '\n' ? "extra blanks or line breaks"

@@ -45,7 +45,8 @@ void rejection_to_invalid() {
 const gate_constants& chosen_gate(int argc, char** argv) {
     if (argc <= 1) return gate_table[0];
     std::string accepted;
-    for (const gate_constants& g : gate_table) {
+    for (int i = 0; i < gate_count; ++i) {
+        const gate_constants& g = gate_table[i];
         if (argc == 2 && std::strcmp(argv[1], g.subtask) == 0) return g;
         accepted += std::string(accepted.empty() ? "" : ", ") + g.subtask;
     }
@@ -69,6 +70,7 @@ std::string read_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    (void)probe_name;  // the table's header names the probe too: the one thing not used here
     const gate_constants& g = chosen_gate(argc, argv);
     const std::string data = read_all();
     std::atexit(rejection_to_invalid);

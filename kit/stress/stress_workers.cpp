@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "process_runner.hpp"
+#include "stress_stop.hpp"
 #include "text.hpp"
 
 namespace {
@@ -102,13 +103,17 @@ void nap(long microseconds) {
 }
 
 // Closes the pipes (a worker blocked on a full one gets EPIPE), asks every worker to stop,
-// waits up to `deadline` seconds for them, kills those still running and reaps them all.
+// kills the runs they have going (their rounds are no longer wanted: the first fault is taken,
+// or a stop signal came) and any they start before they see the request, waits up to
+// `deadline` seconds for them, kills those still running and reaps them all.
 void end_workers(std::vector<worker>& ws, double deadline) {
     for (worker& w : ws) {
         if (w.fd >= 0) close(w.fd);
         w.fd = -1;
         if (!w.reaped) kill(w.pid, SIGTERM);
     }
+    for (worker& w : ws)
+        if (!w.reaped) kill_child_groups(w.pid);
     const auto until = steady::now() + std::chrono::duration_cast<steady::duration>(
                                            std::chrono::duration<double>(deadline));
     long pause = 100;
@@ -122,6 +127,8 @@ void end_workers(std::vector<worker>& ws, double deadline) {
         }
         if (all) return;
         if (steady::now() >= until) break;
+        for (worker& w : ws)
+            if (!w.reaped) kill_child_groups(w.pid);
         nap(pause);
         pause = std::min(pause * 2, 20000L);
     }

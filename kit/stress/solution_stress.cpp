@@ -31,7 +31,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr int more_runs = 3;  // runs of a fault's tree beyond the one that found it
-constexpr int step_runs = 3;  // runs of a shrink candidate that must all fail for a step
+constexpr int step_runs = 5;  // runs of a shrink candidate that must all fail for a step
 
 // One tree judged: the reference's answer and how the solution's run compares with it.
 struct tree_check {
@@ -173,37 +173,53 @@ struct fault_story {
     parents original;
     tree_check first;
     reproduction original_runs;
-    bool shrink_tried = false;  // false: the fault is flaky (or no tries), kept as it was
+    reproduction mixed;         // runs > 0: a shrink candidate that failed on some runs only
+    bool shrink_tried = false;  // false: not shrunk (flaky, no tries, or stopped before)
     shrink_result shrink;
     tree_check shrunk;  // the check of the shrunk tree (the first when no step was kept)
     reproduction shrunk_runs;
     bool flaky() const {
-        return original_runs.failed < original_runs.runs || shrunk_runs.failed < shrunk_runs.runs;
+        return original_runs.failed < original_runs.runs || mixed.runs > 0 ||
+               shrunk_runs.failed < shrunk_runs.runs;
     }
 };
 
-// Shrinks the fault's tree: a candidate counts as failing when the reference answers it and
-// the solution fails on it as the original did on each of step_runs runs.
+// Whether `candidate` fails as the original did: the reference answers it, and the solution
+// fails the same way on each of step_runs runs. A candidate that fails on some runs and then
+// not is proof of a flaky fault: it is kept in f.mixed, which ends the shrink.
+bool candidate_fails(const stress_context& c, const parents& candidate, fault_story& f) {
+    const std::string input = tree_text(candidate);
+    tree_check k;
+    if (!reference_answer(c, input, k)) return false;
+    for (int i = 0; i < step_runs; ++i) {
+        if (stop_signal) return false;
+        judge_solution(c, input, k);
+        if (k.kind != f.first.kind) {
+            if (i > 0) f.mixed = {i + 1, i};
+            return false;
+        }
+    }
+    f.shrunk = std::move(k);
+    return true;
+}
+
+// Shrinks the fault's tree within the budget of the options. When the shrink shows the fault
+// flaky, its steps may have been kept by chance: the tree goes back to the original.
 void shrink_fault(const stress_options& o, const stress_context& c, fault_story& f) {
     shrink_budget budget;
     budget.max_tries = o.shrink_tries;
     budget.seconds = o.shrink_seconds;
-    budget.stop = &stop_signal;
+    budget.stop = [&] { return stop_signal != 0 || f.mixed.runs > 0; };
     f.shrunk = f.first;
     f.shrink = shrink_tree(
-        f.original,
-        [&](const parents& candidate) {
-            const std::string input = tree_text(candidate);
-            tree_check k;
-            if (!reference_answer(c, input, k)) return false;
-            for (int i = 0; i < step_runs; ++i) {
-                judge_solution(c, input, k);
-                if (k.kind != f.first.kind || stop_signal) return false;
-            }
-            f.shrunk = std::move(k);
-            return true;
-        },
+        f.original, [&](const parents& candidate) { return candidate_fails(c, candidate, f); },
         budget);
+    if (f.mixed.runs > 0) {
+        f.shrink_tried = false;
+        f.shrink = shrink_result{};
+        f.shrink.tree = f.original;
+        f.shrunk = f.first;
+    }
 }
 
 fault_story follow_fault(const stress_options& o,
@@ -312,6 +328,16 @@ std::string all_runs_text(const reproduction& r) {
            " runs (the round's and " + std::to_string(r.runs) + " more)";
 }
 
+// "failed 2 of 4 runs (the round's and 3 more) on the original tree", and the smaller tree
+// of the shrink that failed on some runs only.
+std::string flaky_text(const fault_story& f) {
+    std::string t = "failed " + all_runs_text(f.original_runs) + " on the original tree";
+    if (f.mixed.runs > 0)
+        t += ", but " + std::to_string(f.mixed.failed) + " of " + std::to_string(f.mixed.runs) +
+             " runs on a smaller tree the shrink tried";
+    return t;
+}
+
 json runs_json(const reproduction& r) {
     return json{{"runs", r.runs}, {"failed", r.failed}};
 }
@@ -341,7 +367,8 @@ json fault_json(const fault_story& f, const saved_paths& paths) {
                 {"flaky", f.flaky()},
                 {"reproduced",
                  {{"original", runs_json(f.original_runs)},
-                  {"shrunk", f.shrink.steps > 0 ? runs_json(f.shrunk_runs) : json(nullptr)}}},
+                  {"shrunk", f.shrink.steps > 0 ? runs_json(f.shrunk_runs) : json(nullptr)},
+                  {"shrink_candidate", f.mixed.runs > 0 ? runs_json(f.mixed) : json(nullptr)}}},
                 {"shrunk",
                  {{"n", m},
                   {"input", tree_text(f.shrink.tree)},
@@ -361,9 +388,9 @@ void print_tree_part(const stress_options& o, const stress_context& c, const fau
     const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
     if (!f.shrink_tried && f.flaky()) {
         std::printf(
-            "  flaky: it failed %s on the original tree; not shrunk (a shrink step is "
-            "kept only when the fault reproduces)\n",
-            all_runs_text(f.original_runs).c_str());
+            "  flaky: it %s; not shrunk (a shrink step is kept only when the fault "
+            "reproduces)\n",
+            flaky_text(f).c_str());
         std::printf("  the tree (n = %u):\n", m);
     } else {
         std::printf("  shrunk to n = %u (%s):\n", m, shrink_how(o, f).c_str());
@@ -406,8 +433,7 @@ void print_fault_text(const stress_options& o,
                 fault_text(f.first.kind), static_cast<unsigned long long>(f.round.round),
                 static_cast<unsigned long long>(o.rounds));
     if (!f.shrink_tried && f.flaky())
-        std::printf("failed %s, not shrunk (n = %u)\n", all_runs_text(f.original_runs).c_str(),
-                    f.round.n);
+        std::printf("not shrunk (n = %u): it %s\n", f.round.n, flaky_text(f).c_str());
     else
         std::printf("shrunk from n = %u to n = %u in %llu step%s\n", f.round.n, m,
                     static_cast<unsigned long long>(f.shrink.steps),

@@ -125,7 +125,7 @@ private:
     bool attempt(const masked_tree& c) {
         if (ended_) return false;
         if (r_.tries >= budget_.max_tries) return end(shrink_ending::tries);
-        if (budget_.stop && *budget_.stop) return end(shrink_ending::stopped);
+        if (budget_.stop && budget_.stop()) return end(shrink_ending::stopped);
         if (budget_.seconds > 0 &&
             std::chrono::duration<double>(clock::now() - t0_).count() > budget_.seconds)
             return end(shrink_ending::time);

@@ -4,14 +4,12 @@
 // move up to the parent). After each step the remaining labels are renumbered 1..m in their old
 // order, so node 1 stays the root and the relative order of the labels is kept. The shrink
 // stops when no single step keeps the failure (the tree is one-minimal), when its count of
-// tries is spent, or early when its time runs out or a stop flag is raised. Deterministic: the
+// tries is spent, or early when its time runs out or its stop check says so. Deterministic: the
 // same tree, the same answers of the check and the same count of tries give the same steps (a
 // time limit or a stop can only cut that walk short, and the result says which ended it). Cost:
 // O(n) per try besides the check itself, O(n) tries per pass. Verified by
 // kit/tree/tests/tree_shrink_test.cpp against a brute force over all single steps.
 #pragma once
-
-#include <signal.h>
 
 #include <cstdint>
 #include <functional>
@@ -19,13 +17,13 @@
 #include "tree_gen.hpp"
 
 struct shrink_budget {
-    uint64_t max_tries = 100000;                  // candidates the check is asked about
-    double seconds = 60;                          // wall time; <= 0: no time limit
-    const volatile sig_atomic_t* stop = nullptr;  // non-zero (a signal handler's flag): stop
+    uint64_t max_tries = 100000;  // candidates the check is asked about
+    double seconds = 60;          // wall time; <= 0: no time limit
+    std::function<bool()> stop;   // asked before each try; true: stop
 };
 
 // What ended a shrink: no single step keeps the failure, the count of tries was spent, the
-// time ran out, or the stop flag was raised.
+// time ran out, or the stop check said so.
 enum class shrink_ending { minimal, tries, time, stopped };
 
 struct shrink_result {

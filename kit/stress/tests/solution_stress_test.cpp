@@ -2,7 +2,8 @@
 // nodes shrinks to the four-node star, printed and saved beside the original, the same for
 // every --jobs; a solution that always crashes shrinks to the one-node tree and stays a crash;
 // the right solution has no fault; a missing solution or reference is exit 2; a memory hog is
-// a memory fault under --memory-limit; a flaky solution is called flaky and not shrunk; a shrink
+// a memory fault under --memory-limit; a flaky solution is called flaky and not shrunk, also
+// when it is flaky only on the smaller trees the shrink tries; a shrink
 // cut by its count of tries is the same on every run, one cut by time says so; --timeout bounds
 // the reference; SIGINT and SIGTERM kill a hanging solution and print the stopped text or
 // JSON. And the verdict of one run, as a table.
@@ -25,8 +26,8 @@ std::string solution(const std::string& name) {
     return std::string(JUDGE_SOLUTIONS_DIR) + "/" + name;
 }
 
-std::string flaky() {
-    return std::string(STRESS_SOLUTIONS_DIR) + "/flaky";
+std::string flaky(const std::string& name = "flaky") {
+    return std::string(STRESS_SOLUTIONS_DIR) + "/" + name;
 }
 
 // An executable shell script of `body` at `path`.
@@ -146,6 +147,27 @@ TEST(SolutionStress, FlakyFaultIsCalledFlakyAndNotShrunk) {
     EXPECT_EQ(slurp(f["saved"][1]), slurp(f["saved"][0]));
 }
 
+TEST(SolutionStress, FaultFlakyOnSmallerTreesIsNotShrunkByChance) {
+    // Always wrong at n >= 100, wrong on one run in two below: the original tree fails every
+    // time, and the shrink meets a smaller tree on which the solution fails on some runs only.
+    scratch_dir d;
+    const run_outcome t = stress({"--json", "--solution", flaky("flaky_small"), "--min-n", "200",
+                                  "--save", d.path, "3", "5", "300"});
+    ASSERT_EQ(t.exit_status, 1) << t.out << t.err;
+    const nlohmann::json f = nlohmann::json::parse(t.out)["fault"];
+    EXPECT_TRUE(f["flaky"].get<bool>()) << t.out;
+    EXPECT_EQ(f["reproduced"]["original"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
+    // Found during the shrink (the tree is then kept whole), or else on the shrunk tree.
+    if (!f["reproduced"]["shrink_candidate"].is_null()) {
+        EXPECT_EQ(f["shrunk"]["ending"], "not shrunk");
+        EXPECT_EQ(f["shrunk"]["n"], f["n"]);
+        EXPECT_LT(f["reproduced"]["shrink_candidate"]["failed"],
+                  f["reproduced"]["shrink_candidate"]["runs"]);
+    } else {
+        EXPECT_LT(f["reproduced"]["shrunk"]["failed"].get<int>(), 3) << t.out;
+    }
+}
+
 TEST(SolutionStress, ShrinkWithinItsTriesIsTheSameOnEveryRunAndTimeSaysSo) {
     scratch_dir d;
     const std::vector<std::string> args = {
@@ -163,6 +185,7 @@ TEST(SolutionStress, ShrinkWithinItsTriesIsTheSameOnEveryRunAndTimeSaysSo) {
     EXPECT_FALSE(fa["flaky"].get<bool>());
     EXPECT_EQ(fa["reproduced"]["original"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
     EXPECT_EQ(fa["reproduced"]["shrunk"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
+    EXPECT_TRUE(fa["reproduced"]["shrink_candidate"].is_null());
     const run_outcome text = stress({"--solution", solution("three_children"), "--min-n", "200",
                                      "--save", d.path, "--shrink-tries", "12", "7", "40", "400"});
     EXPECT_TRUE(has(text.out,

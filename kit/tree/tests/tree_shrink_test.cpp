@@ -169,14 +169,14 @@ TEST(TreeShrink, TimeAndStopEndItEarlyAndSaySo) {
     EXPECT_EQ(late.tries, 0u);
     EXPECT_EQ(late.tree, start);
     // A stop raised during the shrink ends it at the next try.
-    volatile sig_atomic_t stop = 0;
+    bool stop = false;
     b.seconds = 0;
-    b.stop = &stop;
+    b.stop = [&] { return stop; };
     uint64_t asked = 0;
     const shrink_result stopped = shrink_tree(
         start,
         [&](const parents& t) {
-            if (++asked == 3) stop = 1;
+            if (++asked == 3) stop = true;
             return has_three_children(t);
         },
         b);

@@ -120,6 +120,34 @@ TEST(SolutionStress, MemoryHogIsAMemoryFault) {
     EXPECT_TRUE(has(r.out, "\nstress: memory in round 1 of 3, shrunk from n = ")) << r.out;
 }
 
+TEST(SolutionStress, StackLimitReachesTheRunAndStaysUnderTheMemoryLimit) {
+    // About 2 KiB a level: a chain of 1000 nodes needs 2 MiB of stack.
+    scratch_dir d;
+    const std::vector<std::string> chain = {"--families", "chain", "--min-n", "1000", "--save",
+                                            d.path,       "1",     "2",       "1100"};
+    std::vector<std::string> small = {"--solution", solution("deep_recursion"), "--stack-limit",
+                                      "1"};
+    small.insert(small.end(), chain.begin(), chain.end());
+    const run_outcome r = stress(small);
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "  fault: crash: SIGSEGV (gate_full: ")) << r.out;
+    std::vector<std::string> plain = {"--solution", solution("deep_recursion")};
+    plain.insert(plain.end(), chain.begin(), chain.end());
+    EXPECT_EQ(stress(plain).exit_status, 0);
+
+    auto limits = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> a = {"--json", "--solution", solution("right"), "--save", d.path};
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.insert(a.end(), {"1", "1", "10"});
+        const nlohmann::json j = nlohmann::json::parse(stress(a).out);
+        return std::make_pair(j["memory_limit_mib"].get<int>(), j["stack_limit_mib"].get<int>());
+    };
+    EXPECT_EQ(limits({}), std::make_pair(256, 64));
+    EXPECT_EQ(limits({"--memory-limit", "32"}), std::make_pair(32, 32));
+    EXPECT_EQ(limits({"--memory-limit", "32", "--stack-limit", "100"}), std::make_pair(32, 32));
+    EXPECT_EQ(limits({"--stack-limit", "8"}), std::make_pair(256, 8));
+}
+
 TEST(SolutionStress, FlakyFaultIsCalledFlakyAndNotShrunk) {
     // Wrong on about one run in 40: the fault almost never comes back three times in a row.
     scratch_dir d;

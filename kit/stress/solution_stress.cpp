@@ -1,49 +1,37 @@
 // stress --solution (see solution_stress.hpp): rounds drawn by draw_round run on up to --jobs
 // threads with their outcomes taken in round order, so the first fault is the same for every
-// number of jobs; that fault's tree is then shrunk one step at a time (tree_shrink) while the
-// fault keeps its kind, and the round, the shrunk tree, the two outputs and the steps are
-// printed (as text or one JSON document) and both trees saved with --save. Cost per round:
-// two process runs and O(n); per shrink try the same on the smaller tree. Verified by
+// number of jobs; that fault is run three more times on its tree, then its tree is shrunk one
+// step at a time (tree_shrink, within --shrink-tries candidates, so the same on every run;
+// --shrink-time only cuts it short) where a step is kept only when the candidate fails the same
+// way on each of three runs, and the shrunk tree is run three more times. The round, the shrunk
+// tree, the two outputs, the steps and the reproductions are printed (as text or one JSON
+// document) and both trees saved in --save. SIGINT/SIGTERM kill every run at once (stop_killer)
+// and end the rounds or the shrink. Cost per round: two process runs and O(n); per shrink try
+// the same on the smaller tree, three solution runs for a step kept. Verified by
 // kit/stress/tests/solution_stress_test.cpp.
 #include "solution_stress.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
-#include "process_runner.hpp"
 #include "progress.hpp"
+#include "solution_run.hpp"
+#include "stress_stop.hpp"
 #include "text.hpp"
 #include "tree_shrink.hpp"
 
 namespace {
 
-enum class fault_kind { none, wrong_answer, crash, not_a_number, time_out };
+using json = nlohmann::ordered_json;
 
-const char* fault_text(fault_kind k) {
-    switch (k) {
-        case fault_kind::none:
-            return "none";
-        case fault_kind::wrong_answer:
-            return "wrong answer";
-        case fault_kind::crash:
-            return "crash";
-        case fault_kind::not_a_number:
-            return "not a number";
-        case fault_kind::time_out:
-            return "time-out";
-    }
-    return "?";
-}
+constexpr int more_runs = 3;  // runs of a fault's tree beyond the one that found it
+constexpr int step_runs = 5;  // runs of a shrink candidate that must all fail for a step
 
 // One tree judged: the reference's answer and how the solution's run compares with it.
 struct tree_check {
@@ -51,63 +39,66 @@ struct tree_check {
     std::string reference_error;  // not ok: how the reference failed
     std::string expected;         // the reference's answer line
     fault_kind kind = fault_kind::none;
-    std::string actual;  // the solution's output, shortened, or how it ended
+    std::string actual;  // the solution's answer, or how it went wrong
 };
 
 struct stress_context {
     std::string solution, reference, reference_name;
-    double time_limit = 2;
+    solution_limits limits;
+    double reference_seconds = 120;  // --timeout
 };
 
-bool is_integer(const std::string& s) {
-    std::size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
-// Runs the reference and the solution on `input` and compares them.
-tree_check check_input(const stress_context& c, const std::string& input) {
-    tree_check k;
-    run_options ref_limits;
-    ref_limits.wall_seconds = 120;
-    const run_outcome ref = run_program({c.reference}, input, ref_limits);
+// The reference's answer on `input` into k; false (with k.reference_error) when it failed.
+bool reference_answer(const stress_context& c, const std::string& input, tree_check& k) {
+    run_options o;
+    o.wall_seconds = c.reference_seconds;
+    const run_outcome ref = run_program({c.reference}, input, o);
     const std::vector<std::string> rw = words_of(ref.out);
     if (!ref.started || ref.timed_out || ref.signal || ref.exit_status != 0 || rw.size() != 1) {
-        k.reference_error = how_it_ended(ref, ref_limits) +
+        k.reference_error = how_it_ended(ref, o) +
                             (ref.err.empty() ? "" : ": " + shortened(first_line(ref.err), 100));
-        return k;
+        return false;
     }
     k.reference_ok = true;
     k.expected = rw[0];
+    return true;
+}
 
-    run_options limits;
-    limits.wall_seconds = c.time_limit;
-    limits.cpu_seconds = c.time_limit;
-    const run_outcome r = run_program({c.solution}, input, limits);
-    const std::vector<std::string> w = words_of(r.out);
-    if (r.timed_out || r.cpu_seconds > c.time_limit) {
-        k.kind = fault_kind::time_out;
-        k.actual =
-            r.timed_out ? how_it_ended(r, limits) : "CPU " + fixed_point(r.cpu_seconds, 2) + " s";
-    } else if (!r.started || r.signal || r.exit_status != 0) {
-        k.kind = fault_kind::crash;
-        k.actual = how_it_ended(r, limits) +
-                   (r.err.empty() ? "" : ": " + shortened(first_line(r.err), 100));
-    } else if (r.out_cut() || w.size() != 1 || !is_integer(w[0])) {
-        k.kind = fault_kind::not_a_number;
-        k.actual = r.out.empty() ? "no output" : shortened(r.out, 80);
-    } else if (w[0] != k.expected) {
-        k.kind = fault_kind::wrong_answer;
-        k.actual = w[0];
-    }
-    if (k.kind == fault_kind::none) k.actual = w[0];
+// One run of the solution on `input` against the answer in k.
+void judge_solution(const stress_context& c, const std::string& input, tree_check& k) {
+    const solution_verdict v =
+        classify_solution_run(run_solution_once(c.solution, input, c.limits), c.limits, k.expected);
+    k.kind = v.kind;
+    k.actual = v.actual;
+}
+
+tree_check check_input(const stress_context& c, const std::string& input) {
+    tree_check k;
+    if (reference_answer(c, input, k)) judge_solution(c, input, k);
     return k;
 }
 
+struct reproduction {
+    int runs = 0, failed = 0;  // of the more_runs runs (fewer when stopped)
+};
+
+// `times` more runs of the solution on `input`: how many failed as `kind` did.
+reproduction reproduce(const stress_context& c,
+                       const std::string& input,
+                       const tree_check& fault,
+                       int times) {
+    reproduction r;
+    for (int i = 0; i < times && !stop_signal; ++i) {
+        tree_check k = fault;
+        judge_solution(c, input, k);
+        ++r.runs;
+        r.failed += k.kind == fault.kind ? 1 : 0;
+    }
+    return r;
+}
+
 // The reference's path and the name it is shown by; false with `error`.
-bool pick_reference(const solution_stress_options& o,
+bool pick_reference(const stress_options& o,
                     std::string& path,
                     std::string& name,
                     std::string& error) {
@@ -123,13 +114,132 @@ bool pick_reference(const solution_stress_options& o,
     }
     path = name;
     for (int g = 0; g < gate_count; ++g)
-        if (name == gate_table[g].name) path = o.tools_dir + "/" + name;
+        if (name == gate_table[g].name) path = o.common.tools + "/" + name;
     if (!is_executable_file(path)) {
-        error = "--reference " + name + ": " + path +
+        error = "--reference " + escaped(name) + ": " + escaped(path) +
                 " is not an executable file (a gate's name, or a path)";
         return false;
     }
     return true;
+}
+
+// What the rounds found: the rounds taken, and the first fault's round and check.
+struct round_search {
+    std::size_t taken = 0;
+    bool faulted = false;
+    std::size_t fault_at = 0;  // 0-based
+    tree_check first;
+};
+
+round_search find_first_fault(const stress_options& o, const stress_context& c) {
+    round_search found;
+    std::mutex done_mutex;
+    std::map<std::size_t, tree_check> done;
+    std::unique_ptr<progress_line> bar;
+    if (!o.json) bar = std::make_unique<progress_line>("rounds", o.rounds);
+    run_in_order(
+        o.rounds, std::max(1, o.common.jobs),
+        [&](std::size_t i) {
+            tree_check k;
+            if (!stop_signal) {
+                const stress_round r = draw_round(o.space, i + 1);
+                k = check_input(c, tree_text(make_tree(r.family, r.n, r.tree_seed, r.labels)));
+            }
+            std::lock_guard<std::mutex> lock(done_mutex);
+            done[i] = std::move(k);
+        },
+        [&](std::size_t i) {
+            if (stop_signal) return false;  // a run killed by the stop is no fault
+            if (bar) bar->advance();
+            tree_check k;
+            {
+                std::lock_guard<std::mutex> lock(done_mutex);
+                k = std::move(done[i]);
+                done.erase(i);
+            }
+            ++found.taken;
+            if (k.reference_ok && k.kind == fault_kind::none) return true;
+            found.faulted = true;
+            found.fault_at = i;
+            found.first = std::move(k);
+            return false;
+        });
+    return found;
+}
+
+// The fault after its rounds: the original tree, its reproduction, the shrink.
+struct fault_story {
+    stress_round round;
+    parents original;
+    tree_check first;
+    reproduction original_runs;
+    reproduction mixed;         // runs > 0: a shrink candidate that failed on some runs only
+    bool shrink_tried = false;  // false: not shrunk (flaky, no tries, or stopped before)
+    shrink_result shrink;
+    tree_check shrunk;  // the check of the shrunk tree (the first when no step was kept)
+    reproduction shrunk_runs;
+    bool flaky() const {
+        return original_runs.failed < original_runs.runs || mixed.runs > 0 ||
+               shrunk_runs.failed < shrunk_runs.runs;
+    }
+};
+
+// Whether `candidate` fails as the original did: the reference answers it, and the solution
+// fails the same way on each of step_runs runs. A candidate that fails on some runs and then
+// not is proof of a flaky fault: it is kept in f.mixed, which ends the shrink.
+bool candidate_fails(const stress_context& c, const parents& candidate, fault_story& f) {
+    const std::string input = tree_text(candidate);
+    tree_check k;
+    if (!reference_answer(c, input, k)) return false;
+    for (int i = 0; i < step_runs; ++i) {
+        if (stop_signal) return false;
+        judge_solution(c, input, k);
+        if (k.kind != f.first.kind) {
+            if (i > 0) f.mixed = {i + 1, i};
+            return false;
+        }
+    }
+    f.shrunk = std::move(k);
+    return true;
+}
+
+// Shrinks the fault's tree within the budget of the options. When the shrink shows the fault
+// flaky, its steps may have been kept by chance: the tree goes back to the original.
+void shrink_fault(const stress_options& o, const stress_context& c, fault_story& f) {
+    shrink_budget budget;
+    budget.max_tries = o.shrink_tries;
+    budget.seconds = o.shrink_seconds;
+    budget.stop = [&] { return stop_signal != 0 || f.mixed.runs > 0; };
+    f.shrunk = f.first;
+    f.shrink = shrink_tree(
+        f.original, [&](const parents& candidate) { return candidate_fails(c, candidate, f); },
+        budget);
+    if (f.mixed.runs > 0) {
+        f.shrink_tried = false;
+        f.shrink = shrink_result{};
+        f.shrink.tree = f.original;
+        f.shrunk = f.first;
+    }
+}
+
+fault_story follow_fault(const stress_options& o,
+                         const stress_context& c,
+                         const round_search& found) {
+    fault_story f;
+    f.round = draw_round(o.space, found.fault_at + 1);
+    f.original = make_tree(f.round.family, f.round.n, f.round.tree_seed, f.round.labels);
+    f.first = found.first;
+    const std::string original_text = tree_text(f.original);
+    f.original_runs = reproduce(c, original_text, f.first, more_runs);
+    f.shrink.tree = f.original;
+    f.shrunk = f.first;
+    f.shrink_tried = !f.flaky() && o.shrink_tries > 0 && !stop_signal;
+    if (f.shrink_tried) shrink_fault(o, c, f);
+    if (!f.shrink_tried && o.shrink_tries == 0) f.shrink.ending = shrink_ending::tries;
+    if (!f.shrink_tried && stop_signal) f.shrink.ending = shrink_ending::stopped;
+    f.shrunk_runs = f.shrink.steps > 0 ? reproduce(c, tree_text(f.shrink.tree), f.shrunk, more_runs)
+                                       : f.original_runs;
+    return f;
 }
 
 std::string indented(const std::string& text) {
@@ -150,187 +260,269 @@ std::string fault_line(const tree_check& k, const std::string& reference) {
            k.expected + ")";
 }
 
+const char* ending_name(const fault_story& f) {
+    if (!f.shrink_tried && f.flaky()) return "not shrunk";
+    switch (f.shrink.ending) {
+        case shrink_ending::minimal:
+            return "minimal";
+        case shrink_ending::tries:
+            return "tries";
+        case shrink_ending::time:
+            return "time";
+        case shrink_ending::stopped:
+            return "stopped";
+    }
+    return "?";
+}
+
+std::string seconds_text(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", s);
+    return b;
+}
+
+// How the shrink ended, for the text: "12 steps, 340 tries, one-minimal".
+std::string shrink_how(const stress_options& o, const fault_story& f) {
+    const std::string counts =
+        std::to_string(f.shrink.steps) + " steps, " + std::to_string(f.shrink.tries) + " tries, ";
+    switch (f.shrink.ending) {
+        case shrink_ending::minimal:
+            return counts + "one-minimal";
+        case shrink_ending::tries:
+            return counts + "the count of tries spent (--shrink-tries " +
+                   std::to_string(o.shrink_tries) + "), not one-minimal";
+        case shrink_ending::time:
+            return counts + "stopped early by --shrink-time " + seconds_text(o.shrink_seconds) +
+                   " s, not one-minimal";
+        case shrink_ending::stopped:
+            return counts + "stopped by " + signal_name(static_cast<int>(stop_signal)) +
+                   ", not one-minimal";
+    }
+    return counts;
+}
+
+struct saved_paths {
+    std::string original, shrunk;
+};
+
+bool save_trees(const stress_options& o,
+                const fault_story& f,
+                saved_paths& paths,
+                std::string& error) {
+    const std::string stem = o.save_dir + "/stress-" + std::to_string(o.space.seed) + "-" +
+                             std::to_string(f.round.round);
+    paths.original = stem + ".txt";
+    paths.shrunk = stem + "-shrunk.txt";
+    staged_files files;
+    return files.stage(paths.original, tree_text(f.original), error) &&
+           files.stage(paths.shrunk, tree_text(f.shrink.tree), error) && files.commit(error);
+}
+
+std::string runs_text(const reproduction& r) {
+    return std::to_string(r.failed) + " of " + std::to_string(r.runs) + " more runs";
+}
+
+// "1 of 4 runs (the round's and 3 more)": the original tree's runs in all.
+std::string all_runs_text(const reproduction& r) {
+    return std::to_string(r.failed + 1) + " of " + std::to_string(r.runs + 1) +
+           " runs (the round's and " + std::to_string(r.runs) + " more)";
+}
+
+// "failed 2 of 4 runs (the round's and 3 more) on the original tree", and the smaller tree
+// of the shrink that failed on some runs only.
+std::string flaky_text(const fault_story& f) {
+    std::string t = "failed " + all_runs_text(f.original_runs) + " on the original tree";
+    if (f.mixed.runs > 0)
+        t += ", but " + std::to_string(f.mixed.failed) + " of " + std::to_string(f.mixed.runs) +
+             " runs on a smaller tree the shrink tried";
+    return t;
+}
+
+json runs_json(const reproduction& r) {
+    return json{{"runs", r.runs}, {"failed", r.failed}};
+}
+
+json head_json(const stress_options& o, const stress_context& c, std::size_t taken) {
+    return json{{"rounds", taken},
+                {"seed", o.space.seed},
+                {"min_n", o.space.min_n},
+                {"max_n", o.space.max_n},
+                {"solution", o.solution},
+                {"reference", c.reference_name},
+                {"time_limit", o.time_limit},
+                {"memory_limit_mib", c.limits.memory_mib},
+                {"stack_limit_mib", c.limits.stack_mib},
+                {"stopped",
+                 stop_signal ? json(signal_name(static_cast<int>(stop_signal))) : json(nullptr)}};
+}
+
+json fault_json(const fault_story& f, const saved_paths& paths) {
+    const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
+    return json{{"round", f.round.round},
+                {"command", f.round.command()},
+                {"n", f.round.n},
+                {"kind", fault_text(f.first.kind)},
+                {"expected", f.first.expected},
+                {"actual", f.first.actual},
+                {"flaky", f.flaky()},
+                {"reproduced",
+                 {{"original", runs_json(f.original_runs)},
+                  {"shrunk", f.shrink.steps > 0 ? runs_json(f.shrunk_runs) : json(nullptr)},
+                  {"shrink_candidate", f.mixed.runs > 0 ? runs_json(f.mixed) : json(nullptr)}}},
+                {"shrunk",
+                 {{"n", m},
+                  {"input", tree_text(f.shrink.tree)},
+                  {"expected", f.shrunk.expected},
+                  {"actual", f.shrunk.actual},
+                  {"steps", f.shrink.steps},
+                  {"tries", f.shrink.tries},
+                  {"minimal", f.shrink.minimal},
+                  {"ending", ending_name(f)}}},
+                {"saved", json::array({paths.original, paths.shrunk})}};
+}
+
 constexpr std::size_t print_in_full = 2000;  // bytes of a shrunk input printed in full
 
-}  // namespace
+// The tree part of the text: the shrunk tree (or the original, not shrunk) and the outputs.
+void print_tree_part(const stress_options& o, const stress_context& c, const fault_story& f) {
+    const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
+    if (!f.shrink_tried && f.flaky()) {
+        std::printf(
+            "  flaky: it %s; not shrunk (a shrink step is kept only when the fault "
+            "reproduces)\n",
+            flaky_text(f).c_str());
+        std::printf("  the tree (n = %u):\n", m);
+    } else {
+        std::printf("  shrunk to n = %u (%s):\n", m, shrink_how(o, f).c_str());
+    }
+    const std::string text = tree_text(f.shrink.tree);
+    if (text.size() <= print_in_full)
+        std::printf("%s", indented(text).c_str());
+    else
+        std::printf("    (%zu bytes, not printed; saved below)\n", text.size());
+    std::printf("  expected (%s): %s\n", c.reference_name.c_str(), f.shrunk.expected.c_str());
+    std::printf("  actual (%s): %s%s\n", o.solution.c_str(),
+                f.shrunk.kind == fault_kind::crash || f.shrunk.kind == fault_kind::time_out ||
+                        f.shrunk.kind == fault_kind::memory
+                    ? "no answer, "
+                    : "",
+                f.shrunk.actual.c_str());
+}
 
-int run_solution_stress(const solution_stress_options& o) {
-    stress_context c;
+void print_fault_text(const stress_options& o,
+                      const stress_context& c,
+                      const fault_story& f,
+                      const saved_paths& paths,
+                      const std::string& space_text) {
+    std::printf("stress: fault in round %llu (%s): %s, n = %u\n",
+                static_cast<unsigned long long>(f.round.round), space_text.c_str(),
+                f.round.command().c_str(), f.round.n);
+    std::printf("  fault: %s\n", fault_line(f.first, c.reference_name).c_str());
+    print_tree_part(o, c, f);
+    if (f.shrink.steps > 0)
+        std::printf("  reproduced: it failed %s on the original tree, %s on the shrunk one\n",
+                    runs_text(f.original_runs).c_str(), runs_text(f.shrunk_runs).c_str());
+    else if (f.shrink_tried || !f.flaky())
+        std::printf("  reproduced: it failed %s on the tree\n", runs_text(f.original_runs).c_str());
+    if (f.shrink_tried && f.flaky())
+        std::printf("  flaky: it failed %s on the shrunk tree\n", runs_text(f.shrunk_runs).c_str());
+    std::printf("  saved: %s (original), %s (shrunk)\n", paths.original.c_str(),
+                paths.shrunk.c_str());
+    const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
+    std::printf("stress: %s%s in round %llu of %llu, ", f.flaky() ? "flaky " : "",
+                fault_text(f.first.kind), static_cast<unsigned long long>(f.round.round),
+                static_cast<unsigned long long>(o.rounds));
+    if (!f.shrink_tried && f.flaky())
+        std::printf("not shrunk (n = %u): it %s\n", f.round.n, flaky_text(f).c_str());
+    else
+        std::printf("shrunk from n = %u to n = %u in %llu step%s\n", f.round.n, m,
+                    static_cast<unsigned long long>(f.shrink.steps),
+                    f.shrink.steps == 1 ? "" : "s");
+}
+
+int finish_output(int status) {
+    std::string error;
+    if (!flush_standard_output(error)) {
+        std::fprintf(stderr, "stress: %s\n", error.c_str());
+        return 2;
+    }
+    return status;
+}
+
+int stopped_status() {
+    return 128 + static_cast<int>(stop_signal);
+}
+
+// The rounds found no fault, or were stopped before one.
+int report_no_fault(const stress_options& o,
+                    const stress_context& c,
+                    const round_search& found,
+                    const std::string& space_text) {
+    if (o.json) {
+        json j = head_json(o, c, found.taken);
+        j["fault"] = nullptr;
+        std::printf("%s\n", j.dump(2).c_str());
+    } else if (stop_signal) {
+        std::printf("stopped after %zu rounds: no fault\n", found.taken);
+    } else {
+        std::printf("stress: %zu rounds (%s), no fault: %s agrees with %s\n", found.taken,
+                    space_text.c_str(), o.solution.c_str(), c.reference_name.c_str());
+    }
+    return finish_output(stop_signal ? stopped_status() : 0);
+}
+
+// The context of the runs, or an exit status other than 0 after a message.
+int make_context(const stress_options& o, stress_context& c) {
     c.solution = o.solution;
-    c.time_limit = o.time_limit;
+    c.limits.time_limit = o.time_limit;
+    c.limits.memory_mib = o.memory_limit_mib;
+    c.limits.stack_mib = o.stack_mib();
+    c.reference_seconds = o.common.timeout;
     std::string error;
     if (!is_executable_file(o.solution)) {
         std::fprintf(stderr, "stress: --solution %s is not an executable file\n",
-                     o.solution.c_str());
+                     escaped(o.solution).c_str());
         return 2;
     }
     if (!pick_reference(o, c.reference, c.reference_name, error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
         return 2;
     }
-    if (!o.save_dir.empty()) {
-        struct stat st {};
-        if (::stat(o.save_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "stress: --save %s is not a directory\n", o.save_dir.c_str());
-            return 2;
-        }
-    }
+    return 0;
+}
 
-    // The rounds, their outcomes taken in order until the first fault.
-    std::mutex done_mutex;
-    std::map<std::size_t, tree_check> done;
-    bool faulted = false;
-    std::size_t fault_at = 0;
-    tree_check first;
-    std::size_t taken = 0;
-    {
-        std::unique_ptr<progress_line> bar;
-        if (!o.json) bar = std::make_unique<progress_line>("rounds", o.rounds);
-        run_in_order(
-            o.rounds, std::max(1, o.jobs),
-            [&](std::size_t i) {
-                const stress_round r = draw_round(o.space, i + 1);
-                tree_check k =
-                    check_input(c, tree_text(make_tree(r.family, r.n, r.tree_seed, r.labels)));
-                std::lock_guard<std::mutex> lock(done_mutex);
-                done[i] = std::move(k);
-            },
-            [&](std::size_t i) {
-                if (bar) bar->advance();
-                tree_check k;
-                {
-                    std::lock_guard<std::mutex> lock(done_mutex);
-                    k = std::move(done[i]);
-                    done.erase(i);
-                }
-                ++taken;
-                if (!k.reference_ok || k.kind != fault_kind::none) {
-                    faulted = true;
-                    fault_at = i;
-                    first = std::move(k);
-                    return false;
-                }
-                return true;
-            });
-    }
+}  // namespace
+
+int run_solution_stress(const stress_options& o) {
+    stress_context c;
+    if (const int status = make_context(o, c)) return status;
+    const stop_killer killer;  // from here on a stop signal kills every run at once
+    const round_search found = find_first_fault(o, c);
     const std::string space_text = "seed " + std::to_string(o.space.seed) + ", n " +
                                    std::to_string(o.space.min_n) + ".." +
                                    std::to_string(o.space.max_n);
-    if (faulted && !first.reference_ok) {
-        const stress_round r = draw_round(o.space, fault_at + 1);
+    if (found.faulted && !found.first.reference_ok) {
+        const stress_round r = draw_round(o.space, found.fault_at + 1);
         std::fprintf(stderr, "stress: the reference %s failed in round %zu (%s): %s\n",
-                     c.reference_name.c_str(), fault_at + 1, r.command().c_str(),
-                     first.reference_error.c_str());
+                     c.reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
+                     found.first.reference_error.c_str());
         return 2;
     }
-    if (!faulted) {
-        if (o.json) {
-            nlohmann::json j = {{"rounds", taken},        {"seed", o.space.seed},
-                                {"min_n", o.space.min_n}, {"max_n", o.space.max_n},
-                                {"solution", o.solution}, {"reference", c.reference_name},
-                                {"fault", nullptr}};
-            std::printf("%s\n", j.dump(2).c_str());
-        } else {
-            std::printf("stress: %zu rounds (%s), no fault: %s agrees with %s\n", taken,
-                        space_text.c_str(), o.solution.c_str(), c.reference_name.c_str());
-        }
-        if (!flush_standard_output(error)) {
-            std::fprintf(stderr, "stress: %s\n", error.c_str());
-            return 2;
-        }
-        return 0;
-    }
+    if (!found.faulted) return report_no_fault(o, c, found, space_text);
 
-    // The fault's tree, shrunk while the fault keeps its kind.
-    const stress_round round = draw_round(o.space, fault_at + 1);
-    const parents original = make_tree(round.family, round.n, round.tree_seed, round.labels);
-    shrink_budget budget;
-    budget.seconds = o.shrink_seconds;
-    tree_check last = first;
-    const shrink_result s = shrink_tree(
-        original,
-        [&](const parents& candidate) {
-            tree_check k = check_input(c, tree_text(candidate));
-            if (!k.reference_ok || k.kind != first.kind) return false;
-            last = std::move(k);
-            return true;
-        },
-        budget);
-    const std::string shrunk_text = tree_text(s.tree);
-    const tree_check& shrunk = s.steps ? last : first;
-
-    std::string saved_original, saved_shrunk;
-    if (!o.save_dir.empty()) {
-        const std::string stem = o.save_dir + "/stress-" + std::to_string(o.space.seed) + "-" +
-                                 std::to_string(fault_at + 1);
-        saved_original = stem + ".txt";
-        saved_shrunk = stem + "-shrunk.txt";
-        staged_files files;
-        if (!files.stage(saved_original, tree_text(original), error) ||
-            !files.stage(saved_shrunk, shrunk_text, error) || !files.commit(error)) {
-            std::fprintf(stderr, "stress: %s\n", error.c_str());
-            return 2;
-        }
-    }
-
-    const uint32_t m = static_cast<uint32_t>(s.tree.size() - 1);
-    const std::string how = std::to_string(s.steps) + " steps, " + std::to_string(s.tries) +
-                            " tries, " +
-                            (s.minimal ? "one-minimal" : "budget spent, not one-minimal");
-    if (o.json) {
-        nlohmann::json j = {
-            {"rounds", taken},
-            {"seed", o.space.seed},
-            {"min_n", o.space.min_n},
-            {"max_n", o.space.max_n},
-            {"solution", o.solution},
-            {"reference", c.reference_name},
-            {"fault",
-             {{"round", fault_at + 1},
-              {"command", round.command()},
-              {"n", round.n},
-              {"kind", fault_text(first.kind)},
-              {"expected", first.expected},
-              {"actual", first.actual},
-              {"shrunk",
-               {{"n", m},
-                {"input", shrunk_text},
-                {"expected", shrunk.expected},
-                {"actual", shrunk.actual},
-                {"steps", s.steps},
-                {"tries", s.tries},
-                {"minimal", s.minimal}}},
-              {"saved", saved_original.empty()
-                            ? nlohmann::json(nullptr)
-                            : nlohmann::json::array({saved_original, saved_shrunk})}}}};
-        std::printf("%s\n", j.dump(2).c_str());
-    } else {
-        std::printf("stress: fault in round %zu (%s): %s, n = %u\n", fault_at + 1,
-                    space_text.c_str(), round.command().c_str(), round.n);
-        std::printf("  fault: %s\n", fault_line(first, c.reference_name).c_str());
-        std::printf("  shrunk to n = %u (%s):\n", m, how.c_str());
-        if (shrunk_text.size() <= print_in_full)
-            std::printf("%s", indented(shrunk_text).c_str());
-        else
-            std::printf("    (%zu bytes, not printed%s)\n", shrunk_text.size(),
-                        saved_shrunk.empty() ? "" : "; saved below");
-        std::printf("  expected (%s): %s\n", c.reference_name.c_str(), shrunk.expected.c_str());
-        std::printf("  actual (%s): %s%s\n", o.solution.c_str(),
-                    shrunk.kind == fault_kind::crash || shrunk.kind == fault_kind::time_out
-                        ? "no answer, "
-                        : "",
-                    shrunk.actual.c_str());
-        if (!saved_original.empty())
-            std::printf("  saved: %s (original), %s (shrunk)\n", saved_original.c_str(),
-                        saved_shrunk.c_str());
-        std::printf(
-            "stress: %s in round %zu of %llu, shrunk from n = %u to n = %u in %llu step%s\n",
-            fault_text(first.kind), taken, static_cast<unsigned long long>(o.rounds), round.n, m,
-            static_cast<unsigned long long>(s.steps), s.steps == 1 ? "" : "s");
-    }
-    if (!flush_standard_output(error)) {
+    const fault_story f = follow_fault(o, c, found);
+    saved_paths paths;
+    std::string error;
+    if (!save_trees(o, f, paths, error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
         return 2;
     }
-    return 1;
+    if (o.json) {
+        json j = head_json(o, c, found.taken);
+        j["fault"] = fault_json(f, paths);
+        std::printf("%s\n", j.dump(2).c_str());
+    } else {
+        print_fault_text(o, c, f, paths, space_text);
+    }
+    return finish_output(stop_signal ? stopped_status() : 1);
 }

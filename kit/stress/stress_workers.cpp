@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "process_runner.hpp"
+#include "stress_stop.hpp"
 #include "text.hpp"
 
 namespace {
@@ -102,13 +103,17 @@ void nap(long microseconds) {
 }
 
 // Closes the pipes (a worker blocked on a full one gets EPIPE), asks every worker to stop,
-// waits up to `deadline` seconds for them, kills those still running and reaps them all.
+// kills the runs they have going (their rounds are no longer wanted: the first fault is taken,
+// or a stop signal came) and any they start before they see the request, waits up to
+// `deadline` seconds for them, kills those still running and reaps them all.
 void end_workers(std::vector<worker>& ws, double deadline) {
     for (worker& w : ws) {
         if (w.fd >= 0) close(w.fd);
         w.fd = -1;
         if (!w.reaped) kill(w.pid, SIGTERM);
     }
+    for (worker& w : ws)
+        if (!w.reaped) kill_child_groups(w.pid);
     const auto until = steady::now() + std::chrono::duration_cast<steady::duration>(
                                            std::chrono::duration<double>(deadline));
     long pause = 100;
@@ -122,6 +127,8 @@ void end_workers(std::vector<worker>& ws, double deadline) {
         }
         if (all) return;
         if (steady::now() >= until) break;
+        for (worker& w : ws)
+            if (!w.reaped) kill_child_groups(w.pid);
         nap(pause);
         pause = std::min(pause * 2, 20000L);
     }
@@ -182,6 +189,65 @@ got next_message(worker& w,
     }
 }
 
+// Forks the workers into `ws` (its size); false with the reason when one cannot be started
+// (those started are ended).
+bool start_workers(std::vector<worker>& ws,
+                   std::size_t count,
+                   double round_deadline,
+                   const std::function<std::string(std::size_t)>& work,
+                   std::string& error) {
+    const std::size_t n = ws.size();
+    const pid_t parent = getpid();
+    for (std::size_t k = 0; k < n; ++k) {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) {
+            error = "cannot make a pipe: " + error_text(errno);
+            ws.resize(k);
+            end_workers(ws, round_deadline);
+            return false;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(p[0]);
+            for (std::size_t j = 0; j < k; ++j) close(ws[j].fd);
+            run_worker(p[1], parent, k, n, count, work);
+        }
+        close(p[1]);
+        if (pid < 0) {
+            close(p[0]);
+            error = "cannot start a worker process: " + error_text(errno);
+            ws.resize(k);
+            end_workers(ws, round_deadline);
+            return false;
+        }
+        ws[k].pid = pid;
+        ws[k].fd = p[0];
+    }
+    return true;
+}
+
+// Why the worker of round i (0-based) sent no message: late, ended early or broken, one line.
+std::string failure_text(worker& w, got g, std::size_t i, double round_deadline) {
+    const std::string which = "the worker process for round " + std::to_string(i + 1);
+    if (g == got::late) {
+        char s[32];
+        std::snprintf(s, sizeof s, "%g", round_deadline);
+        return which + " sent nothing for " + s + " s";
+    }
+    // It has closed its pipe: it is ending, if it has not ended already.
+    if (g == got::closed || g == got::broken) {
+        for (int t = 0; t < 200 && !w.reaped; ++t) {
+            if (waitpid(w.pid, &w.status, WNOHANG) == w.pid)
+                w.reaped = true;
+            else
+                nap(5000);
+        }
+    }
+    std::string error = which + (g == got::broken ? " sent a broken message" : " ended early");
+    if (w.reaped) error += " (" + ending_text(w.status) + ")";
+    return error;
+}
+
 }  // namespace
 
 striped_run run_striped(std::size_t count,
@@ -195,35 +261,10 @@ striped_run run_striped(std::size_t count,
         std::max<std::size_t>(1, std::min<std::size_t>(count, static_cast<std::size_t>(workers)));
     std::fflush(nullptr);  // nothing buffered is written twice
     std::vector<worker> ws(n);
-    const pid_t parent = getpid();
-    for (std::size_t k = 0; k < n; ++k) {
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) {
-            run.how = striped_run::ending::failed;
-            run.error = "cannot make a pipe: " + error_text(errno);
-            ws.resize(k);
-            end_workers(ws, round_deadline);
-            return run;
-        }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(p[0]);
-            for (std::size_t j = 0; j < k; ++j) close(ws[j].fd);
-            run_worker(p[1], parent, k, n, count, work);
-        }
-        close(p[1]);
-        if (pid < 0) {
-            close(p[0]);
-            run.how = striped_run::ending::failed;
-            run.error = "cannot start a worker process: " + error_text(errno);
-            ws.resize(k);
-            end_workers(ws, round_deadline);
-            return run;
-        }
-        ws[k].pid = pid;
-        ws[k].fd = p[0];
+    if (!start_workers(ws, count, round_deadline, work, run.error)) {
+        run.how = striped_run::ending::failed;
+        return run;
     }
-
     const auto deadline = std::chrono::duration_cast<steady::duration>(
         std::chrono::duration<double>(std::min(round_deadline, 3.2e7)));
     std::string message;
@@ -236,24 +277,7 @@ striped_run run_striped(std::size_t count,
         }
         if (g != got::message) {
             run.how = striped_run::ending::failed;
-            const std::string which = "the worker process for round " + std::to_string(i + 1);
-            if (g == got::late) {
-                char s[32];
-                std::snprintf(s, sizeof s, "%g", round_deadline);
-                run.error = which + " sent nothing for " + s + " s";
-            } else {
-                // It has closed its pipe: it is ending, if it has not ended already.
-                if (g == got::closed || g == got::broken) {
-                    for (int t = 0; t < 200 && !w.reaped; ++t) {
-                        if (waitpid(w.pid, &w.status, WNOHANG) == w.pid)
-                            w.reaped = true;
-                        else
-                            nap(5000);
-                    }
-                }
-                run.error = which + (g == got::broken ? " sent a broken message" : " ended early");
-                if (w.reaped) run.error += " (" + ending_text(w.status) + ")";
-            }
+            run.error = failure_text(w, g, i, round_deadline);
             break;
         }
         if (!take(i, message)) {

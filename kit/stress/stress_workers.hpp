@@ -25,9 +25,10 @@ struct striped_run {
 // take() returning false ends the run (refused); so does *stop becoming non-zero (a signal
 // handler's flag; stopped), or a worker that dies, sends a broken message or none within
 // round_deadline seconds (failed, with the reason). At the end every worker is told to stop
-// (SIGTERM: it ends after its current round), given round_deadline seconds, then killed, and
-// reaped. work() runs in the child with SIGINT and SIGTERM caught, and must not touch standard
-// output; an exception from it ends the worker with its message on standard error.
+// (SIGTERM: it ends after its current round), the programs its round has running are killed
+// at once (kill_child_groups), and it is given round_deadline seconds, then killed, and reaped.
+// work() runs in the child with SIGINT and SIGTERM caught, and must not touch standard output; an
+// exception from it ends the worker with its message on standard error.
 striped_run run_striped(std::size_t count,
                         int workers,
                         double round_deadline,

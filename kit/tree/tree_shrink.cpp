@@ -85,54 +85,89 @@ masked_tree without_subtree(const masked_tree& t, uint32_t v) {
     return c;
 }
 
-}  // namespace
-
-shrink_result shrink_tree(const parents& start,
-                          const std::function<bool(const parents&)>& fails,
-                          const shrink_budget& budget) {
-    using clock = std::chrono::steady_clock;
-    const auto t0 = clock::now();
-    shrink_result r;
-    if (start.size() < 2) {
-        r.tree = start;
-        r.minimal = true;
-        return r;
+// One shrink in progress: the tree so far, the counts, and the budget's checks.
+class shrinker {
+public:
+    shrinker(const parents& start,
+             const std::function<bool(const parents&)>& fails,
+             const shrink_budget& budget)
+        : t_{start, std::vector<char>(start.size(), 1)},
+          fails_(fails),
+          budget_(budget),
+          t0_(clock::now()) {
+        t_.alive[0] = 0;
     }
-    masked_tree t{start, std::vector<char>(start.size(), 1)};
-    t.alive[0] = 0;
-    const uint32_t n = t.size();
 
-    // One try of a candidate: false when the budget is spent or the failure is gone.
-    bool spent = false;
-    auto attempt = [&](const masked_tree& c) {
-        if (r.tries >= budget.max_tries ||
-            (budget.seconds > 0 &&
-             std::chrono::duration<double>(clock::now() - t0).count() > budget.seconds)) {
-            spent = true;
-            return false;
+    // Passes until one keeps nothing or the budget ends the shrink.
+    shrink_result run() {
+        while (!spent()) {
+            const std::vector<uint32_t> order = removal_order();
+            bool kept = remove_largest_by_bisection(order);
+            kept = remove_each_subtree(order) || kept;
+            kept = contract_each_inner_node() || kept;
+            if (!kept && !spent()) {
+                r_.minimal = true;
+                r_.ending = shrink_ending::minimal;
+                break;
+            }
         }
-        ++r.tries;
-        return fails(c.materialise());
-    };
+        r_.tree = t_.materialise();
+        return std::move(r_);
+    }
 
-    while (!spent) {
-        bool kept = false;
-        // Subtree removals, the largest subtrees first.
-        const std::vector<uint32_t> sz = t.subtree_sizes();
+private:
+    using clock = std::chrono::steady_clock;
+
+    bool spent() const { return ended_; }
+
+    // One try of a candidate: false when the budget is spent or the failure is gone. The
+    // count of tries comes first, so that a shrink within it is the same on every run.
+    bool attempt(const masked_tree& c) {
+        if (ended_) return false;
+        if (r_.tries >= budget_.max_tries) return end(shrink_ending::tries);
+        if (budget_.stop && budget_.stop()) return end(shrink_ending::stopped);
+        if (budget_.seconds > 0 &&
+            std::chrono::duration<double>(clock::now() - t0_).count() > budget_.seconds)
+            return end(shrink_ending::time);
+        ++r_.tries;
+        return fails_(c.materialise());
+    }
+
+    bool end(shrink_ending why) {
+        ended_ = true;
+        r_.ending = why;
+        return false;
+    }
+
+    // Takes `c` as the tree when the failure persists on it.
+    bool try_step(masked_tree&& c) {
+        if (!attempt(c)) return false;
+        t_ = std::move(c);
+        ++r_.steps;
+        return true;
+    }
+
+    // The present nodes but the root, by decreasing subtree size, then label.
+    std::vector<uint32_t> removal_order() const {
+        const std::vector<uint32_t> sz = t_.subtree_sizes();
         std::vector<uint32_t> order;
-        for (uint32_t u = 2; u <= n; ++u)
-            if (t.alive[u]) order.push_back(u);
+        for (uint32_t u = 2; u <= t_.size(); ++u)
+            if (t_.alive[u]) order.push_back(u);
         std::stable_sort(order.begin(), order.end(),
                          [&](uint32_t a, uint32_t b) { return sz[a] > sz[b]; });
-        // First the largest removable subtree by bisection over that order, as if removing a
-        // smaller subtree kept the failure more often: O(log n) tries where a linear scan would
-        // take O(n) (a long chain, say). The scan below still tries every subtree.
+        return order;
+    }
+
+    // The largest removable subtree by bisection over `order`, as if removing a smaller subtree
+    // kept the failure more often: O(log n) tries where a linear scan would take O(n) (a long
+    // chain, say). The scan that follows still tries every subtree.
+    bool remove_largest_by_bisection(const std::vector<uint32_t>& order) {
         std::size_t lo = 0, hi = order.size();
         bool found = false;
         masked_tree best;
-        while (lo < hi && !spent) {
+        while (lo < hi && !spent()) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            masked_tree c = without_subtree(t, order[mid]);
+            masked_tree c = without_subtree(t_, order[mid]);
             if (attempt(c)) {
                 found = true;
                 best = std::move(c);
@@ -141,44 +176,59 @@ shrink_result shrink_tree(const parents& start,
                 lo = mid + 1;
             }
         }
-        if (found) {
-            t = std::move(best);
-            ++r.steps;
-            kept = true;
-        }
+        if (!found) return false;
+        t_ = std::move(best);
+        ++r_.steps;
+        return true;
+    }
+
+    bool remove_each_subtree(const std::vector<uint32_t>& order) {
+        bool kept = false;
         for (uint32_t v : order) {
-            if (spent) break;
-            if (!t.alive[v]) continue;
-            masked_tree c = without_subtree(t, v);
-            if (attempt(c)) {
-                t = std::move(c);
-                ++r.steps;
-                kept = true;
-            }
+            if (spent()) break;
+            if (t_.alive[v]) kept = try_step(without_subtree(t_, v)) || kept;
         }
-        // Contractions of inner nodes (a leaf's contraction is its removal, tried above).
-        for (uint32_t v = 2; v <= n && !spent; ++v) {
-            if (!t.alive[v]) continue;
-            masked_tree c = t;
+        return kept;
+    }
+
+    // Contractions of inner nodes by label (a leaf's contraction is its removal, tried above).
+    bool contract_each_inner_node() {
+        bool kept = false;
+        const uint32_t n = t_.size();
+        for (uint32_t v = 2; v <= n && !spent(); ++v) {
+            if (!t_.alive[v]) continue;
+            masked_tree c = t_;
             bool inner = false;
             for (uint32_t u = 2; u <= n; ++u)
                 if (c.alive[u] && c.par[u] == v) {
-                    c.par[u] = t.par[v];
+                    c.par[u] = t_.par[v];
                     inner = true;
                 }
             if (!inner) continue;
             c.alive[v] = 0;
-            if (attempt(c)) {
-                t = std::move(c);
-                ++r.steps;
-                kept = true;
-            }
+            kept = try_step(std::move(c)) || kept;
         }
-        if (!kept && !spent) {
-            r.minimal = true;
-            break;
-        }
+        return kept;
     }
-    r.tree = t.materialise();
-    return r;
+
+    masked_tree t_;
+    const std::function<bool(const parents&)>& fails_;
+    const shrink_budget& budget_;
+    const clock::time_point t0_;
+    shrink_result r_;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+shrink_result shrink_tree(const parents& start,
+                          const std::function<bool(const parents&)>& fails,
+                          const shrink_budget& budget) {
+    if (start.size() < 2) {
+        shrink_result r;
+        r.tree = start;
+        r.minimal = true;
+        return r;
+    }
+    return shrinker(start, fails, budget).run();
 }

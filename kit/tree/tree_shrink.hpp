@@ -3,9 +3,11 @@
 // whole subtree (a leaf is the smallest), or contracting a node into its parent (its children
 // move up to the parent). After each step the remaining labels are renumbered 1..m in their old
 // order, so node 1 stays the root and the relative order of the labels is kept. The shrink
-// stops when no single step keeps the failure (the tree is one-minimal) or when the budget of
-// tries or time is spent. Deterministic: the same tree and the same answers of the check give
-// the same steps. Cost: O(n) per try besides the check itself, O(n) tries per pass. Verified by
+// stops when no single step keeps the failure (the tree is one-minimal), when its count of
+// tries is spent, or early when its time runs out or its stop check says so. Deterministic: the
+// same tree, the same answers of the check and the same count of tries give the same steps (a
+// time limit or a stop can only cut that walk short, and the result says which ended it). Cost:
+// O(n) per try besides the check itself, O(n) tries per pass. Verified by
 // kit/tree/tests/tree_shrink_test.cpp against a brute force over all single steps.
 #pragma once
 
@@ -16,14 +18,20 @@
 
 struct shrink_budget {
     uint64_t max_tries = 100000;  // candidates the check is asked about
-    double seconds = 60;          // wall time; <= 0: no time budget
+    double seconds = 60;          // wall time; <= 0: no time limit
+    std::function<bool()> stop;   // asked before each try; true: stop
 };
+
+// What ended a shrink: no single step keeps the failure, the count of tries was spent, the
+// time ran out, or the stop check said so.
+enum class shrink_ending { minimal, tries, time, stopped };
 
 struct shrink_result {
     parents tree;          // the smallest failing tree found, labels 1..m
     uint64_t steps = 0;    // steps kept
     uint64_t tries = 0;    // candidates tried
     bool minimal = false;  // true: no single step keeps the failure
+    shrink_ending ending = shrink_ending::minimal;
 };
 
 // `fails(candidate)` says whether the failure persists on a candidate. `start` (par[0] =

@@ -1,20 +1,40 @@
 // stress --solution as a process: the off-by-one solution's first fault on trees of hundreds of
 // nodes shrinks to the four-node star, printed and saved beside the original, the same for
 // every --jobs; a solution that always crashes shrinks to the one-node tree and stays a crash;
-// the right solution has no fault; a missing solution or reference is exit 2.
+// the right solution has no fault; a missing solution or reference is exit 2; a memory hog is
+// a memory fault under --memory-limit; a flaky solution is called flaky and not shrunk, also
+// when it is flaky only on the smaller trees the shrink tries; a shrink
+// cut by its count of tries is the same on every run, one cut by time says so; --timeout bounds
+// the reference; SIGINT and SIGTERM kill a hanging solution and print the stopped text or
+// JSON. And the verdict of one run, as a table.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kit_test_util.hpp"
+#include "solution_run.hpp"
+#include "stress_test_util.hpp"
 
 using namespace kit_test;
+using namespace stress_test;
 
 namespace {
 
 std::string solution(const std::string& name) {
     return std::string(JUDGE_SOLUTIONS_DIR) + "/" + name;
+}
+
+std::string flaky(const std::string& name = "flaky") {
+    return std::string(STRESS_SOLUTIONS_DIR) + "/" + name;
+}
+
+// An executable shell script of `body` at `path`.
+std::string script(const std::string& path, const std::string& body) {
+    spit(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
 }
 
 run_outcome stress(const std::vector<std::string>& args) {
@@ -89,4 +109,210 @@ TEST(SolutionStress, MissingSolutionOrReferenceIsExitTwo) {
         stress({"--solution", solution("right"), "--reference", d / "none", "1", "1"});
     EXPECT_EQ(b.exit_status, 2);
     EXPECT_TRUE(has(b.err, "--reference")) << b.err;
+}
+
+TEST(SolutionStress, MemoryHogIsAMemoryFault) {
+    scratch_dir d;
+    const run_outcome r = stress({"--solution", solution("memory_hog"), "--save", d.path,
+                                  "--memory-limit", "64", "1", "3", "10"});
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "  fault: memory: failed at the memory limit of 64 MiB (")) << r.out;
+    EXPECT_TRUE(has(r.out, "\nstress: memory in round 1 of 3, shrunk from n = ")) << r.out;
+}
+
+TEST(SolutionStress, StackLimitReachesTheRunAndStaysUnderTheMemoryLimit) {
+    // About 2 KiB a level: a chain of 1000 nodes needs 2 MiB of stack.
+    scratch_dir d;
+    const std::vector<std::string> chain = {"--families", "chain", "--min-n", "1000", "--save",
+                                            d.path,       "1",     "2",       "1100"};
+    std::vector<std::string> small = {"--solution", solution("deep_recursion"), "--stack-limit",
+                                      "1"};
+    small.insert(small.end(), chain.begin(), chain.end());
+    const run_outcome r = stress(small);
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "  fault: crash: SIGSEGV (gate_full: ")) << r.out;
+    std::vector<std::string> plain = {"--solution", solution("deep_recursion")};
+    plain.insert(plain.end(), chain.begin(), chain.end());
+    EXPECT_EQ(stress(plain).exit_status, 0);
+
+    auto limits = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> a = {"--json", "--solution", solution("right"), "--save", d.path};
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.insert(a.end(), {"1", "1", "10"});
+        const nlohmann::json j = nlohmann::json::parse(stress(a).out);
+        return std::make_pair(j["memory_limit_mib"].get<int>(), j["stack_limit_mib"].get<int>());
+    };
+    EXPECT_EQ(limits({}), std::make_pair(256, 64));
+    EXPECT_EQ(limits({"--memory-limit", "32"}), std::make_pair(32, 32));
+    EXPECT_EQ(limits({"--memory-limit", "32", "--stack-limit", "100"}), std::make_pair(32, 32));
+    EXPECT_EQ(limits({"--stack-limit", "8"}), std::make_pair(256, 8));
+}
+
+TEST(SolutionStress, FlakyFaultIsCalledFlakyAndNotShrunk) {
+    // Wrong on about one run in 40: the fault almost never comes back three times in a row.
+    scratch_dir d;
+    const run_outcome t =
+        stress({"--solution", flaky(), "--save", d.path, "-j", "4", "3", "5000", "30"});
+    ASSERT_EQ(t.exit_status, 1) << t.out << t.err;
+    EXPECT_TRUE(has(t.out, "  flaky: it failed ")) << t.out;
+    EXPECT_TRUE(has(t.out, " runs (the round's and 3 more) on the original tree; not shrunk"))
+        << t.out;
+    EXPECT_TRUE(has(t.out, "\nstress: flaky wrong answer in round ")) << t.out;
+    EXPECT_FALSE(has(t.out, "shrunk to n =")) << t.out;
+
+    const run_outcome j =
+        stress({"--json", "--solution", flaky(), "--save", d.path, "-j", "4", "3", "5000", "30"});
+    ASSERT_EQ(j.exit_status, 1) << j.err;
+    const nlohmann::json f = nlohmann::json::parse(j.out)["fault"];
+    EXPECT_EQ(f["kind"], "wrong answer");
+    EXPECT_TRUE(f["flaky"].get<bool>());
+    EXPECT_EQ(f["reproduced"]["original"]["runs"], 3);
+    EXPECT_LT(f["reproduced"]["original"]["failed"].get<int>(), 3);
+    EXPECT_TRUE(f["reproduced"]["shrunk"].is_null());
+    EXPECT_EQ(f["shrunk"]["ending"], "not shrunk");
+    EXPECT_EQ(f["shrunk"]["steps"], 0);
+    EXPECT_EQ(f["shrunk"]["n"], f["n"]);
+    EXPECT_EQ(slurp(f["saved"][1]), slurp(f["saved"][0]));
+}
+
+TEST(SolutionStress, FaultFlakyOnSmallerTreesIsNotShrunkByChance) {
+    // Always wrong at n >= 100, wrong on one run in two below: the original tree fails every
+    // time, and the shrink meets a smaller tree on which the solution fails on some runs only.
+    scratch_dir d;
+    const run_outcome t = stress({"--json", "--solution", flaky("flaky_small"), "--min-n", "200",
+                                  "--save", d.path, "3", "5", "300"});
+    ASSERT_EQ(t.exit_status, 1) << t.out << t.err;
+    const nlohmann::json f = nlohmann::json::parse(t.out)["fault"];
+    EXPECT_TRUE(f["flaky"].get<bool>()) << t.out;
+    EXPECT_EQ(f["reproduced"]["original"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
+    // Found during the shrink (the tree is then kept whole), or else on the shrunk tree.
+    if (!f["reproduced"]["shrink_candidate"].is_null()) {
+        EXPECT_EQ(f["shrunk"]["ending"], "not shrunk");
+        EXPECT_EQ(f["shrunk"]["n"], f["n"]);
+        EXPECT_LT(f["reproduced"]["shrink_candidate"]["failed"],
+                  f["reproduced"]["shrink_candidate"]["runs"]);
+    } else {
+        EXPECT_LT(f["reproduced"]["shrunk"]["failed"].get<int>(), 3) << t.out;
+    }
+}
+
+TEST(SolutionStress, ShrinkWithinItsTriesIsTheSameOnEveryRunAndTimeSaysSo) {
+    scratch_dir d;
+    const std::vector<std::string> args = {
+        "--json", "--solution", solution("three_children"), "--min-n", "200",
+        "--save", d.path,       "--shrink-tries",           "12",      "7",
+        "40",     "400"};
+    const run_outcome a = stress(args), b = stress(args);
+    ASSERT_EQ(a.exit_status, 1) << a.out << a.err;
+    const nlohmann::json fa = nlohmann::json::parse(a.out)["fault"];
+    const nlohmann::json fb = nlohmann::json::parse(b.out)["fault"];
+    EXPECT_EQ(fa["shrunk"]["ending"], "tries");
+    EXPECT_EQ(fa["shrunk"]["tries"], 12);
+    EXPECT_FALSE(fa["shrunk"]["minimal"].get<bool>());
+    EXPECT_EQ(fa["shrunk"]["input"], fb["shrunk"]["input"]);
+    EXPECT_FALSE(fa["flaky"].get<bool>());
+    EXPECT_EQ(fa["reproduced"]["original"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
+    EXPECT_EQ(fa["reproduced"]["shrunk"], nlohmann::json({{"runs", 3}, {"failed", 3}}));
+    EXPECT_TRUE(fa["reproduced"]["shrink_candidate"].is_null());
+    const run_outcome text = stress({"--solution", solution("three_children"), "--min-n", "200",
+                                     "--save", d.path, "--shrink-tries", "12", "7", "40", "400"});
+    EXPECT_TRUE(has(text.out,
+                    " tries, the count of tries spent (--shrink-tries 12), not "
+                    "one-minimal):\n"))
+        << text.out;
+    EXPECT_TRUE(has(text.out,
+                    "  reproduced: it failed 3 of 3 more runs on the original tree, 3 "
+                    "of 3 more runs on the shrunk one\n"))
+        << text.out;
+
+    // A time limit spent before the first try stops the shrink early, and the output says so.
+    const run_outcome late =
+        stress({"--solution", solution("three_children"), "--min-n", "200", "--save", d.path,
+                "--shrink-time", "0.000001", "7", "40", "400"});
+    EXPECT_EQ(late.exit_status, 1);
+    EXPECT_TRUE(has(late.out,
+                    "(0 steps, 0 tries, stopped early by --shrink-time 1e-06 s, not "
+                    "one-minimal):\n"))
+        << late.out;
+}
+
+TEST(SolutionStress, TimeoutBoundsTheReference) {
+    scratch_dir d;
+    const std::string slow = script(d / "slow", "sleep 30\necho 1\n");
+    const run_outcome r = stress({"--solution", solution("right"), "--reference", slow, "--timeout",
+                                  "0.5", "--save", d.path, "1", "1", "10"});
+    EXPECT_EQ(r.exit_status, 2) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "stress: the reference " + slow + " failed in round 1 (")) << r.err;
+    EXPECT_TRUE(has(r.err, "): timed out after 0.5 s")) << r.err;
+}
+
+TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
+    for (const bool json : {false, true}) {
+        for (const int sig : {SIGINT, SIGTERM}) {
+            scratch_dir d;
+            const std::string hang =
+                script(d / "hang", "echo $$ >" + d / "pid.$$" + "\nexec sleep 3600\n");
+            std::vector<std::string> args = {
+                "--solution", hang, "--time-limit", "3600", "--save", d.path, "-j", "2", "1", "9"};
+            if (json) args.insert(args.begin(), "--json");
+            const pid_t pid = start_stress(d, args);
+            ASSERT_GT(pid, 0);
+            for (int t = 0; t < 1000 && recorded_pids(d).empty(); ++t) usleep(10 * 1000);
+            ASSERT_FALSE(recorded_pids(d).empty());
+            kill(pid, sig);
+            EXPECT_EQ(exit_status_within(pid, 60), 128 + sig) << slurp(d / "err");
+            const std::string out = slurp(d / "out");
+            if (json) {
+                const nlohmann::json doc = nlohmann::json::parse(out);
+                EXPECT_EQ(doc["stopped"], sig == SIGINT ? "SIGINT" : "SIGTERM");
+                EXPECT_EQ(doc["rounds"], 0);
+                EXPECT_TRUE(doc["fault"].is_null());
+            } else {
+                EXPECT_EQ(out, "stopped after 0 rounds: no fault\n");
+            }
+            for (pid_t p : recorded_pids(d)) EXPECT_TRUE(gone(p)) << p;
+        }
+    }
+}
+
+TEST(SolutionStress, VerdictOfOneRun) {
+    solution_limits l;
+    l.time_limit = 1;
+    auto ran = [](int exit_status, int sig, const std::string& out, const std::string& err = "") {
+        solution_run s;
+        s.run.started = true;
+        s.run.exit_status = exit_status;
+        s.run.signal = sig;
+        s.run.out = out;
+        s.run.out_bytes = out.size();
+        s.run.err = err;
+        s.run.err_bytes = err.size();
+        return s;
+    };
+    solution_run slow = ran(0, 0, "12\n"), late = ran(-1, SIGKILL, ""),
+                 hog = ran(-1, SIGABRT, "", "std::bad_alloc\n"), never;
+    slow.run.cpu_seconds = 1.5;
+    late.run.timed_out = true;
+    hog.memory_limit_hit = true;
+    never.run.start_error = "cannot run x: No such file or directory";
+    const std::vector<std::tuple<solution_run, fault_kind, std::string>> cases = {
+        {ran(0, 0, "12\n"), fault_kind::none, "12"},
+        {ran(0, 0, " 12 \n\n"), fault_kind::none, "12"},
+        {ran(0, 0, "13\n"), fault_kind::wrong_answer, "13"},
+        {ran(0, 0, "twelve\n"), fault_kind::not_a_number, "twelve\\n"},
+        {ran(0, 0, "12 12\n"), fault_kind::not_a_number, "12 12\\n"},
+        {ran(0, 0, ""), fault_kind::not_a_number, "no output"},
+        {ran(3, 0, "12\n"), fault_kind::crash, "exit 3"},
+        {ran(-1, SIGSEGV, ""), fault_kind::crash, "SIGSEGV"},
+        {never, fault_kind::crash, "cannot run x: No such file or directory"},
+        {slow, fault_kind::time_out, "CPU 1.50 s"},
+        {late, fault_kind::time_out, "timed out after 1 s"},
+        {hog, fault_kind::memory,
+         "failed at the memory limit of 256 MiB (SIGABRT: std::bad_alloc)"},
+    };
+    for (const auto& [run, kind, actual] : cases) {
+        const solution_verdict v = classify_solution_run(run, l, "12");
+        EXPECT_EQ(fault_text(v.kind), std::string(fault_text(kind))) << actual;
+        EXPECT_EQ(v.actual, actual);
+    }
 }

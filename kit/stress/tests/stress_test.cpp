@@ -2,8 +2,10 @@
 // fault is printed before it is saved, reproducible with gen_tree, and the same for every
 // --jobs; --json tells the same as the text, with and without a fault; a non-number from the
 // only accepting gate and a hanging gate are faults; closed standard input, lost output, a
-// missing --save directory, SIGTERM and a worker process killed in the middle; the small
-// subtasks' share of rounds at a large MAXN; the draw itself; bad arguments.
+// missing --save directory, SIGTERM and a worker process killed in the middle; a gate blamed
+// for what it does wrong (writing on standard error); a run with nothing cross-checked; a stop
+// signal that kills hanging tools at once; the small subtasks' share of rounds at a large
+// MAXN; the draw itself; bad arguments (decimal only, finite, in range).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,10 +17,10 @@
 
 #include "kit_test_util.hpp"
 #include "stress_rounds.hpp"
-
-extern char** environ;
+#include "stress_test_util.hpp"
 
 using namespace kit_test;
+using namespace stress_test;
 
 namespace {
 
@@ -28,37 +30,18 @@ run_outcome stress(const std::vector<std::string>& args, const run_options& limi
     return run(argv, "", limits);
 }
 
-// Starts stress with `args` in the background, its standard output and error going to files
-// in `d`; returns its pid.
-pid_t start_stress(const scratch_dir& d, const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, (d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&fa, 2, (d / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> all = {bin("stress")};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-// The exit status of `pid` once it ends; -1 when a signal ended it.
-int exit_status_of(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The number after "NAME " in the summary line.
 uint64_t accepted_by(const std::string& out, const std::string& name) {
     const std::size_t at = out.find(name + " ");
     return at == std::string::npos ? 0 : std::stoull(out.substr(at + name.size() + 1));
+}
+
+// A tools directory of links to the real tools, with `replaced` a shell script of `body`.
+void tools_with_script(const scratch_dir& d, const std::string& replaced, const std::string& body) {
+    tools_with_stand_in(d, "");
+    fs::remove(d / replaced);
+    spit(d / replaced, "#!/bin/sh\n" + body);
+    fs::permissions(d / replaced, fs::perms::owner_all);
 }
 
 }  // namespace
@@ -198,6 +181,60 @@ TEST(Stress, NonNumberFromTheOnlyAcceptingGateIsAFault) {
     EXPECT_TRUE(has(r.out, "fault: gate_full does not print one integer line\n")) << r.out;
 }
 
+TEST(Stress, GateThatAlsoWritesOnStandardErrorIsBlamedForThat) {
+    scratch_dir tools;
+    tools_with_script(tools, "gate_full", bin("gate_full") + "\necho 'a note' >&2\n");
+    const run_outcome r = stress({"--tools", tools.path, "--save", tools.path, "1", "3", "40"});
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "fault: gate_full prints one integer line but also writes on standard "
+                    "error\n"))
+        << r.out;
+}
+
+TEST(Stress, NoRoundWithTwoAcceptingGatesIsNothingCrossChecked) {
+    // n in 1000..1100: only gate_full's subtask holds the trees, and a gate_full that always
+    // prints 0 meets no other sum.
+    scratch_dir tools;
+    tools_with_stand_in(tools, "gate_full");
+    const std::vector<std::string> args = {"--tools", tools.path, "--min-n", "1000",
+                                           "1",       "4",        "1100"};
+    const run_outcome r = stress(args);
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out,
+                    "stress: 4 rounds (seed 1, 1000 <= n <= 1100), nothing cross-checked: "
+                    "no round had two gates that accept it"))
+        << r.out;
+    std::vector<std::string> with_json = args;
+    with_json.insert(with_json.begin(), "--json");
+    const run_outcome j = stress(with_json);
+    EXPECT_EQ(j.exit_status, 1);
+    const nlohmann::json d = nlohmann::json::parse(j.out);
+    EXPECT_EQ(d["cross_checked"], 0);
+    EXPECT_TRUE(d["fault"].is_null());
+    EXPECT_EQ(d["accepted"]["gate_full"], 4);
+    // The real gates at n <= 40 cross-check every round.
+    EXPECT_EQ(nlohmann::json::parse(stress({"--json", "1", "30", "40"}).out)["cross_checked"], 30);
+}
+
+TEST(Stress, StopSignalKillsTheToolsAtOnce) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        // gate_50 records its pid and hangs far beyond the run's patience; a stop must not
+        // wait for its --timeout, and must leave none of them running.
+        scratch_dir tools, d;
+        tools_with_script(tools, "gate_50", "echo $$ >" + d / "pid.$$" + "\nexec sleep 3600\n");
+        const pid_t pid =
+            start_stress(d, {"--tools", tools.path, "--timeout", "3600", "-j", "2", "1", "9"});
+        ASSERT_GT(pid, 0);
+        for (int t = 0; t < 1000 && recorded_pids(d).empty(); ++t) usleep(10 * 1000);
+        ASSERT_FALSE(recorded_pids(d).empty());
+        kill(pid, sig);
+        EXPECT_EQ(exit_status_within(pid, 60), 128 + sig) << slurp(d / "err");
+        EXPECT_EQ(slurp(d / "out"), "stopped after 0 rounds: no fault\n");
+        for (pid_t p : recorded_pids(d)) EXPECT_TRUE(gone(p)) << p;
+    }
+}
+
 TEST(Stress, HangingGateTimesOut) {
     scratch_dir tools, save;
     tools_with_stand_in(tools, "gate_binary");
@@ -297,6 +334,24 @@ TEST(Stress, BadArgumentsAreNamed) {
         {{"--min-n", "50", "1", "5", "10"}, "--min-n 50 is above MAXN 10"},
         {{"--families", "binary", "--min-n", "40", "1", "5", "50"}, "no perfect binary size"},
         {{"--reference", "gate_50", "1", "5"}, "--solution"},
+        // Decimal only, each number in its range, NaN and infinities refused.
+        {{"-1", "2"}, "SEED: '-1' is not a decimal integer 0..18446744073709551615"},
+        {{"99999999999999999999", "2"}, "'99999999999999999999' is not a decimal integer"},
+        {{"0x10", "2"}, "SEED: '0x10' is not a decimal integer"},
+        {{"1", "-1"}, "ROUNDS: '-1' is not a decimal integer 1..18446744073709551615"},
+        {{"1", "5", "0x10"}, "MAXN: '0x10' is not a decimal integer 1..10000000"},
+        {{"--min-n", "+3", "1", "5"}, "--min-n: '+3' is not a decimal integer"},
+        {{"--timeout", "nan", "1", "5"}, "--timeout: 'nan' is not a finite number of seconds"},
+        {{"--solution", "x", "--shrink-time", "nan", "1", "5"},
+         "--shrink-time: 'nan' is not a finite number of seconds, 0..1000000"},
+        {{"--solution", "x", "--time-limit", "inf", "1", "5"},
+         "--time-limit: 'inf' is not a finite number of seconds, 0.001..100000"},
+        {{"--solution", "x", "--shrink-tries", "1e3", "1", "5"},
+         "--shrink-tries: '1e3' is not a decimal integer 0..1000000000"},
+        {{"--solution", "x", "--memory-limit", "0", "1", "5"},
+         "--memory-limit: '0' is not a decimal integer 1..1048576"},
+        {{"--solution", "x", "--stack-limit", "-8", "1", "5"},
+         "--stack-limit: '-8' is not a decimal integer 1..1048576"},
     };
     for (const auto& c : cases) {
         const run_outcome r = stress(c.first);

@@ -140,7 +140,12 @@ TEST(TreeShrink, BudgetStopsItAndTheSameInputGivesTheSameSteps) {
     const shrink_result cut = shrink_tree(start, has_three_children, b);
     EXPECT_EQ(cut.tries, 5u);
     EXPECT_FALSE(cut.minimal);
+    EXPECT_EQ(cut.ending, shrink_ending::tries);
     EXPECT_TRUE(has_three_children(cut.tree));
+    // The same count of tries, cut the same way however long a try takes.
+    const shrink_result again = shrink_tree(start, has_three_children, b);
+    EXPECT_EQ(again.tree, cut.tree);
+    EXPECT_EQ(shrink_tree(start, has_three_children).ending, shrink_ending::minimal);
 
     // A check that answers by a fixed pseudo-random rule of the candidate keeps the walk
     // deterministic: two shrinks ask the same questions in the same order.
@@ -153,6 +158,32 @@ TEST(TreeShrink, BudgetStopsItAndTheSameInputGivesTheSameSteps) {
     EXPECT_EQ(a.tree, c.tree);
     EXPECT_EQ(a.steps, c.steps);
     EXPECT_EQ(a.tries, c.tries);
+}
+
+TEST(TreeShrink, TimeAndStopEndItEarlyAndSaySo) {
+    const parents start = make_tree({family::random, 0}, 300, 4, labelling::random);
+    shrink_budget b;
+    b.seconds = 1e-9;  // spent before the first try
+    const shrink_result late = shrink_tree(start, has_three_children, b);
+    EXPECT_EQ(late.ending, shrink_ending::time);
+    EXPECT_EQ(late.tries, 0u);
+    EXPECT_EQ(late.tree, start);
+    // A stop raised during the shrink ends it at the next try.
+    bool stop = false;
+    b.seconds = 0;
+    b.stop = [&] { return stop; };
+    uint64_t asked = 0;
+    const shrink_result stopped = shrink_tree(
+        start,
+        [&](const parents& t) {
+            if (++asked == 3) stop = true;
+            return has_three_children(t);
+        },
+        b);
+    EXPECT_EQ(stopped.ending, shrink_ending::stopped);
+    EXPECT_EQ(stopped.tries, 3u);
+    EXPECT_FALSE(stopped.minimal);
+    EXPECT_TRUE(has_three_children(stopped.tree));
 }
 
 TEST(TreeShrink, SingleNodeIsMinimalAtOnce) {

@@ -1,0 +1,96 @@
+// A solution's run and its verdict in stress --solution (see solution_run.hpp): the limits go
+// to the process runner as rlimits (the kit's one process runner; the run in its own process
+// group, killed at the wall deadline). Cost: one process run. Verified by
+// kit/stress/tests/solution_stress_test.cpp (the verdict table; a memory hog under the limit).
+#include "solution_run.hpp"
+
+#include <vector>
+
+#include "text.hpp"
+
+namespace {
+
+run_options options_of(const solution_limits& l) {
+    run_options o;
+    o.wall_seconds = l.time_limit;
+    o.cpu_seconds = l.time_limit;
+    o.memory_bytes = l.memory_mib << 20;
+    o.stack_bytes = (l.stack_mib < l.memory_mib ? l.stack_mib : l.memory_mib) << 20;
+    return o;
+}
+
+bool says_out_of_memory(const std::string& err) {
+    for (const char* s : {"bad_alloc", "Cannot allocate memory", "out of memory", "MemoryError"})
+        if (err.find(s) != std::string::npos) return true;
+    return false;
+}
+
+bool is_integer(const std::string& s) {
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+std::string ended_with_err(const run_outcome& r, const run_options& o) {
+    return how_it_ended(r, o) + (r.err.empty() ? "" : ": " + shortened(first_line(r.err), 100));
+}
+
+}  // namespace
+
+const char* fault_text(fault_kind k) {
+    switch (k) {
+        case fault_kind::none:
+            return "none";
+        case fault_kind::wrong_answer:
+            return "wrong answer";
+        case fault_kind::crash:
+            return "crash";
+        case fault_kind::not_a_number:
+            return "not a number";
+        case fault_kind::time_out:
+            return "time-out";
+        case fault_kind::memory:
+            return "memory";
+    }
+    return "?";
+}
+
+solution_run run_solution_once(const std::string& solution,
+                               const std::string& input,
+                               const solution_limits& limits) {
+    solution_run s;
+    s.run = run_program({solution}, input, options_of(limits));
+    const run_outcome& r = s.run;
+    s.memory_limit_hit =
+        r.started && (r.signal != 0 || r.exit_status != 0) && says_out_of_memory(r.err);
+    return s;
+}
+
+solution_verdict classify_solution_run(const solution_run& s,
+                                       const solution_limits& limits,
+                                       const std::string& expected) {
+    const run_outcome& r = s.run;
+    const run_options o = options_of(limits);
+    solution_verdict v;
+    const std::vector<std::string> w = words_of(r.out);
+    if (r.started && (r.timed_out || r.cpu_seconds > limits.time_limit)) {
+        v.kind = fault_kind::time_out;
+        v.actual = r.timed_out ? how_it_ended(r, o) : "CPU " + fixed_point(r.cpu_seconds, 2) + " s";
+    } else if (s.memory_limit_hit) {
+        v.kind = fault_kind::memory;
+        v.actual = "failed at the memory limit of " + std::to_string(limits.memory_mib) + " MiB (" +
+                   ended_with_err(r, o) + ")";
+    } else if (!r.started || r.signal || r.exit_status != 0) {
+        v.kind = fault_kind::crash;
+        v.actual = ended_with_err(r, o);
+    } else if (r.out_cut() || w.size() != 1 || !is_integer(w[0])) {
+        v.kind = fault_kind::not_a_number;
+        v.actual = r.out.empty() ? "no output" : shortened(r.out, 80);
+    } else {
+        v.kind = w[0] == expected ? fault_kind::none : fault_kind::wrong_answer;
+        v.actual = w[0];
+    }
+    return v;
+}

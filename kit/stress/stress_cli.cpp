@@ -1,0 +1,247 @@
+// stress's command line (see stress_cli.hpp). Integer options are taken as text and converted
+// by parse_decimal_u64, since CLI11's own conversion also takes a sign (-1 becomes 2^64 - 1),
+// 0x10 and octal; real options are checked to be finite (CLI11's ranges let NaN through).
+// O(arguments). Verified by kit/stress/tests/stress_test.cpp (BadArgumentsAreNamed).
+#include "stress_cli.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "gate_table.hpp"
+#include "text.hpp"
+
+namespace {
+
+const char command[] = "stress";
+
+std::string range_words(uint64_t lo, uint64_t hi) {
+    return "a decimal integer " + std::to_string(lo) + ".." + std::to_string(hi);
+}
+
+// A check that the text is a decimal integer in lo..hi, digits only.
+CLI::Validator decimal_in(uint64_t lo, uint64_t hi) {
+    return CLI::Validator(
+        [=](std::string& v) {
+            uint64_t x = 0;
+            if (parse_decimal_u64(v, x) && x >= lo && x <= hi) return std::string();
+            return "'" + escaped(v) + "' is not " + range_words(lo, hi);
+        },
+        "", "decimal");
+}
+
+// A check that the text is a finite decimal number in lo..hi.
+CLI::Validator finite_in(double lo, double hi, const std::string& words) {
+    return CLI::Validator(
+        [=](std::string& v) {
+            const bool plain =
+                !v.empty() && v.find_first_not_of("0123456789.eE+-") == std::string::npos;
+            char* end = nullptr;
+            errno = 0;
+            const double x = plain ? std::strtod(v.c_str(), &end) : 0;
+            if (plain && end && *end == 0 && std::isfinite(x) && x >= lo && x <= hi)
+                return std::string();
+            return "'" + escaped(v) + "' is not " + words;
+        },
+        "", "finite");
+}
+
+// A decimal integer option or positional of `app` in lo..hi, stored in `target`.
+template <class T>
+CLI::Option* add_decimal(CLI::App& app,
+                         const std::string& name,
+                         T& target,
+                         uint64_t lo,
+                         uint64_t hi,
+                         const std::string& help) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [&target](const std::string& v) {
+                uint64_t x = 0;
+                parse_decimal_u64(v, x);
+                target = static_cast<T>(x);
+            },
+            help)
+        ->check(decimal_in(lo, hi));
+}
+
+bool usage_error(const std::string& what, int& status) {
+    status = report_usage_error(command, what);
+    return false;
+}
+
+// The family and labelling names into the round space.
+bool take_names(const std::vector<std::string>& families,
+                const std::vector<std::string>& labels,
+                round_space& space,
+                int& status) {
+    for (const std::string& f : families) {
+        family_choice c;
+        if (!parse_family(f, c))
+            return usage_error("--families: unknown family '" + escaped(f) +
+                                   "'; accepted: " + family_list() +
+                                   " (|T| <= " + std::to_string(max_elongation) + ")",
+                               status);
+        space.families.push_back(c);
+    }
+    for (const std::string& l : labels) {
+        labelling c;
+        if (!parse_labelling(l, c))
+            return usage_error(
+                "--labels: unknown labelling '" + escaped(l) + "'; accepted: " + labelling_list(),
+                status);
+        space.labellings.push_back(c);
+    }
+    return true;
+}
+
+// --min-n against MAXN, a binary-only draw with no perfect size in range; a MAXN above every
+// gate's bound is a warning.
+bool check_space(const round_space& space, int& status) {
+    if (space.min_n > space.max_n)
+        return usage_error("--min-n " + std::to_string(space.min_n) + " is above MAXN " +
+                               std::to_string(space.max_n),
+                           status);
+    bool only_binary = !space.families.empty();
+    for (const family_choice& f : space.families)
+        only_binary = only_binary && f.f == family::binary;
+    if (only_binary && largest_perfect_binary(space.max_n) < space.min_n)
+        return usage_error("--families binary: no perfect binary size 2^(d+1) - 1 lies in " +
+                               std::to_string(space.min_n) + ".." + std::to_string(space.max_n),
+                           status);
+    const int64_t largest = largest_gate_bound();
+    if (space.max_n > largest)
+        std::fprintf(stderr,
+                     "%s: warning: MAXN %u is above %lld, the largest bound of the gates; every "
+                     "gate refuses the trees above it\n",
+                     command, space.max_n, static_cast<long long>(largest));
+    return true;
+}
+
+bool check_save_dir(const std::string& dir, int& status) {
+    struct stat st;
+    status = 2;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: --save %s is not a directory\n", command, escaped(dir).c_str());
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "%s: --save %s is not writable: %s\n", command, escaped(dir).c_str(),
+                     error_text(errno).c_str());
+        return false;
+    }
+    status = 0;
+    return true;
+}
+
+void add_draw_options(CLI::App& app,
+                      stress_options& o,
+                      std::vector<std::string>& families,
+                      std::vector<std::string>& labels) {
+    app.add_option("--save", o.save_dir,
+                   "where a failing input is saved (default: the current directory)")
+        ->type_name("DIR");
+    add_decimal(app, "--min-n", o.space.min_n, 1, max_nodes,
+                "the smallest n drawn, " + range_words(1, max_nodes) + " (default 1)")
+        ->type_name("N");
+    app.add_option("--families", families,
+                   "comma-separated families to draw from, as gen_tree takes them (default: all, "
+                   "elongated:T with T in -8..8)")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_flag("--json", o.json,
+                 "print one JSON document on standard output instead of the text");
+    app.add_option("--labels", labels, "comma-separated labellings to draw from (default: all)")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+}
+
+constexpr uint64_t max_mib = uint64_t{1} << 20;
+
+void add_solution_options(CLI::App& app, stress_options& o) {
+    CLI::Option_group* sol =
+        app.add_option_group("solution", "stress a solution against a reference");
+    CLI::Option* solution =
+        sol->add_option("--solution", o.solution, "the solution to stress")->type_name("PATH");
+    sol->add_option("--reference", o.reference,
+                    "a tool of the gate table or a path (default: gate_full, or a small gate when "
+                    "MAXN fits it)")
+        ->type_name("TOOL_OR_PATH")
+        ->needs(solution);
+    const std::string seconds = "a finite number of seconds, ";
+    sol->add_option("--time-limit", o.time_limit,
+                    "CPU seconds per run of the solution, 0.001..100000")
+        ->type_name("S")
+        ->check(finite_in(0.001, 1e5, seconds + "0.001..100000"))
+        ->capture_default_str()
+        ->needs(solution);
+    add_decimal(
+        *sol, "--memory-limit", o.memory_limit_mib, 1, max_mib,
+        "MiB of memory per run of the solution, " + range_words(1, max_mib) + " (default 256)")
+        ->type_name("MIB")
+        ->needs(solution);
+    add_decimal(*sol, "--stack-limit", o.stack_limit_mib, 1, max_mib,
+                "MiB of stack per run of the solution, " + range_words(1, max_mib) +
+                    " (default 64, never above the memory limit)")
+        ->type_name("MIB")
+        ->needs(solution);
+    add_decimal(*sol, "--shrink-tries", o.shrink_tries, 0, 1000000000,
+                "candidate trees a shrink may try, " + range_words(0, 1000000000) +
+                    " (default 20000; 0: no shrink)")
+        ->type_name("N")
+        ->needs(solution);
+    sol->add_option("--shrink-time", o.shrink_seconds,
+                    "seconds after which a shrink stops early, 0..1000000 (0: no time limit)")
+        ->type_name("S")
+        ->check(finite_in(0, 1e6, seconds + "0..1000000"))
+        ->capture_default_str()
+        ->needs(solution);
+}
+
+}  // namespace
+
+bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& status) {
+    CLI::App app{
+        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the four gates and "
+        "height_probe on each, and checks that exactly the gates whose subtask holds the tree "
+        "accept it with one sum, and that the probe prints its height. The first fault is "
+        "printed and its input saved as stress-SEED-ROUND.txt.\n"
+        "Exit status: 0 no fault, 1 a fault (or no round cross-checked two gates), 2 a usage "
+        "or file error, 130/143 stopped by SIGINT/SIGTERM.",
+        command};
+    add_common_options(app, o.common, argv[0]);
+    std::vector<std::string> families, labels;
+    add_draw_options(app, o, families, labels);
+    add_solution_options(app, o);
+    add_decimal(app, "SEED", o.space.seed, 0, UINT64_MAX, range_words(0, UINT64_MAX))
+        ->type_name("UINT")
+        ->required();
+    add_decimal(app, "ROUNDS", o.rounds, 1, UINT64_MAX,
+                "number of rounds, " + range_words(1, UINT64_MAX))
+        ->type_name("UINT")
+        ->required();
+    add_decimal(app, "MAXN", o.space.max_n, 1, max_nodes,
+                "the largest n drawn, " + range_words(1, max_nodes) + " (default 100)")
+        ->type_name("UINT");
+    if (!parse_options(app, argc, argv, status)) return false;
+    if (!std::isfinite(o.common.timeout))
+        return usage_error("--timeout: '" + std::to_string(o.common.timeout) +
+                               "' is not a finite number of seconds, more than 0",
+                           status);
+    if (!take_names(families, labels, o.space, status) || !check_space(o.space, status) ||
+        !check_save_dir(o.save_dir, status))
+        return false;
+    if (o.solution.empty() && !tools_present(command, o.common)) {
+        status = 2;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+// The one set of stress's options, for both of its forms: the shared ones (--tools, --jobs and
+// --timeout, which bounds every tool run: the gates' and the probe's, and the reference's in
+// stress --solution), the draw of rounds, where a failing input goes, and the options of a
+// solution's stress (its limits and the shrink's budget). Plain data; filled by stress_cli.cpp
+// and read by both forms, so verified by their tests in kit/stress/tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli.hpp"
+#include "stress_rounds.hpp"
+
+struct stress_options {
+    common_options common;  // --tools, --jobs, --timeout
+    round_space space;      // SEED, --min-n, --families, --labels, MAXN
+    uint64_t rounds = 1;    // ROUNDS
+    std::string save_dir = ".";
+    bool json = false;  // one JSON document on standard output instead of the text
+
+    // stress --solution
+    std::string solution;   // path of the solution; "" for the gates' stress
+    std::string reference;  // "" for the default; a tool name of the gate table or a path
+    double time_limit = 2;  // CPU (and wall) seconds per run of the solution
+    uint64_t memory_limit_mib = 256;
+    uint64_t stack_limit_mib = 0;   // 0: 64 MiB; never above the memory limit
+    uint64_t shrink_tries = 20000;  // candidates a shrink may try (0: no shrink)
+    double shrink_seconds = 60;     // wall time that stops a shrink early; 0: none
+
+    // The stack limit in force: as given, or 64 MiB, and never above the memory limit.
+    uint64_t stack_mib() const {
+        const uint64_t s = stack_limit_mib ? stack_limit_mib : 64;
+        return s < memory_limit_mib ? s : memory_limit_mib;
+    }
+};

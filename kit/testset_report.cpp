@@ -21,6 +21,7 @@
 #include "process_runner.hpp"
 #include "progress.hpp"
 #include "publish.hpp"
+#include "stop_signal.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
 #include "text.hpp"
@@ -259,8 +260,9 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
                  "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
                  "skipped or an answer is stale");
     app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
-    app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
-        ->type_name("FILE");
+    CLI::Option* html =
+        app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
+            ->type_name("FILE");
     app.add_option("--export", s.export_to,
                    "write the ok tests and their answers into the new folder DIR in a judge "
                    "system's layout: kattis, cms or csv")
@@ -283,6 +285,10 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
     }
     if (!parse_options(app, argc, argv, status)) return false;
     s.answers = answers->count() > 0;
+    if (html->count() > 0 && s.html.empty()) {
+        status = report_usage_error(command, "--html: the FILE name is empty");
+        return false;
+    }
     std::string error;
     if (!answer_naming::parse(s.answers ? form : ".out", s.naming, error)) {
         std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
@@ -307,6 +313,34 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
     return true;
 }
 
+// The folder `path` is in ("." for a bare name; trailing slashes left out).
+std::string folder_of(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes what a killed run staged and left in the folders this run writes to, and says so on
+// standard error. A folder that cannot be read is left to the step that writes there.
+void clean_leftovers(const settings& s) {
+    std::vector<std::string> folders;
+    if (s.answers) folders.push_back(s.dir);
+    if (!s.html.empty()) folders.push_back(folder_of(s.html));
+    if (!s.export_to.empty()) folders.push_back(folder_of(s.export_to[1]));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& f : folders) {
+        std::vector<std::string> removed;
+        std::string error;
+        if (!remove_leftovers(f, removed, error))
+            std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        for (const std::string& name : removed)
+            std::fprintf(stderr, "%s: removed %s/%s, left by a run that was killed\n", command,
+                         escaped(f).c_str(), escaped(name).c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +348,8 @@ int main(int argc, char** argv) {
     settings s;
     int status = 0;
     if (!parse_command_line(argc, argv, s, status)) return status;
+    stop_cleanly_on_signals();
+    clean_leftovers(s);
     report_values r;
     std::vector<std::string> stale_why;
     std::string error;

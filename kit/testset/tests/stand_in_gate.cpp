@@ -1,7 +1,8 @@
 // A stand-in tool for the kit's tests, linked in a tools directory in place of a real one. What
 // it does comes from the environment it inherits through the command under test:
 //   STAND_IN_MODE unset or "zero": prints 0 (an input starting with "abort" aborts instead);
-//   "hang": ignores SIGALRM, SIGTERM and SIGINT and sleeps for ever;
+//   "hang": ignores SIGALRM, SIGTERM and SIGINT and sleeps for ever (first creating a file
+//           named by its process id in STAND_IN_PID_DIR, when that is set);
 //   "flood": writes 256 MiB to standard error, then exits 1;
 //   "word": prints "hello" and exits 0.
 // STAND_IN_REAL=PATH with STAND_IN_N=K: misbehaves only on inputs whose n is K, and runs the
@@ -67,6 +68,11 @@ int main() {
         signal(SIGALRM, SIG_IGN);
         signal(SIGTERM, SIG_IGN);
         signal(SIGINT, SIG_IGN);
+        const std::string pids = env("STAND_IN_PID_DIR");
+        std::FILE* mark = pids.empty()
+                              ? nullptr
+                              : std::fopen((pids + "/" + std::to_string(getpid())).c_str(), "w");
+        if (mark) std::fclose(mark);
         for (;;) pause();
     }
     if (mode == "flood") {

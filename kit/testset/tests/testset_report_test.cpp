@@ -2,17 +2,23 @@
 // for ok tests, staged and renamed, never through a link, every old answer whole after a failed
 // write; stand-in gates that disagree, hang, flood standard error; skipped entries that must
 // never block; unreadable tests; trailing input and the canonical-form warnings; --strict,
-// --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates.
+// --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates. A stop
+// signal kills every tool at once and removes what was staged; a killed run's leftovers are
+// removed by the next; long names are written through short temporaries.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <set>
 #include <sstream>
 
+#include "file_write.hpp"
 #include "kit_test_util.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 using namespace kit_test;
@@ -397,4 +403,120 @@ TEST(TestsetReport, UsageAndSetUpErrors) {
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_TRUE(has(help.out, "--timeout")) << help.out;
     EXPECT_EQ(report({fixture_dir()}, empty.path).exit_status, 2);
+}
+
+namespace {
+
+// Whether process `pid` still runs (a zombie does not).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The names in `dir` that start with the staged temporaries' prefix.
+std::vector<std::string> staged_in(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.compare(0, 12, ".kit-staged-") == 0) v.push_back(name);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(TestsetReport, StopSignalKillsEveryRunningTool) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        scratch_dir tools, d, pids;
+        tools_with_stand_in(tools, "gate_500");  // ignores SIGTERM and SIGINT, sleeps for ever
+        for (int i = 0; i < 3; ++i) spit(d / ("t" + std::to_string(i)), "3\n1 1\n");
+        scoped_env e{{"STAND_IN_MODE", "hang"}, {"STAND_IN_PID_DIR", pids.path}};
+        const std::vector<std::string> argv = {
+            bin("testset_report"), "--tools", tools.path, "-j", "3", "--answers", d.path};
+        const pid_t report_pid = fork();
+        if (report_pid == 0) {
+            std::vector<char*> a;
+            for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        ASSERT_GT(report_pid, 0);
+        std::vector<pid_t> hung;
+        for (int wait = 0; wait < 3000 && hung.size() < 3; ++wait) {
+            usleep(10000);
+            hung.clear();
+            for (const auto& f : fs::directory_iterator(pids.path))
+                hung.push_back(static_cast<pid_t>(std::stol(f.path().filename().string())));
+        }
+        ASSERT_EQ(hung.size(), 3u);
+        kill(report_pid, sig);
+        int st = 0;
+        ASSERT_EQ(waitpid(report_pid, &st, 0), report_pid);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+        for (const pid_t p : hung) {
+            for (int wait = 0; wait < 1000 && running(p); ++wait) usleep(10000);
+            EXPECT_FALSE(running(p)) << "tool " << p << " outlived the report";
+            kill(p, SIGKILL);
+        }
+        EXPECT_EQ(staged_in(d.path), std::vector<std::string>{});
+    }
+}
+
+TEST(TestsetReport, StopSignalRemovesStagedFilesAndFolders) {
+    scratch_dir d;
+    spit(d / "old.out", "old\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        stop_cleanly_on_signals();
+        staged_files files;
+        std::string error, folder;
+        bool ok = files.stage(d / "old.out", "new\n", error) &&
+                  files.stage(d / "other.out", "1\n", error) &&
+                  make_staged_folder(d / "export", folder, error);
+        spit(folder + "/inside", "x\n");
+        if (ok) raise(SIGTERM);
+        for (;;) pause();  // the stop thread ends the process
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    EXPECT_EQ(staged_in(d.path), std::vector<std::string>{});
+    EXPECT_EQ(slurp(d / "old.out"), "old\n");
+    EXPECT_FALSE(fs::exists(d / "other.out"));
+}
+
+TEST(TestsetReport, LeftoversOfAKilledRunAreReportedAndRemoved) {
+    scratch_dir d, out;
+    spit(d / "a", "3\n1 1\n");
+    // No process has a number this large; the test itself is running.
+    spit(d / ".kit-staged-99999999-AbCdEf", "1\n");
+    const std::string live = ".kit-staged-" + std::to_string(getpid()) + "-XyZxYz";
+    spit(d / live, "1\n");
+    fs::create_directory(out / ".kit-staged-99999998-folder");
+    spit(out / ".kit-staged-99999998-folder/tests.csv", "x\n");
+    const run_outcome r = report({"--answers", "--export", "csv", out / "csv", d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(
+        r.err, "removed " + d.path + "/.kit-staged-99999999-AbCdEf, left by a run that was killed"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "removed " + out.path + "/.kit-staged-99999998-folder")) << r.err;
+    EXPECT_EQ(staged_in(d.path), std::vector<std::string>{live});
+    EXPECT_EQ(staged_in(out.path), std::vector<std::string>{});
+    EXPECT_EQ(slurp(d / "a.out"), "13\n");
+}
+
+TEST(TestsetReport, LongNamesAreWrittenWithShortTemporaries) {
+    scratch_dir d, out;
+    const std::string name(250, 't');
+    spit(d / name, "3\n1 1\n");
+    const run_outcome r =
+        report({"--answers", "--html", out / (name + ".x"), "--export", "csv", out / name, d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(slurp(d / (name + ".out")), "13\n");
+    EXPECT_TRUE(fs::exists(out / (name + ".x")));
+    EXPECT_TRUE(has(slurp(out / (name + "/tests.csv")), name)) << r.err;
 }

@@ -556,28 +556,18 @@ std::vector<duplicate_group> find_duplicates(const std::vector<test_result>& tes
     return groups;
 }
 
-namespace {
-
-// An answer file's test, by any of the names an answer can have; nullptr when it is gone.
-const test_result* test_of_answer(const std::vector<test_result>& tests,
-                                  const answer_naming& naming,
-                                  const std::string& answer) {
-    for (const test_result& t : tests)
-        if (naming.answer_name(t.name) == answer || t.name + ".out" == answer ||
-            t.name + ".ans" == answer)
-            return &t;
-    return nullptr;
-}
-
-}  // namespace
-
 std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
                                              const answer_naming& naming,
                                              const std::vector<test_result>& tests,
                                              bool check_contents) {
+    std::vector<std::string> test_names, answer_names;
+    for (const test_result& t : tests) test_names.push_back(t.name);
+    for (const answer_file& a : answers) answer_names.push_back(a.name);
+    const std::vector<std::ptrdiff_t> owner = pair_answers(test_names, answer_names, naming);
     std::vector<stale_answer> stale;
-    for (const answer_file& a : answers) {
-        const test_result* t = test_of_answer(tests, naming, a.name);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const answer_file& a = answers[i];
+        const test_result* t = owner[i] < 0 ? nullptr : &tests[static_cast<std::size_t>(owner[i])];
         std::string reason;
         if (!t) {
             reason = "its test is gone";

@@ -126,8 +126,8 @@ struct stale_answer {
 };
 
 // The answer files of `answers` whose test is gone or not ok, or, with `check_contents`, whose
-// content is not the test's answer line. An answer belongs to the test it is named after by
-// `naming`, or by NAME.out or NAME.ans. O(answers * tests) plus reading each answer once.
+// content is not the test's answer line. An answer belongs to its test by pair_answers.
+// O((answers + tests) log tests) plus reading each answer once.
 std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
                                              const answer_naming& naming,
                                              const std::vector<test_result>& tests,

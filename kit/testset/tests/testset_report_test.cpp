@@ -19,6 +19,7 @@
 #include "file_write.hpp"
 #include "kit_test_util.hpp"
 #include "stop_signal.hpp"
+#include "test_files.hpp"
 #include "text.hpp"
 
 using namespace kit_test;
@@ -387,6 +388,8 @@ TEST(TestsetReport, UsageAndSetUpErrors) {
         {"--answers=", fixture_dir()},
         {"--answers=a/b", fixture_dir()},
         {"--answers=.in:", fixture_dir()},
+        {"--answers=a:b:c", fixture_dir()},
+        {"--html", "", fixture_dir()},
         {"--frobnicate", fixture_dir()},
         {"--jobs", "0", fixture_dir()},
         {"--timeout", "-1", fixture_dir()},
@@ -519,4 +522,88 @@ TEST(TestsetReport, LongNamesAreWrittenWithShortTemporaries) {
     EXPECT_EQ(slurp(d / (name + ".out")), "13\n");
     EXPECT_TRUE(fs::exists(out / (name + ".x")));
     EXPECT_TRUE(has(slurp(out / (name + "/tests.csv")), name)) << r.err;
+}
+
+TEST(AnswerPairing, EachAnswerFileBelongsToOneTest) {
+    answer_naming out, in_ans, txt;
+    std::string error;
+    ASSERT_TRUE(answer_naming::parse(".out", out, error));
+    ASSERT_TRUE(answer_naming::parse(".in:.ans", in_ans, error));
+    ASSERT_TRUE(answer_naming::parse(".txt", txt, error));
+    const struct {
+        const answer_naming& naming;
+        std::vector<std::string> tests, answers;
+        std::vector<std::ptrdiff_t> owner;
+    } cases[] = {
+        {out, {"01.in", "02"}, {"01.ans", "02.out", "02.ans", "03.out"}, {0, 1, 1, -1}},
+        {out, {"a", "a.in"}, {"a.ans", "a.out", "a.in.out"}, {1, 0, 1}},  // .in to .ans first
+        {in_ans, {"a.in", "b"}, {"a.ans", "b.ans", "a.in.out", "b.out"}, {0, 1, 0, 1}},
+        {txt, {"case", "x"}, {"case.txt", "case.out", "x.ans", "y.txt"}, {0, 0, 1, -1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pair_answers(c.tests, c.answers, c.naming), c.owner) << c.tests[0];
+}
+
+TEST(TestsetReport, AnswersNeverTakeATestsName) {
+    scratch_dir d;
+    spit(d / "case", "3\n1 1\n");
+    spit(d / "case.txt", "3\n1 2\n");
+    run_outcome r = report({"--answers=.txt", d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: the answer of case would be case.txt, which is a test\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(d / "case.txt"), "3\n1 2\n");
+
+    // "1"'s answer would be "12", a test; without "1", every test is listed and answered.
+    scratch_dir e;
+    for (const char* name : {"01", "02", "12"}) spit(e / name, "3\n1 1\n");
+    spit(e / "1", "1\n");
+    EXPECT_EQ(report({"--answers=2", e.path}).err,
+              "testset_report: the answer of 1 would be 12, which is a test\n");
+    fs::remove(e / "1");
+    r = report({"--answers=2", e.path});
+    EXPECT_TRUE(has(r.out, "answers: 3 written (NAME2)")) << r.out << r.err;
+    for (const char* name : {"02", "12"}) EXPECT_NE(row(r.out, name), "") << r.out;
+    EXPECT_EQ(slurp(e / "122"), "13\n");
+    // On the next run the answers written are answers, not tests.
+    r = report({"--answers=2", e.path});
+    EXPECT_EQ(row(r.out, "122"), "") << r.out;
+    EXPECT_TRUE(has(r.out, "answers: 3 written (NAME2)")) << r.out << r.err;
+}
+
+TEST(TestsetReport, TwoTestsWithOneAnswerNameAreRefused) {
+    scratch_dir d;
+    spit(d / "a", "3\n1 1\n");
+    spit(d / "a.in", "2\n1\n");
+    const run_outcome r = report({"--answers=.in:.ans", d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: a and a.in would both have the answer a.ans\n");
+    EXPECT_FALSE(fs::exists(d / "a.ans"));
+}
+
+TEST(TestsetReport, TheUsualInAndAnsLayoutIsPaired) {
+    scratch_dir d;
+    spit(d / "01.in", "3\n1 1\n");
+    spit(d / "01.ans", "13\n");
+    spit(d / "02.in", "2\n1\n");
+    spit(d / "02.ans", "4\n");
+    const run_outcome r = report({d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "\nstale answers:\n  02.ans: it says 4, the answer is 5\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "01.ans")) << r.out;
+    EXPECT_FALSE(has(r.out, "gone")) << r.out;
+}
+
+TEST(TestsetReport, LinksThatLeadNowhereAreNamedForWhatTheyAre) {
+    scratch_dir d;
+    spit(d / "a", "1\n");
+    fs::create_symlink("loop", d / "loop");
+    fs::create_symlink(d / "nowhere", d / "dangling");
+    fs::create_symlink(d / "a", d / "link");
+    const run_outcome r = report({d.path});
+    EXPECT_TRUE(has(r.out,
+                    "\nskipped (not tests):\n  dangling: a dangling symbolic link\n  link: a "
+                    "symbolic link (tests are read only as regular files)\n  loop: a "
+                    "symbolic-link loop\n"))
+        << r.out;
 }

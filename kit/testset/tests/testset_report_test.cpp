@@ -19,6 +19,7 @@
 #include "file_write.hpp"
 #include "kit_test_util.hpp"
 #include "stop_signal.hpp"
+#include "test_check.hpp"
 #include "test_files.hpp"
 #include "text.hpp"
 
@@ -606,4 +607,44 @@ TEST(TestsetReport, LinksThatLeadNowhereAreNamedForWhatTheyAre) {
                     "symbolic link (tests are read only as regular files)\n  loop: a "
                     "symbolic-link loop\n"))
         << r.out;
+}
+
+TEST(DecideStatus, EachCombinationOfJudgementsGetsItsStatus) {
+    // Each gate as a letter: 'a' accepts with sum 13, 'b' accepts with 12, 'r' refuses, 'f'
+    // neither (a crash, a hang). The gates in gate_table order, gate_full first.
+    auto gates = [](const std::string& letters) {
+        std::vector<gate_result> v(static_cast<std::size_t>(gate_count));
+        for (std::size_t g = 0; g < v.size(); ++g) {
+            const char c = g < letters.size() ? letters[g] : 'r';
+            v[g].accepted = c == 'a' || c == 'b';
+            v[g].sum = c == 'a' ? "13" : c == 'b' ? "12" : "";
+            v[g].refused = c == 'r';
+        }
+        return v;
+    };
+    probe_result none, good, bad;
+    good.ran = good.ok = bad.ran = true;
+    const struct {
+        const char* gates;
+        probe_result probe;
+        bool trailing;
+        test_status status;
+    } cases[] = {
+        {"aaaa", good, false, test_status::ok},
+        {"arar", good, false, test_status::ok},        // refusals alone change nothing
+        {"aaaa", good, true, test_status::rejected},   // trailing input
+        {"aaaa", bad, false, test_status::failed},     // probe wrong or crashed
+        {"aafa", good, false, test_status::failed},    // one gate crashed
+        {"frrr", none, false, test_status::failed},    // a failure outranks a rejection
+        {"rrrr", none, false, test_status::rejected},  // the probe does not run then
+        {"rrrr", none, true, test_status::rejected},
+        {"abaa", good, false, test_status::differ},
+        {"abaa", good, true, test_status::differ},
+        {"abaa", bad, false, test_status::failed},
+        {"raaa", good, false, test_status::invalid},  // gate_full refuses what others take
+        {"rabr", good, false, test_status::differ},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decide_status(gates(c.gates), c.probe, c.trailing), c.status)
+            << c.gates << " trailing " << c.trailing << " probe " << c.probe.ok;
 }

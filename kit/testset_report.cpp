@@ -8,7 +8,6 @@
 // Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
 // test. Verified by kit/testset/tests/testset_report_test.cpp.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,14 +15,13 @@
 #include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
-#include "jobs.hpp"
-#include "judge.hpp"
+#include "judge.hpp"  // parse_points
 #include "process_runner.hpp"
-#include "progress.hpp"
 #include "publish.hpp"
 #include "stop_signal.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
+#include "test_set.hpp"
 #include "text.hpp"
 
 namespace {
@@ -43,83 +41,8 @@ struct settings {
     std::vector<double> points_per_gate;  // --points, per gate of the gate table
 };
 
-// The report as data, as the JSON document, the page and the exports take it.
-using report_values = report_data;
-
 std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
-}
-
-// "8 tests: 6 ok, 1 DIFFER, 1 REJECTED; 2 with warnings; 1 entry skipped; 1 stale answer".
-std::string summary_line(const report_values& r) {
-    std::size_t count[6] = {0, 0, 0, 0, 0, 0}, warned = 0;
-    for (const test_result& t : r.tests) {
-        ++count[static_cast<int>(t.status)];
-        if (!t.warnings.empty()) ++warned;
-    }
-    std::string s =
-        plural(r.tests.size(), "test", "tests") + ": " + std::to_string(count[0]) + " ok";
-    for (int k = 1; k < 6; ++k)
-        if (count[k] > 0)
-            s += ", " + std::to_string(count[k]) + " " + status_text(static_cast<test_status>(k));
-    if (warned > 0) s += "; " + std::to_string(warned) + " with warnings";
-    if (!r.skipped.empty()) s += "; " + plural(r.skipped.size(), "entry", "entries") + " skipped";
-    if (!r.stale_answers.empty())
-        s += "; " + plural(r.stale_answers.size(), "stale answer", "stale answers");
-    return s;
-}
-
-// Lists and judges the test set. False with `error` when the directory cannot be read or holds
-// no test.
-bool build_report(const settings& s,
-                  report_values& r,
-                  std::vector<std::string>& stale_why,
-                  std::string& error) {
-    r.dir = s.dir;
-    test_listing listing;
-    if (!list_tests(s.dir, s.naming, listing, error)) return false;
-    r.skipped = listing.skipped;
-    if (listing.tests.empty()) {
-        error = "no tests in " + escaped(s.dir);
-        if (!listing.skipped.empty())
-            error += " (" + plural(listing.skipped.size(), "entry", "entries") + " skipped)";
-        return false;
-    }
-    const tool_set tools{s.common.tools};
-    run_options limits;
-    limits.wall_seconds = s.common.timeout;
-    r.tests.resize(listing.tests.size());
-    progress_line progress("tests", listing.tests.size());
-    run_in_order(
-        listing.tests.size(), s.common.jobs,
-        [&](std::size_t i) {
-            const listed_test& lt = listing.tests[i];
-            std::string content, why;
-            if (!read_test(lt, content, why)) {
-                test_result& t = r.tests[i];
-                t.name = lt.name;
-                t.path = lt.path;
-                t.status = test_status::unreadable;
-                t.read_error = why;
-                t.notes = why;
-                return;
-            }
-            r.tests[i] = check_test(lt.name, lt.path, content, tools, limits);
-        },
-        [&](std::size_t) {
-            progress.advance();
-            return true;
-        });
-    progress.clear();
-    r.subtasks = summarise_subtasks(r.tests);
-    r.duplicates = find_duplicates(r.tests);
-    for (const stale_answer& a :
-         find_stale_answers(listing.answers, s.naming, r.tests, !s.answers)) {
-        r.stale_answers.push_back(a.name);
-        stale_why.push_back(a.why);
-    }
-    r.summary = summary_line(r);
-    return true;
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows) {
@@ -139,7 +62,7 @@ void print_table(const std::vector<std::vector<std::string>>& rows) {
     }
 }
 
-void print_rows(const report_values& r) {
+void print_rows(const report_data& r) {
     std::vector<std::vector<std::string>> rows = {
         {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
     for (const test_result& t : r.tests) {
@@ -162,7 +85,7 @@ void print_rows(const report_values& r) {
     print_table(rows);
 }
 
-void print_subtasks(const report_values& r) {
+void print_subtasks(const report_data& r) {
     for (const subtask_summary& s : r.subtasks) {
         const gate_constants& g = gate_table[s.gate];
         std::printf("\nsubtask %s (%s, %sn <= %lld): %s\n", g.subtask, g.name,
@@ -181,7 +104,7 @@ void print_subtasks(const report_values& r) {
     }
 }
 
-void print_report(const report_values& r, const std::vector<std::string>& stale_why) {
+void print_report(const report_data& r) {
     print_rows(r);
     if (!r.skipped.empty()) {
         std::printf("\nskipped (not tests):\n");
@@ -199,43 +122,34 @@ void print_report(const report_values& r, const std::vector<std::string>& stale_
     if (!r.stale_answers.empty()) {
         std::printf("\nstale answers:\n");
         for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
-            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(), stale_why[i].c_str());
+            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(),
+                        r.stale_reasons[i].c_str());
     }
     std::printf("\n%s\n", r.summary.c_str());
 }
 
-// Stages the answer of every ok test, then renames them all; on a failure before the renames no
-// answer has changed. Prints "answers: K written (NAME.out)" on `out`; false with `error`
-// otherwise.
-bool write_answers(const settings& s, const report_values& r, std::FILE* out, std::string& error) {
-    staged_files files;
-    std::size_t k = 0;
-    for (const test_result& t : r.tests) {
-        if (!t.ok()) continue;
-        if (!files.stage(s.dir + "/" + s.naming.answer_name(t.name), t.sum + "\n", error)) {
-            error += "; no answer was changed";
-            return false;
-        }
-        ++k;
-    }
-    if (!files.commit(error)) return false;
-    std::fprintf(out, "answers: %zu written (%s)\n", k, s.naming.answer_name("NAME").c_str());
-    return true;
+// Writes the answers (see write_answers) and says so: "answers: K written (NAME.out)" on `out`,
+// each test that changed since it was checked on standard error. False with `error` when a
+// write failed or a test changed.
+bool answer_tests(const settings& s, const report_data& r, std::FILE* out, std::string& error) {
+    answers_written w;
+    if (!write_answers(r, s.naming, w, error)) return false;
+    std::fprintf(out, "answers: %zu written (%s)\n", w.written,
+                 s.naming.answer_name("NAME").c_str());
+    for (const std::string& why : w.not_written)
+        std::fprintf(stderr, "%s: no answer written: %s\n", command, why.c_str());
+    if (w.not_written.empty()) return true;
+    error = plural(w.not_written.size(), "test", "tests") + " changed during the run";
+    return false;
 }
 
-int exit_status(const settings& s, const report_values& r) {
-    bool all_ok = true, unreadable = false,
-         remarks = !r.skipped.empty() || !r.stale_answers.empty();
+// Refuses the export when an ok test changed since it was checked.
+bool unchanged(const report_data& r, std::string& error) {
     for (const test_result& t : r.tests) {
-        all_ok = all_ok && t.ok();
-        unreadable = unreadable || t.status == test_status::unreadable;
-        remarks = remarks || !t.warnings.empty();
+        std::string content;
+        if (t.ok() && !read_checked(t, content, error)) return false;
     }
-    for (const subtask_summary& st : r.subtasks)
-        for (const subtask_limit& l : st.limits) remarks = remarks || !l.reached;
-    if (unreadable) return 2;
-    if (!all_ok) return 1;
-    return s.strict && remarks ? 1 : 0;
+    return true;
 }
 
 // Parses the command line into `s`; false with the exit status in `status` when the command
@@ -350,17 +264,22 @@ int main(int argc, char** argv) {
     if (!parse_command_line(argc, argv, s, status)) return status;
     stop_cleanly_on_signals();
     clean_leftovers(s);
-    report_values r;
-    std::vector<std::string> stale_why;
+    report_options o;
+    o.naming = s.naming;
+    o.check_answer_contents = !s.answers;
+    o.tools = tool_set{s.common.tools};
+    o.limits.wall_seconds = s.common.timeout;
+    o.jobs = s.common.jobs;
+    report_data r;
     std::string error;
-    if (!build_report(s, r, stale_why, error)) {
+    if (!build_report(s.dir, o, r, error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
     if (s.json) {
         std::printf("%s\n", report_json(r).dump(2).c_str());
     } else {
-        print_report(r, stale_why);
+        print_report(r);
     }
     // The report is out before any answer is written: a failure below loses no row.
     if (!flush_standard_output(error)) {
@@ -369,7 +288,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (s.answers &&
-        (!write_answers(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
+        (!answer_tests(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
@@ -378,12 +297,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!s.export_to.empty()) {
-        std::vector<std::string> answers;
-        for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
-        if (!export_tests(s.format, s.export_to[1], r, answers, s.points_per_gate, error)) {
+        if (!unchanged(r, error) ||
+            !export_tests(s.format, s.export_to[1], r, answer_lines(r), s.points_per_gate, error)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
             return 2;
         }
     }
-    return exit_status(s, r);
+    return report_exit_status(r, s.strict);
 }

@@ -6,8 +6,9 @@
 //   "flood": writes 256 MiB to standard error, then exits 1;
 //   "word": prints "hello" and exits 0.
 // STAND_IN_REAL=PATH with STAND_IN_N=K: misbehaves only on inputs whose n is K, and runs the
-// real tool at PATH on every other input. O(input) plus what the mode does. Verified by its
-// use in testset_report_test.cpp and stress_test.cpp.
+// real tool at PATH on every other input. STAND_IN_APPEND=FILE: first appends a newline to
+// FILE (a test changed while it is being checked). O(input) plus what the mode does. Verified by
+// its use in testset_report_test.cpp and stress_test.cpp.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,11 @@ int run_real(const std::string& path, const std::string& input) {
 int main() {
     const std::string in{std::istreambuf_iterator<char>(std::cin),
                          std::istreambuf_iterator<char>()};
+    const std::string append = env("STAND_IN_APPEND");
+    if (std::FILE* f = append.empty() ? nullptr : std::fopen(append.c_str(), "a")) {
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
     const std::string real = env("STAND_IN_REAL");
     if (!real.empty() &&
         std::strtol(in.c_str(), nullptr, 10) != std::atol(env("STAND_IN_N").c_str()))

@@ -648,3 +648,25 @@ TEST(DecideStatus, EachCombinationOfJudgementsGetsItsStatus) {
         EXPECT_EQ(decide_status(gates(c.gates), c.probe, c.trailing), c.status)
             << c.gates << " trailing " << c.trailing << " probe " << c.probe.ok;
 }
+
+TEST(TestsetReport, ATestChangedDuringTheRunGetsNoAnswer) {
+    scratch_dir tools, d, out;
+    tools_with_stand_in(tools, "height_probe");  // the real probe, after it changes test a
+    spit(d / "a", "3\n1 1\n");
+    spit(d / "b", "2\n1\n");
+    scoped_env e{
+        {"STAND_IN_REAL", bin("height_probe")}, {"STAND_IN_N", "-1"}, {"STAND_IN_APPEND", d / "a"}};
+    run_outcome r = report({"--answers", d.path}, tools.path);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.out, "answers: 1 written (NAME.out)")) << r.out;
+    EXPECT_EQ(r.err,
+              "testset_report: no answer written: a changed since it was checked\n"
+              "testset_report: 1 test changed during the run\n");
+    EXPECT_FALSE(fs::exists(d / "a.out"));
+    EXPECT_EQ(slurp(d / "b.out"), "5\n");
+
+    r = report({"--export", "csv", out / "csv", d.path}, tools.path);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: --export: a changed since it was checked\n");
+    EXPECT_FALSE(fs::exists(out / "csv"));
+}

@@ -152,6 +152,68 @@ bool unchanged(const report_data& r, std::string& error) {
     return true;
 }
 
+// The raw text of the options that settings take parsed, and whether they were given.
+struct raw_options {
+    std::string answers_form, points;
+    CLI::Option* answers = nullptr;
+    CLI::Option* html = nullptr;
+};
+
+void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char* argv0) {
+    add_common_options(app, s.common, argv0);
+    raw.answers = app.add_flag(
+        "--answers{.out}", raw.answers_form,
+        "write the answer of every ok test: --answers gives NAME.out, --answers=SUFFIX gives "
+        "NAME + SUFFIX, --answers=FROM:TO replaces the extension (--answers=.in:.ans: 01.in "
+        "gives 01.ans)");
+    app.add_flag("--strict", s.strict,
+                 "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
+                 "skipped or an answer is stale");
+    app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
+    raw.html =
+        app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
+            ->type_name("FILE");
+    app.add_option("--export", s.export_to,
+                   "write the ok tests and their answers into the new folder DIR in a judge "
+                   "system's layout: kattis, cms or csv")
+        ->type_name("FORMAT DIR")
+        ->expected(2);
+    app.add_option("--points", raw.points,
+                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
+                   "100)")
+        ->type_name("SUBTASK=P,...");
+    app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
+}
+
+// Prints "testset_report: OPTION: what" and gives the usage error's status.
+bool refuse(const char* option, const std::string& what, int& status) {
+    std::fprintf(stderr, "%s: %s: %s\n", command, option, what.c_str());
+    status = 2;
+    return false;
+}
+
+// The options' values that need more than CLI11's parsing, checked into `s`.
+bool check_settings(settings& s, const raw_options& raw, int& status) {
+    s.answers = raw.answers->count() > 0;
+    if (raw.html->count() > 0 && s.html.empty()) {
+        status = report_usage_error(command, "--html: the FILE name is empty");
+        return false;
+    }
+    std::string error;
+    if (!answer_naming::parse(s.answers ? raw.answers_form : ".out", s.naming, error))
+        return refuse("--answers", error, status);
+    if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format))
+        return refuse("--export", "unknown format '" + s.export_to[0] + "' (kattis, cms or csv)",
+                      status);
+    if (!raw.points.empty() && !parse_points(raw.points, s.points_per_gate, error))
+        return refuse("--points", error, status);
+    if (!tools_present(command, s.common)) {
+        status = 2;
+        return false;
+    }
+    return true;
+}
+
 // Parses the command line into `s`; false with the exit status in `status` when the command
 // should not go on (--help, or a usage error).
 bool parse_command_line(int argc, char** argv, settings& s, int& status) {
@@ -163,68 +225,16 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         "warning, a skipped entry or a stale answer), 2 a usage or file error or an "
         "unreadable test.",
         command};
-    add_common_options(app, s.common, argv[0]);
-    std::string form;
-    CLI::Option* answers = app.add_flag(
-        "--answers{.out}", form,
-        "write the answer of every ok test: --answers gives NAME.out, --answers=SUFFIX gives "
-        "NAME + SUFFIX, --answers=FROM:TO replaces the extension (--answers=.in:.ans: 01.in "
-        "gives 01.ans)");
-    app.add_flag("--strict", s.strict,
-                 "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
-                 "skipped or an answer is stale");
-    app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
-    CLI::Option* html =
-        app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
-            ->type_name("FILE");
-    app.add_option("--export", s.export_to,
-                   "write the ok tests and their answers into the new folder DIR in a judge "
-                   "system's layout: kattis, cms or csv")
-        ->type_name("FORMAT DIR")
-        ->expected(2);
-    std::string points;
-    app.add_option("--points", points,
-                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
-                   "100)")
-        ->type_name("SUBTASK=P,...");
-    app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
+    raw_options raw;
+    add_report_options(app, s, raw, argv[0]);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--answers=") {
             std::string error;
             answer_naming::parse("", s.naming, error);
-            std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
-            status = 2;
-            return false;
+            return refuse("--answers", error, status);
         }
     }
-    if (!parse_options(app, argc, argv, status)) return false;
-    s.answers = answers->count() > 0;
-    if (html->count() > 0 && s.html.empty()) {
-        status = report_usage_error(command, "--html: the FILE name is empty");
-        return false;
-    }
-    std::string error;
-    if (!answer_naming::parse(s.answers ? form : ".out", s.naming, error)) {
-        std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
-        status = 2;
-        return false;
-    }
-    if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format)) {
-        std::fprintf(stderr, "%s: --export: unknown format '%s' (kattis, cms or csv)\n", command,
-                     s.export_to[0].c_str());
-        status = 2;
-        return false;
-    }
-    if (!points.empty() && !parse_points(points, s.points_per_gate, error)) {
-        std::fprintf(stderr, "%s: --points: %s\n", command, error.c_str());
-        status = 2;
-        return false;
-    }
-    if (!tools_present(command, s.common)) {
-        status = 2;
-        return false;
-    }
-    return true;
+    return parse_options(app, argc, argv, status) && check_settings(s, raw, status);
 }
 
 // The folder `path` is in ("." for a bare name; trailing slashes left out).

@@ -246,7 +246,7 @@ std::string folder_of(std::string path) {
 }
 
 // Removes what a killed run staged and left in the folders this run writes to, and says so on
-// standard error. A folder that cannot be read is left to the step that writes there.
+// standard error.
 void clean_leftovers(const settings& s) {
     std::vector<std::string> folders;
     if (s.answers) folders.push_back(s.dir);

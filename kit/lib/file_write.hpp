@@ -48,8 +48,9 @@ void forget_staged_folder(const std::string& temp);
 
 // Removes from `dir` every staged temporary (file or folder) that a run no longer running left
 // there (killed before it could clean up), and returns their names in `removed`. An entry of a
-// process still running is left alone. False with `error` when `dir` cannot be read or an
-// entry cannot be removed (`removed` then holds those that were).
+// process still running is left alone; a `dir` that cannot be read holds nothing to remove (the
+// step that writes there names the reason). False with `error` when an entry cannot be removed
+// (`removed` then holds those that were).
 bool remove_leftovers(const std::string& dir,
                       std::vector<std::string>& removed,
                       std::string& error);

@@ -1,8 +1,10 @@
-// The test listing, answer names and one-read snapshots of tests (see test_files.hpp). Listing:
-// one readdir pass and one fstatat per entry, then a sort in natural order; a snapshot: one
-// open, one fstat and reads until end of file, O(size). Verified by
-// kit/testset/tests/testset_report_test.cpp (skipped FIFOs, links, directories, unreadable and
-// vanished tests, answer names).
+// The test listing, answer names and pairing, and one-read snapshots of tests (see
+// test_files.hpp). Listing: one readdir pass and one fstatat per entry, one read of each file
+// that may be an answer under an ending other than .out and .ans, a sort in natural order and
+// the pairing by a map of the names each test claims; a snapshot: one open, one fstat and reads
+// until end of file, O(size). Verified by kit/testset/tests/testset_report_test.cpp (skipped
+// FIFOs, links, loops, directories, unreadable and vanished tests, answer names, pairing and
+// collisions).
 #include "test_files.hpp"
 
 #include <dirent.h>

@@ -1,6 +1,7 @@
 // The tests of a directory and their contents, as every command that takes a test set reads
-// them: the listing (regular files, natural order; hidden files, answer files and other
-// entries left out, the others listed as skipped with the reason), the answer file names, and
+// them: the listing (the regular files that are not hidden, in natural order; other entries
+// listed as skipped, with the reason), the answer files, each paired with the one
+// test it belongs to by name (pair_answers), the answer names that would collide refused, and
 // one snapshot of each test read once, opened without blocking and without following a link.
 #pragma once
 

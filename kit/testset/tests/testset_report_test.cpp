@@ -481,8 +481,9 @@ TEST(TestsetReport, StopSignalRemovesStagedFilesAndFolders) {
         bool ok = files.stage(d / "old.out", "new\n", error) &&
                   files.stage(d / "other.out", "1\n", error) &&
                   make_staged_folder(d / "export", folder, error);
+        if (!ok) _exit(3);
         spit(folder + "/inside", "x\n");
-        if (ok) raise(SIGTERM);
+        raise(SIGTERM);
         for (;;) pause();  // the stop thread ends the process
     }
     int st = 0;

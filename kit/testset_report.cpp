@@ -8,7 +8,6 @@
 // Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
 // test. Verified by kit/testset/tests/testset_report_test.cpp.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,13 +15,13 @@
 #include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
-#include "jobs.hpp"
-#include "judge.hpp"
+#include "judge.hpp"  // parse_points
 #include "process_runner.hpp"
-#include "progress.hpp"
 #include "publish.hpp"
+#include "stop_signal.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
+#include "test_set.hpp"
 #include "text.hpp"
 
 namespace {
@@ -42,83 +41,8 @@ struct settings {
     std::vector<double> points_per_gate;  // --points, per gate of the gate table
 };
 
-// The report as data, as the JSON document, the page and the exports take it.
-using report_values = report_data;
-
 std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
-}
-
-// "8 tests: 6 ok, 1 DIFFER, 1 REJECTED; 2 with warnings; 1 entry skipped; 1 stale answer".
-std::string summary_line(const report_values& r) {
-    std::size_t count[6] = {0, 0, 0, 0, 0, 0}, warned = 0;
-    for (const test_result& t : r.tests) {
-        ++count[static_cast<int>(t.status)];
-        if (!t.warnings.empty()) ++warned;
-    }
-    std::string s =
-        plural(r.tests.size(), "test", "tests") + ": " + std::to_string(count[0]) + " ok";
-    for (int k = 1; k < 6; ++k)
-        if (count[k] > 0)
-            s += ", " + std::to_string(count[k]) + " " + status_text(static_cast<test_status>(k));
-    if (warned > 0) s += "; " + std::to_string(warned) + " with warnings";
-    if (!r.skipped.empty()) s += "; " + plural(r.skipped.size(), "entry", "entries") + " skipped";
-    if (!r.stale_answers.empty())
-        s += "; " + plural(r.stale_answers.size(), "stale answer", "stale answers");
-    return s;
-}
-
-// Lists and judges the test set. False with `error` when the directory cannot be read or holds
-// no test.
-bool build_report(const settings& s,
-                  report_values& r,
-                  std::vector<std::string>& stale_why,
-                  std::string& error) {
-    r.dir = s.dir;
-    test_listing listing;
-    if (!list_tests(s.dir, s.naming, listing, error)) return false;
-    r.skipped = listing.skipped;
-    if (listing.tests.empty()) {
-        error = "no tests in " + escaped(s.dir);
-        if (!listing.skipped.empty())
-            error += " (" + plural(listing.skipped.size(), "entry", "entries") + " skipped)";
-        return false;
-    }
-    const tool_set tools{s.common.tools};
-    run_options limits;
-    limits.wall_seconds = s.common.timeout;
-    r.tests.resize(listing.tests.size());
-    progress_line progress("tests", listing.tests.size());
-    run_in_order(
-        listing.tests.size(), s.common.jobs,
-        [&](std::size_t i) {
-            const listed_test& lt = listing.tests[i];
-            std::string content, why;
-            if (!read_test(lt, content, why)) {
-                test_result& t = r.tests[i];
-                t.name = lt.name;
-                t.path = lt.path;
-                t.status = test_status::unreadable;
-                t.read_error = why;
-                t.notes = why;
-                return;
-            }
-            r.tests[i] = check_test(lt.name, lt.path, content, tools, limits);
-        },
-        [&](std::size_t) {
-            progress.advance();
-            return true;
-        });
-    progress.clear();
-    r.subtasks = summarise_subtasks(r.tests);
-    r.duplicates = find_duplicates(r.tests);
-    for (const stale_answer& a :
-         find_stale_answers(listing.answers, s.naming, r.tests, !s.answers)) {
-        r.stale_answers.push_back(a.name);
-        stale_why.push_back(a.why);
-    }
-    r.summary = summary_line(r);
-    return true;
 }
 
 void print_table(const std::vector<std::vector<std::string>>& rows) {
@@ -138,7 +62,7 @@ void print_table(const std::vector<std::vector<std::string>>& rows) {
     }
 }
 
-void print_rows(const report_values& r) {
+void print_rows(const report_data& r) {
     std::vector<std::vector<std::string>> rows = {
         {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
     for (const test_result& t : r.tests) {
@@ -161,7 +85,7 @@ void print_rows(const report_values& r) {
     print_table(rows);
 }
 
-void print_subtasks(const report_values& r) {
+void print_subtasks(const report_data& r) {
     for (const subtask_summary& s : r.subtasks) {
         const gate_constants& g = gate_table[s.gate];
         std::printf("\nsubtask %s (%s, %sn <= %lld): %s\n", g.subtask, g.name,
@@ -180,7 +104,7 @@ void print_subtasks(const report_values& r) {
     }
 }
 
-void print_report(const report_values& r, const std::vector<std::string>& stale_why) {
+void print_report(const report_data& r) {
     print_rows(r);
     if (!r.skipped.empty()) {
         std::printf("\nskipped (not tests):\n");
@@ -198,43 +122,96 @@ void print_report(const report_values& r, const std::vector<std::string>& stale_
     if (!r.stale_answers.empty()) {
         std::printf("\nstale answers:\n");
         for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
-            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(), stale_why[i].c_str());
+            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(),
+                        r.stale_reasons[i].c_str());
     }
     std::printf("\n%s\n", r.summary.c_str());
 }
 
-// Stages the answer of every ok test, then renames them all; on a failure before the renames no
-// answer has changed. Prints "answers: K written (NAME.out)" on `out`; false with `error`
-// otherwise.
-bool write_answers(const settings& s, const report_values& r, std::FILE* out, std::string& error) {
-    staged_files files;
-    std::size_t k = 0;
+// Writes the answers (see write_answers) and says so: "answers: K written (NAME.out)" on `out`,
+// each test that changed since it was checked on standard error. False with `error` when a
+// write failed or a test changed.
+bool answer_tests(const settings& s, const report_data& r, std::FILE* out, std::string& error) {
+    answers_written w;
+    if (!write_answers(r, s.naming, w, error)) return false;
+    std::fprintf(out, "answers: %zu written (%s)\n", w.written,
+                 s.naming.answer_name("NAME").c_str());
+    for (const std::string& why : w.not_written)
+        std::fprintf(stderr, "%s: no answer written: %s\n", command, why.c_str());
+    if (w.not_written.empty()) return true;
+    error = plural(w.not_written.size(), "test", "tests") + " changed during the run";
+    return false;
+}
+
+// Refuses the export when an ok test changed since it was checked.
+bool unchanged(const report_data& r, std::string& error) {
     for (const test_result& t : r.tests) {
-        if (!t.ok()) continue;
-        if (!files.stage(s.dir + "/" + s.naming.answer_name(t.name), t.sum + "\n", error)) {
-            error += "; no answer was changed";
-            return false;
-        }
-        ++k;
+        std::string content;
+        if (t.ok() && !read_checked(t, content, error)) return false;
     }
-    if (!files.commit(error)) return false;
-    std::fprintf(out, "answers: %zu written (%s)\n", k, s.naming.answer_name("NAME").c_str());
     return true;
 }
 
-int exit_status(const settings& s, const report_values& r) {
-    bool all_ok = true, unreadable = false,
-         remarks = !r.skipped.empty() || !r.stale_answers.empty();
-    for (const test_result& t : r.tests) {
-        all_ok = all_ok && t.ok();
-        unreadable = unreadable || t.status == test_status::unreadable;
-        remarks = remarks || !t.warnings.empty();
+// The raw text of the options that settings take parsed, and whether they were given.
+struct raw_options {
+    std::string answers_form, points;
+    CLI::Option* answers = nullptr;
+    CLI::Option* html = nullptr;
+};
+
+void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char* argv0) {
+    add_common_options(app, s.common, argv0);
+    raw.answers = app.add_flag(
+        "--answers{.out}", raw.answers_form,
+        "write the answer of every ok test: --answers gives NAME.out, --answers=SUFFIX gives "
+        "NAME + SUFFIX, --answers=FROM:TO replaces the extension (--answers=.in:.ans: 01.in "
+        "gives 01.ans)");
+    app.add_flag("--strict", s.strict,
+                 "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
+                 "skipped or an answer is stale");
+    app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
+    raw.html =
+        app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
+            ->type_name("FILE");
+    app.add_option("--export", s.export_to,
+                   "write the ok tests and their answers into the new folder DIR in a judge "
+                   "system's layout: kattis, cms or csv")
+        ->type_name("FORMAT DIR")
+        ->expected(2);
+    app.add_option("--points", raw.points,
+                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
+                   "100)")
+        ->type_name("SUBTASK=P,...");
+    app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
+}
+
+// Prints "testset_report: OPTION: what" and gives the usage error's status.
+bool refuse(const char* option, const std::string& what, int& status) {
+    std::fprintf(stderr, "%s: %s: %s\n", command, option, what.c_str());
+    status = 2;
+    return false;
+}
+
+// The options' values that need more than CLI11's parsing, checked into `s`.
+bool check_settings(settings& s, const raw_options& raw, int& status) {
+    s.answers = raw.answers->count() > 0;
+    if (raw.html->count() > 0 && s.html.empty()) {
+        status = report_usage_error(command, "--html: the FILE name is empty");
+        return false;
     }
-    for (const subtask_summary& st : r.subtasks)
-        for (const subtask_limit& l : st.limits) remarks = remarks || !l.reached;
-    if (unreadable) return 2;
-    if (!all_ok) return 1;
-    return s.strict && remarks ? 1 : 0;
+    std::string error;
+    if (!answer_naming::parse(s.answers ? raw.answers_form : ".out", s.naming, error))
+        return refuse("--answers", error, status);
+    if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format))
+        return refuse("--export", "unknown format '" + s.export_to[0] + "' (kattis, cms or csv)",
+                      status);
+    if (!raw.points.empty() && !parse_points(raw.points, s.points_per_gate, error))
+        return refuse("--points", error, status);
+    if (!tools_present(command, s.common)) {
+        status = 2;
+        return false;
+    }
+    return true;
 }
 
 // Parses the command line into `s`; false with the exit status in `status` when the command
@@ -248,63 +225,44 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         "warning, a skipped entry or a stale answer), 2 a usage or file error or an "
         "unreadable test.",
         command};
-    add_common_options(app, s.common, argv[0]);
-    std::string form;
-    CLI::Option* answers = app.add_flag(
-        "--answers{.out}", form,
-        "write the answer of every ok test: --answers gives NAME.out, --answers=SUFFIX gives "
-        "NAME + SUFFIX, --answers=FROM:TO replaces the extension (--answers=.in:.ans: 01.in "
-        "gives 01.ans)");
-    app.add_flag("--strict", s.strict,
-                 "exit 1 also when a limit is MISSING, a row has a warning, an entry was "
-                 "skipped or an answer is stale");
-    app.add_flag("--json", s.json, "print the report as one JSON document in place of the table");
-    app.add_option("--html", s.html, "also write the report as one self-contained page to FILE")
-        ->type_name("FILE");
-    app.add_option("--export", s.export_to,
-                   "write the ok tests and their answers into the new folder DIR in a judge "
-                   "system's layout: kattis, cms or csv")
-        ->type_name("FORMAT DIR")
-        ->expected(2);
-    std::string points;
-    app.add_option("--points", points,
-                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
-                   "100)")
-        ->type_name("SUBTASK=P,...");
-    app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
+    raw_options raw;
+    add_report_options(app, s, raw, argv[0]);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--answers=") {
             std::string error;
             answer_naming::parse("", s.naming, error);
-            std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
-            status = 2;
-            return false;
+            return refuse("--answers", error, status);
         }
     }
-    if (!parse_options(app, argc, argv, status)) return false;
-    s.answers = answers->count() > 0;
-    std::string error;
-    if (!answer_naming::parse(s.answers ? form : ".out", s.naming, error)) {
-        std::fprintf(stderr, "%s: --answers: %s\n", command, error.c_str());
-        status = 2;
-        return false;
+    return parse_options(app, argc, argv, status) && check_settings(s, raw, status);
+}
+
+// The folder `path` is in ("." for a bare name; trailing slashes left out).
+std::string folder_of(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes what a killed run staged and left in the folders this run writes to, and says so on
+// standard error.
+void clean_leftovers(const settings& s) {
+    std::vector<std::string> folders;
+    if (s.answers) folders.push_back(s.dir);
+    if (!s.html.empty()) folders.push_back(folder_of(s.html));
+    if (!s.export_to.empty()) folders.push_back(folder_of(s.export_to[1]));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& f : folders) {
+        std::vector<std::string> removed;
+        std::string error;
+        if (!remove_leftovers(f, removed, error))
+            std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+        for (const std::string& name : removed)
+            std::fprintf(stderr, "%s: removed %s/%s, left by a run that was killed\n", command,
+                         escaped(f).c_str(), escaped(name).c_str());
     }
-    if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format)) {
-        std::fprintf(stderr, "%s: --export: unknown format '%s' (kattis, cms or csv)\n", command,
-                     s.export_to[0].c_str());
-        status = 2;
-        return false;
-    }
-    if (!points.empty() && !parse_points(points, s.points_per_gate, error)) {
-        std::fprintf(stderr, "%s: --points: %s\n", command, error.c_str());
-        status = 2;
-        return false;
-    }
-    if (!tools_present(command, s.common)) {
-        status = 2;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -314,17 +272,24 @@ int main(int argc, char** argv) {
     settings s;
     int status = 0;
     if (!parse_command_line(argc, argv, s, status)) return status;
-    report_values r;
-    std::vector<std::string> stale_why;
+    stop_cleanly_on_signals();
+    clean_leftovers(s);
+    report_options o;
+    o.naming = s.naming;
+    o.check_answer_contents = !s.answers;
+    o.tools = tool_set{s.common.tools};
+    o.limits.wall_seconds = s.common.timeout;
+    o.jobs = s.common.jobs;
+    report_data r;
     std::string error;
-    if (!build_report(s, r, stale_why, error)) {
+    if (!build_report(s.dir, o, r, error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
     if (s.json) {
         std::printf("%s\n", report_json(r).dump(2).c_str());
     } else {
-        print_report(r, stale_why);
+        print_report(r);
     }
     // The report is out before any answer is written: a failure below loses no row.
     if (!flush_standard_output(error)) {
@@ -333,7 +298,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (s.answers &&
-        (!write_answers(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
+        (!answer_tests(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return 2;
     }
@@ -342,12 +307,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!s.export_to.empty()) {
-        std::vector<std::string> answers;
-        for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
-        if (!export_tests(s.format, s.export_to[1], r, answers, s.points_per_gate, error)) {
+        if (!unchanged(r, error) ||
+            !export_tests(s.format, s.export_to[1], r, answer_lines(r), s.points_per_gate, error)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
             return 2;
         }
     }
-    return exit_status(s, r);
+    return report_exit_status(r, s.strict);
 }

@@ -1,21 +1,28 @@
 // staged_files of file_write.hpp: each file goes to a temporary made by mkostemp beside its
-// target (same directory, so the rename is atomic), is written in full, given the target's
-// mode, fsync'ed and closed; only then are the temporaries renamed over their targets and the
-// directories synced. A symbolic link or a non-regular file as target is refused. O(size of the
-// contents). Verified by kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size
-// limit, a symbolic link target, output to /dev/full).
+// target (same directory, so the rename is atomic; a short name, recorded for a stop signal),
+// is written in full, given the target's mode, fsync'ed and closed; only then are the
+// temporaries renamed over their targets and the directories synced. A symbolic link or a
+// non-regular file as target is refused. O(size of the contents). Verified by
+// kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size limit, a symbolic link
+// target, output to /dev/full) and kit/testset/tests/testset_report_test.cpp (long names, a
+// stop signal, the leftovers of a killed run).
 #include "file_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace {
@@ -47,6 +54,32 @@ std::string cannot_write(const std::string& path, int err) {
     return "cannot write " + path + ": " + error_text(err);
 }
 
+// Every temporary name starts with it, then the writer's process id, '-' and six characters.
+const char staged_prefix[] = ".kit-staged-";
+
+// The template for mkostemp or mkdtemp of a temporary in `dir`.
+std::string staged_template(const std::string& dir) {
+    return dir + "/" + staged_prefix + std::to_string(getpid()) + "-XXXXXX";
+}
+
+// Whether directory entry `name` is a staged temporary that no running process owns: its
+// process is gone, or it is this process (which stages nothing before it looks).
+bool is_leftover(const std::string& name) {
+    const std::size_t p = sizeof staged_prefix - 1;
+    if (name.compare(0, p, staged_prefix) != 0) return false;
+    const std::size_t dash = name.find('-', p);
+    if (dash == std::string::npos || dash == p || dash > p + 10 || name.size() != dash + 7)
+        return false;
+    long long pid = 0;
+    for (std::size_t i = p; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    if (pid <= 0 || pid > 0x7fffffff) return pid > 0;
+    if (static_cast<pid_t>(pid) == getpid()) return true;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 staged_files::~staged_files() {
@@ -70,10 +103,13 @@ bool staged_files::stage(const std::string& path, std::string_view content, std:
         error = cannot_write(path, errno);
         return false;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = directory_of(path) + "/." + base + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = staged_template(directory_of(path));
+    int fd;
+    {
+        stop_guard recording;
+        fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0) record_staged(temp, false);
+    }
     if (fd < 0) {
         error = cannot_write(path, errno);
         return false;
@@ -92,6 +128,7 @@ bool staged_files::stage(const std::string& path, std::string_view content, std:
     if (close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         unlink(temp.c_str());
+        forget_staged(temp);
         error = cannot_write(path, err);
         return false;
     }
@@ -110,6 +147,7 @@ bool staged_files::commit(std::string& error) {
             ok = false;
             break;
         }
+        forget_staged(f.temp);
         directories.insert(directory_of(f.target));
     }
     files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(renamed));
@@ -125,8 +163,49 @@ bool staged_files::commit(std::string& error) {
 }
 
 void staged_files::discard() {
-    for (const staged& f : files_) unlink(f.temp.c_str());
+    for (const staged& f : files_) {
+        unlink(f.temp.c_str());
+        forget_staged(f.temp);
+    }
     files_.clear();
+}
+
+bool make_staged_folder(const std::string& target, std::string& temp, std::string& error) {
+    temp = staged_template(directory_of(target));
+    stop_guard recording;
+    if (!mkdtemp(temp.data())) {
+        error = "cannot create a folder beside " + target + ": " + error_text(errno);
+        return false;
+    }
+    record_staged(temp, true);
+    return true;
+}
+
+void forget_staged_folder(const std::string& temp) {
+    forget_staged(temp);
+}
+
+bool remove_leftovers(const std::string& dir,
+                      std::vector<std::string>& removed,
+                      std::string& error) {
+    removed.clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d) return true;
+    std::vector<std::string> found;
+    while (const dirent* e = readdir(d))
+        if (is_leftover(e->d_name)) found.push_back(e->d_name);
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir + "/" + name, ec);
+        if (ec) {
+            error = "cannot remove " + dir + "/" + name + ": " + ec.message();
+            return false;
+        }
+        removed.push_back(name);
+    }
+    return true;
 }
 
 bool replace_file(const std::string& path, std::string_view content, std::string& error) {

@@ -4,6 +4,9 @@
 // regular file is refused, never written through. staged_files does it for many files at
 // once: all are written first, then all renamed; a failure before the renames leaves every
 // old file as it was.
+// Temporaries have short names, whatever the target's length: ".kit-staged-PID-XXXXXX" (PID the
+// writing process) in the target's directory. A stop signal removes them (stop_signal.hpp); the
+// ones a killed run left are found by that pattern and removed by remove_leftovers.
 #pragma once
 
 #include <string>
@@ -35,6 +38,22 @@ private:
 
 // One file the same way: stage and commit.
 bool replace_file(const std::string& path, std::string_view content, std::string& error);
+
+// Makes a staged folder beside `target` (in its parent directory, under a short temporary name)
+// for a tree of files to be renamed onto `target` at the end; `temp` is its path. The folder is
+// removed whole on a stop signal until forget_staged_folder. False with `error` on a failure.
+bool make_staged_folder(const std::string& target, std::string& temp, std::string& error);
+// The staged folder `temp` was renamed into place or removed: a stop no longer removes it.
+void forget_staged_folder(const std::string& temp);
+
+// Removes from `dir` every staged temporary (file or folder) that a run no longer running left
+// there (killed before it could clean up), and returns their names in `removed`. An entry of a
+// process still running is left alone; a `dir` that cannot be read holds nothing to remove (the
+// step that writes there names the reason). False with `error` when an entry cannot be removed
+// (`removed` then holds those that were).
+bool remove_leftovers(const std::string& dir,
+                      std::vector<std::string>& removed,
+                      std::string& error);
 
 // Standard output written and flushed; false when some of it was lost (a full disk, a closed
 // descriptor). Every kit command ends with it and exits non-zero, naming the reason, on false.

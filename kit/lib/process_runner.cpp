@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 extern char** environ;
@@ -365,6 +366,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
                           limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
                           !limits.cgroup_dir.empty() || limits.fixed_layout;
     pid_t pid;
+    std::optional<stop_guard> recording{std::in_place};  // a stop kills this group too
     if (use_fork) {
         fork_plan plan;
         plan.argv = args.data();
@@ -381,6 +383,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);
     }
+    record_group(pid);
+    recording.reset();
     in_child.reset();
     out_child.reset();
     err_child.reset();
@@ -482,6 +486,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     int st = 0;
     struct rusage ru {};
+    forget_group(pid);
     while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
     }
     r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();

@@ -11,16 +11,7 @@
 #include "judge_data.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
-
-struct report_data {
-    std::string dir;                             // the test directory as given
-    std::vector<test_result> tests;              // listing order
-    std::vector<skipped_entry> skipped;
-    std::vector<subtask_summary> subtasks;       // gate_table order
-    std::vector<duplicate_group> duplicates;
-    std::vector<std::string> stale_answers;      // answer files whose test is gone or not ok
-    std::string summary;                         // the one-line summary the table ends with
-};
+#include "test_set.hpp"  // report_data
 
 // The report as one JSON document (fields in the README).
 nlohmann::json report_json(const report_data& report);

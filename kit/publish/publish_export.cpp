@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 
+#include "file_write.hpp"
 #include "gate_table.hpp"
 #include "publish.hpp"
 #include "text.hpp"
@@ -383,12 +384,8 @@ bool export_tests(export_format f,
     const std::size_t slash = dir.rfind('/');
     const std::string parent =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? dir : dir.substr(slash + 1);
-    std::string temp = parent + "/." + leaf + ".export-XXXXXX";
-    if (!::mkdtemp(temp.data())) {
-        error = "cannot create a folder beside " + dir + ": " + error_text(errno);
-        return false;
-    }
+    std::string temp;
+    if (!make_staged_folder(dir, temp, error)) return false;
     bool ok = f == export_format::kattis ? write_kattis(temp, report, answers, groups, error)
               : f == export_format::cms  ? write_cms(temp, report, answers, groups, error)
                                          : write_csv(temp, report, answers, groups, error);
@@ -404,8 +401,9 @@ bool export_tests(export_format f,
     if (!ok) {
         std::error_code ec;
         fs::remove_all(temp, ec);
-        return false;
     }
+    forget_staged_folder(temp);
+    if (!ok) return false;
     int pfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pfd >= 0) {
         ::fsync(pfd);

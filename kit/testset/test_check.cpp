@@ -303,19 +303,43 @@ gate_result classify_gate(int gate, run_outcome run) {
     return r;
 }
 
-test_result check_test(const std::string& name,
-                       const std::string& path,
-                       const std::string& content,
-                       const tool_set& tools,
-                       const run_options& limits) {
-    test_result t;
-    t.name = name;
-    t.path = path;
+test_status decide_status(const std::vector<gate_result>& gates,
+                          const probe_result& probe,
+                          bool trailing) {
+    bool any_accepted = false, differ = false, failure = probe.ran && !probe.ok;
+    const std::string* first_sum = nullptr;
+    for (const gate_result& r : gates) {
+        failure = failure || (!r.accepted && !r.refused);
+        if (!r.accepted) continue;
+        any_accepted = true;
+        if (!first_sum) first_sum = &r.sum;
+        differ = differ || r.sum != *first_sum;
+    }
+    if (failure) return test_status::failed;
+    if (!any_accepted) return test_status::rejected;
+    if (differ) return test_status::differ;
+    if (gates.size() <= static_cast<std::size_t>(gate_full_id) || !gates[gate_full_id].accepted)
+        return test_status::invalid;
+    return trailing ? test_status::rejected : test_status::ok;
+}
+
+namespace {
+
+// What one snapshot says by itself: size, hashes, n, the canonical-form warnings, the largest
+// parent, shuffled labels, and the shape facts when it is a tree rooted at 1.
+struct snapshot_facts {
+    parsed_test parsed;
+    bool tree = false;
+    int64_t walked_height = -1;
+};
+
+snapshot_facts read_facts(const std::string& content, test_result& t) {
+    snapshot_facts f;
     t.bytes = content.size();
     t.hash = content_hash(content);
     t.normalised_hash = normalised_hash_of(content);
-
-    const parsed_test p = parse(content);
+    f.parsed = parse(content);
+    const parsed_test& p = f.parsed;
     t.n_known = p.n_read;
     t.n = p.n;
     t.trailing = p.trailing;
@@ -325,9 +349,116 @@ test_result check_test(const std::string& name,
         t.max_parent = std::max(t.max_parent, q);
         if (q > u) t.shuffled = true;
     }
-    int64_t walked_height = -1;
-    const bool tree = p.complete && walk_tree(p, t, walked_height);
+    f.tree = p.complete && walk_tree(p, t, f.walked_height);
+    return f;
+}
 
+// A gate's run that neither accepts nor refuses, in words: "gate_500 exit 1: what it said".
+std::string gate_failure(int g, const gate_result& r, const run_options& limits) {
+    std::string why = std::string(gate_table[g].name) + " " + how_it_ended(r.run, limits);
+    const run_outcome& o = r.run;
+    if (o.started && !o.timed_out && o.signal == 0) {
+        if (o.exit_status == 0 && !is_integer_line(o.out))
+            why += " with the answer " + shortened(first_line(o.out), 40);
+        else if (o.exit_status == 0 || o.exit_status == 1)
+            why += o.err.empty() ? std::string(" without a diagnostic")
+                                 : ": " + shortened(first_line(o.err), 60);
+    }
+    return why;
+}
+
+// The probe on the snapshot, and what is wrong with its run in `failures`.
+probe_result run_probe(const std::string& content,
+                       const tool_set& tools,
+                       const run_options& limits,
+                       const snapshot_facts& f,
+                       std::string& failures) {
+    probe_result p;
+    p.ran = true;
+    const run_outcome o = run_program({tools.path(probe_name)}, content, limits);
+    const bool exited_ok = o.started && !o.timed_out && o.signal == 0 && o.exit_status == 0;
+    int64_t h = 0;
+    if (exited_ok && parse_height(o.out, h)) {
+        p.height_known = true;
+        p.height = h;
+        p.ok = !f.tree || h == f.walked_height;
+        if (!p.ok)
+            join(failures, std::string(probe_name) + " prints " + std::to_string(h) +
+                               ", the tree's height is " + std::to_string(f.walked_height));
+    } else {
+        std::string why = std::string(probe_name) + " " + how_it_ended(o, limits);
+        if (exited_ok) why += " with the answer " + shortened(first_line(o.out), 40);
+        join(failures, why);
+    }
+    return p;
+}
+
+// The refusals that say something about an ok test, grouped by condition text:
+// "gate_500, gate_50 refuse: CONDITION".
+std::string telling_refusals(const test_result& t, bool tree) {
+    std::vector<std::pair<std::string, std::string>> groups;  // condition, gate names
+    for (int g = 0; g < gate_count; ++g) {
+        const gate_result& r = t.gates[g];
+        if (!r.refused || expected_refusal(g, r.condition, t, tree)) continue;
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& e) { return e.first == r.condition; });
+        if (it == groups.end())
+            groups.push_back({r.condition, gate_table[g].name});
+        else
+            it->second += std::string(", ") + gate_table[g].name;
+    }
+    std::string notes;
+    for (const auto& e : groups)
+        join(notes, e.second + " refuse" + (e.second.find(',') == std::string::npos ? "s" : "") +
+                        ": " + e.first);
+    return notes;
+}
+
+// The notes of a test whose status is decided.
+std::string status_notes(const test_result& t,
+                         const snapshot_facts& f,
+                         const std::string& failures) {
+    const gate_result& full = t.gates[gate_full_id];
+    bool any_accepted = false;
+    for (const gate_result& r : t.gates) any_accepted = any_accepted || r.accepted;
+    std::string notes;
+    if (t.status == test_status::failed) return failures;
+    if (t.status == test_status::rejected && !any_accepted) return full.condition;
+    if (t.status == test_status::differ) {
+        for (int g = 0; g < gate_count; ++g)
+            if (t.gates[g].accepted)
+                join(notes, std::string(gate_table[g].name) + " " + t.gates[g].sum, ", ");
+        return notes;
+    }
+    if (t.status == test_status::invalid)
+        return std::string(gate_table[gate_full_id].name) + " refuses: " + full.condition;
+    if (t.status == test_status::rejected)  // accepted, but trailing input
+        notes = "trailing input after the last parent: " + shortened(f.parsed.trailing_text, 30);
+    join(notes, telling_refusals(t, f.tree));
+    return notes;
+}
+
+// Keeps little of each capture: a set of many tests must not hold 64 KiB per tool run.
+void trim_captures(test_result& t) {
+    for (gate_result& r : t.gates) {
+        if (r.run.out.size() > kept_capture) r.run.out.resize(kept_capture);
+        if (r.run.err.size() > kept_capture) r.run.err.resize(kept_capture);
+        r.run.out.shrink_to_fit();
+        r.run.err.shrink_to_fit();
+    }
+}
+
+}  // namespace
+
+test_result check_test(const std::string& name,
+                       const std::string& path,
+                       const std::string& content,
+                       const tool_set& tools,
+                       const run_options& limits) {
+    test_result t;
+    t.name = name;
+    t.path = path;
+    const snapshot_facts f = read_facts(content, t);
     bool any_accepted = false;
     std::string failures;
     for (int g = 0; g < gate_count; ++g) {
@@ -335,90 +466,22 @@ test_result check_test(const std::string& name,
             classify_gate(g, run_program({tools.path(gate_table[g].name)}, content, limits)));
         const gate_result& r = t.gates.back();
         any_accepted = any_accepted || r.accepted;
-        if (r.accepted || r.refused) continue;
-        std::string why = std::string(gate_table[g].name) + " " + how_it_ended(r.run, limits);
-        const run_outcome& o = r.run;
-        if (o.started && !o.timed_out && o.signal == 0) {
-            if (o.exit_status == 0 && !is_integer_line(o.out))
-                why += " with the answer " + shortened(first_line(o.out), 40);
-            else if (o.exit_status == 0 || o.exit_status == 1)
-                why += o.err.empty() ? std::string(" without a diagnostic")
-                                     : ": " + shortened(first_line(o.err), 60);
-        }
-        join(failures, why);
+        if (!r.accepted && !r.refused) join(failures, gate_failure(g, r, limits));
     }
-    if (any_accepted) {
-        const run_outcome probe = run_program({tools.path(probe_name)}, content, limits);
-        int64_t h = 0;
-        if (probe.started && !probe.timed_out && probe.signal == 0 && probe.exit_status == 0 &&
-            parse_height(probe.out, h)) {
-            t.height_known = true;
-            t.height = h;
-            if (tree && h != walked_height)
-                join(failures, std::string(probe_name) + " prints " + std::to_string(h) +
-                                   ", the tree's height is " + std::to_string(walked_height));
-        } else {
-            std::string why = std::string(probe_name) + " " + how_it_ended(probe, limits);
-            if (probe.started && !probe.timed_out && probe.signal == 0 && probe.exit_status == 0)
-                why += " with the answer " + shortened(first_line(probe.out), 40);
-            join(failures, why);
-        }
-    }
-
+    probe_result probe;
+    if (any_accepted) probe = run_probe(content, tools, limits, f, failures);
+    t.height_known = probe.height_known;
+    t.height = probe.height;
+    t.status = decide_status(t.gates, probe, t.trailing);
     const gate_result& full = t.gates[gate_full_id];
-    std::string first_sum;
-    bool differ = false;
-    for (const gate_result& r : t.gates) {
-        if (!r.accepted) continue;
-        if (first_sum.empty()) first_sum = r.sum;
-        if (r.sum != first_sum) differ = true;
-    }
-    t.sum = full.accepted ? full.sum : first_sum;
-
-    if (!failures.empty()) {
-        t.status = test_status::failed;
-        t.notes = failures;
-    } else if (!any_accepted) {
-        t.status = test_status::rejected;
-        t.notes = full.condition;
-    } else if (differ) {
-        t.status = test_status::differ;
-        for (int g = 0; g < gate_count; ++g)
-            if (t.gates[g].accepted)
-                join(t.notes, std::string(gate_table[g].name) + " " + t.gates[g].sum, ", ");
-    } else if (!full.accepted) {
-        t.status = test_status::invalid;
-        t.notes = std::string(gate_table[gate_full_id].name) + " refuses: " + full.condition;
+    if (full.accepted) {
+        t.sum = full.sum;
     } else {
-        if (t.trailing) {
-            t.status = test_status::rejected;
-            t.notes = "trailing input after the last parent: " + shortened(p.trailing_text, 30);
-        }
-        // Refusals that say something, grouped by condition text.
-        std::vector<std::pair<std::string, std::string>> groups;  // condition, gate names
-        for (int g = 0; g < gate_count; ++g) {
-            const gate_result& r = t.gates[g];
-            if (!r.refused || expected_refusal(g, r.condition, t, tree)) continue;
-            auto it = std::find_if(groups.begin(), groups.end(),
-                                   [&](const auto& e) { return e.first == r.condition; });
-            if (it == groups.end())
-                groups.push_back({r.condition, gate_table[g].name});
-            else
-                it->second += std::string(", ") + gate_table[g].name;
-        }
-        for (const auto& e : groups)
-            join(t.notes, e.second + " refuse" +
-                              (e.second.find(',') == std::string::npos ? "s" : "") + ": " +
-                              e.first);
+        for (const gate_result& r : t.gates)
+            if (r.accepted && t.sum.empty()) t.sum = r.sum;
     }
-    t.notes = capped(t.notes);
-    // Keep little of each capture: a set of many tests must not hold 64 KiB per tool run.
-    for (gate_result& r : t.gates) {
-        if (r.run.out.size() > kept_capture) r.run.out.resize(kept_capture);
-        if (r.run.err.size() > kept_capture) r.run.err.resize(kept_capture);
-        r.run.out.shrink_to_fit();
-        r.run.err.shrink_to_fit();
-    }
+    t.notes = capped(status_notes(t, f, failures));
+    trim_captures(t);
     return t;
 }
 
@@ -556,28 +619,18 @@ std::vector<duplicate_group> find_duplicates(const std::vector<test_result>& tes
     return groups;
 }
 
-namespace {
-
-// An answer file's test, by any of the names an answer can have; nullptr when it is gone.
-const test_result* test_of_answer(const std::vector<test_result>& tests,
-                                  const answer_naming& naming,
-                                  const std::string& answer) {
-    for (const test_result& t : tests)
-        if (naming.answer_name(t.name) == answer || t.name + ".out" == answer ||
-            t.name + ".ans" == answer)
-            return &t;
-    return nullptr;
-}
-
-}  // namespace
-
 std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
                                              const answer_naming& naming,
                                              const std::vector<test_result>& tests,
                                              bool check_contents) {
+    std::vector<std::string> test_names, answer_names;
+    for (const test_result& t : tests) test_names.push_back(t.name);
+    for (const answer_file& a : answers) answer_names.push_back(a.name);
+    const std::vector<std::ptrdiff_t> owner = pair_answers(test_names, answer_names, naming);
     std::vector<stale_answer> stale;
-    for (const answer_file& a : answers) {
-        const test_result* t = test_of_answer(tests, naming, a.name);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const answer_file& a = answers[i];
+        const test_result* t = owner[i] < 0 ? nullptr : &tests[static_cast<std::size_t>(owner[i])];
         std::string reason;
         if (!t) {
             reason = "its test is gone";

@@ -83,12 +83,31 @@ bool tree_shape(const std::vector<Label>& par,
 // condition text), or neither (a failure, which check_test notes with how the run ended).
 gate_result classify_gate(int gate, run_outcome run);
 
+// What the height probe's run said: run only when some gate accepts; ok when it printed one
+// height that is the tree's own (as the kit's walk finds it, when the test is a tree).
+struct probe_result {
+    bool ran = false;
+    bool ok = false;
+    bool height_known = false;
+    int64_t height = 0;
+};
+
+// A test's status from the gates' judgements and the probe's, in this order: FAILED when a
+// gate neither accepts nor refuses or the probe ran and is not ok; REJECTED when no gate
+// accepts; DIFFER when accepting gates print different sums; INVALID when gate_full does not
+// accept; REJECTED when something follows the last parent (`trailing`); else ok.
+test_status decide_status(const std::vector<gate_result>& gates,
+                          const probe_result& probe,
+                          bool trailing);
+
 struct tool_set {
     std::string dir;  // where gate_table's tools and the probe are
     std::string path(const char* tool) const { return dir + "/" + tool; }
 };
 
-// Runs the gates and the probe on `content` (one snapshot of the test) and judges it.
+// Runs the gates and the probe on `content` (one snapshot of the test) and judges it: the
+// snapshot's own facts, the gates' runs, the probe's when some gate accepts, decide_status,
+// and the notes that say why.
 test_result check_test(const std::string& name,
                        const std::string& path,
                        const std::string& content,
@@ -126,8 +145,8 @@ struct stale_answer {
 };
 
 // The answer files of `answers` whose test is gone or not ok, or, with `check_contents`, whose
-// content is not the test's answer line. An answer belongs to the test it is named after by
-// `naming`, or by NAME.out or NAME.ans. O(answers * tests) plus reading each answer once.
+// content is not the test's answer line. An answer belongs to its test by pair_answers.
+// O((answers + tests) log tests) plus reading each answer once.
 std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& answers,
                                              const answer_naming& naming,
                                              const std::vector<test_result>& tests,

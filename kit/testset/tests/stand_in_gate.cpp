@@ -1,12 +1,14 @@
 // A stand-in tool for the kit's tests, linked in a tools directory in place of a real one. What
 // it does comes from the environment it inherits through the command under test:
 //   STAND_IN_MODE unset or "zero": prints 0 (an input starting with "abort" aborts instead);
-//   "hang": ignores SIGALRM, SIGTERM and SIGINT and sleeps for ever;
+//   "hang": ignores SIGALRM, SIGTERM and SIGINT and sleeps for ever (first creating a file
+//           named by its process id in STAND_IN_PID_DIR, when that is set);
 //   "flood": writes 256 MiB to standard error, then exits 1;
 //   "word": prints "hello" and exits 0.
 // STAND_IN_REAL=PATH with STAND_IN_N=K: misbehaves only on inputs whose n is K, and runs the
-// real tool at PATH on every other input. O(input) plus what the mode does. Verified by its
-// use in testset_report_test.cpp and stress_test.cpp.
+// real tool at PATH on every other input. STAND_IN_APPEND=FILE: first appends a newline to
+// FILE (a test changed while it is being checked). O(input) plus what the mode does. Verified by
+// its use in testset_report_test.cpp and stress_test.cpp.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,11 @@ int run_real(const std::string& path, const std::string& input) {
 int main() {
     const std::string in{std::istreambuf_iterator<char>(std::cin),
                          std::istreambuf_iterator<char>()};
+    const std::string append = env("STAND_IN_APPEND");
+    if (std::FILE* f = append.empty() ? nullptr : std::fopen(append.c_str(), "a")) {
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
     const std::string real = env("STAND_IN_REAL");
     if (!real.empty() &&
         std::strtol(in.c_str(), nullptr, 10) != std::atol(env("STAND_IN_N").c_str()))
@@ -67,6 +74,11 @@ int main() {
         signal(SIGALRM, SIG_IGN);
         signal(SIGTERM, SIG_IGN);
         signal(SIGINT, SIG_IGN);
+        const std::string pids = env("STAND_IN_PID_DIR");
+        std::FILE* mark = pids.empty()
+                              ? nullptr
+                              : std::fopen((pids + "/" + std::to_string(getpid())).c_str(), "w");
+        if (mark) std::fclose(mark);
         for (;;) pause();
     }
     if (mode == "flood") {

@@ -2,17 +2,25 @@
 // for ok tests, staged and renamed, never through a link, every old answer whole after a failed
 // write; stand-in gates that disagree, hang, flood standard error; skipped entries that must
 // never block; unreadable tests; trailing input and the canonical-form warnings; --strict,
-// --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates.
+// --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates. A stop
+// signal kills every tool at once and removes what was staged; a killed run's leftovers are
+// removed by the next; long names are written through short temporaries.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <set>
 #include <sstream>
 
+#include "file_write.hpp"
 #include "kit_test_util.hpp"
+#include "stop_signal.hpp"
+#include "test_check.hpp"
+#include "test_files.hpp"
 #include "text.hpp"
 
 using namespace kit_test;
@@ -381,6 +389,8 @@ TEST(TestsetReport, UsageAndSetUpErrors) {
         {"--answers=", fixture_dir()},
         {"--answers=a/b", fixture_dir()},
         {"--answers=.in:", fixture_dir()},
+        {"--answers=a:b:c", fixture_dir()},
+        {"--html", "", fixture_dir()},
         {"--frobnicate", fixture_dir()},
         {"--jobs", "0", fixture_dir()},
         {"--timeout", "-1", fixture_dir()},
@@ -397,4 +407,267 @@ TEST(TestsetReport, UsageAndSetUpErrors) {
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_TRUE(has(help.out, "--timeout")) << help.out;
     EXPECT_EQ(report({fixture_dir()}, empty.path).exit_status, 2);
+}
+
+namespace {
+
+// Whether process `pid` still runs (a zombie does not).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The names in `dir` that start with the staged temporaries' prefix.
+std::vector<std::string> staged_in(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.compare(0, 12, ".kit-staged-") == 0) v.push_back(name);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(TestsetReport, StopSignalKillsEveryRunningTool) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        scratch_dir tools, d, pids;
+        tools_with_stand_in(tools, "gate_500");  // ignores SIGTERM and SIGINT, sleeps for ever
+        for (int i = 0; i < 3; ++i) spit(d / ("t" + std::to_string(i)), "3\n1 1\n");
+        scoped_env e{{"STAND_IN_MODE", "hang"}, {"STAND_IN_PID_DIR", pids.path}};
+        const std::vector<std::string> argv = {
+            bin("testset_report"), "--tools", tools.path, "-j", "3", "--answers", d.path};
+        const pid_t report_pid = fork();
+        if (report_pid == 0) {
+            std::vector<char*> a;
+            for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        ASSERT_GT(report_pid, 0);
+        std::vector<pid_t> hung;
+        for (int wait = 0; wait < 3000 && hung.size() < 3; ++wait) {
+            usleep(10000);
+            hung.clear();
+            for (const auto& f : fs::directory_iterator(pids.path))
+                hung.push_back(static_cast<pid_t>(std::stol(f.path().filename().string())));
+        }
+        ASSERT_EQ(hung.size(), 3u);
+        kill(report_pid, sig);
+        int st = 0;
+        ASSERT_EQ(waitpid(report_pid, &st, 0), report_pid);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+        for (const pid_t p : hung) {
+            for (int wait = 0; wait < 1000 && running(p); ++wait) usleep(10000);
+            EXPECT_FALSE(running(p)) << "tool " << p << " outlived the report";
+            kill(p, SIGKILL);
+        }
+        EXPECT_EQ(staged_in(d.path), std::vector<std::string>{});
+    }
+}
+
+TEST(TestsetReport, StopSignalRemovesStagedFilesAndFolders) {
+    scratch_dir d;
+    spit(d / "old.out", "old\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        stop_cleanly_on_signals();
+        staged_files files;
+        std::string error, folder;
+        bool ok = files.stage(d / "old.out", "new\n", error) &&
+                  files.stage(d / "other.out", "1\n", error) &&
+                  make_staged_folder(d / "export", folder, error);
+        if (!ok) _exit(3);
+        spit(folder + "/inside", "x\n");
+        raise(SIGTERM);
+        for (;;) pause();  // the stop thread ends the process
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    EXPECT_EQ(staged_in(d.path), std::vector<std::string>{});
+    EXPECT_EQ(slurp(d / "old.out"), "old\n");
+    EXPECT_FALSE(fs::exists(d / "other.out"));
+}
+
+TEST(TestsetReport, LeftoversOfAKilledRunAreReportedAndRemoved) {
+    scratch_dir d, out;
+    spit(d / "a", "3\n1 1\n");
+    // No process has a number this large; the test itself is running.
+    spit(d / ".kit-staged-99999999-AbCdEf", "1\n");
+    const std::string live = ".kit-staged-" + std::to_string(getpid()) + "-XyZxYz";
+    spit(d / live, "1\n");
+    fs::create_directory(out / ".kit-staged-99999998-folder");
+    spit(out / ".kit-staged-99999998-folder/tests.csv", "x\n");
+    const run_outcome r = report({"--answers", "--export", "csv", out / "csv", d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(
+        r.err, "removed " + d.path + "/.kit-staged-99999999-AbCdEf, left by a run that was killed"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "removed " + out.path + "/.kit-staged-99999998-folder")) << r.err;
+    EXPECT_EQ(staged_in(d.path), std::vector<std::string>{live});
+    EXPECT_EQ(staged_in(out.path), std::vector<std::string>{});
+    EXPECT_EQ(slurp(d / "a.out"), "13\n");
+}
+
+TEST(TestsetReport, LongNamesAreWrittenWithShortTemporaries) {
+    scratch_dir d, out;
+    const std::string name(250, 't');
+    spit(d / name, "3\n1 1\n");
+    const run_outcome r =
+        report({"--answers", "--html", out / (name + ".x"), "--export", "csv", out / name, d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(slurp(d / (name + ".out")), "13\n");
+    EXPECT_TRUE(fs::exists(out / (name + ".x")));
+    EXPECT_TRUE(has(slurp(out / (name + "/tests.csv")), name)) << r.err;
+}
+
+TEST(AnswerPairing, EachAnswerFileBelongsToOneTest) {
+    answer_naming out, in_ans, txt;
+    std::string error;
+    ASSERT_TRUE(answer_naming::parse(".out", out, error));
+    ASSERT_TRUE(answer_naming::parse(".in:.ans", in_ans, error));
+    ASSERT_TRUE(answer_naming::parse(".txt", txt, error));
+    const struct {
+        const answer_naming& naming;
+        std::vector<std::string> tests, answers;
+        std::vector<std::ptrdiff_t> owner;
+    } cases[] = {
+        {out, {"01.in", "02"}, {"01.ans", "02.out", "02.ans", "03.out"}, {0, 1, 1, -1}},
+        {out, {"a", "a.in"}, {"a.ans", "a.out", "a.in.out"}, {1, 0, 1}},  // .in to .ans first
+        {in_ans, {"a.in", "b"}, {"a.ans", "b.ans", "a.in.out", "b.out"}, {0, 1, 0, 1}},
+        {txt, {"case", "x"}, {"case.txt", "case.out", "x.ans", "y.txt"}, {0, 0, 1, -1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pair_answers(c.tests, c.answers, c.naming), c.owner) << c.tests[0];
+}
+
+TEST(TestsetReport, AnswersNeverTakeATestsName) {
+    scratch_dir d;
+    spit(d / "case", "3\n1 1\n");
+    spit(d / "case.txt", "3\n1 2\n");
+    run_outcome r = report({"--answers=.txt", d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: the answer of case would be case.txt, which is a test\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(d / "case.txt"), "3\n1 2\n");
+
+    // "1"'s answer would be "12", a test; without "1", every test is listed and answered.
+    scratch_dir e;
+    for (const char* name : {"01", "02", "12"}) spit(e / name, "3\n1 1\n");
+    spit(e / "1", "1\n");
+    EXPECT_EQ(report({"--answers=2", e.path}).err,
+              "testset_report: the answer of 1 would be 12, which is a test\n");
+    fs::remove(e / "1");
+    r = report({"--answers=2", e.path});
+    EXPECT_TRUE(has(r.out, "answers: 3 written (NAME2)")) << r.out << r.err;
+    for (const char* name : {"02", "12"}) EXPECT_NE(row(r.out, name), "") << r.out;
+    EXPECT_EQ(slurp(e / "122"), "13\n");
+    // On the next run the answers written are answers, not tests.
+    r = report({"--answers=2", e.path});
+    EXPECT_EQ(row(r.out, "122"), "") << r.out;
+    EXPECT_TRUE(has(r.out, "answers: 3 written (NAME2)")) << r.out << r.err;
+}
+
+TEST(TestsetReport, TwoTestsWithOneAnswerNameAreRefused) {
+    scratch_dir d;
+    spit(d / "a", "3\n1 1\n");
+    spit(d / "a.in", "2\n1\n");
+    const run_outcome r = report({"--answers=.in:.ans", d.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: a and a.in would both have the answer a.ans\n");
+    EXPECT_FALSE(fs::exists(d / "a.ans"));
+}
+
+TEST(TestsetReport, TheUsualInAndAnsLayoutIsPaired) {
+    scratch_dir d;
+    spit(d / "01.in", "3\n1 1\n");
+    spit(d / "01.ans", "13\n");
+    spit(d / "02.in", "2\n1\n");
+    spit(d / "02.ans", "4\n");
+    const run_outcome r = report({d.path});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "\nstale answers:\n  02.ans: it says 4, the answer is 5\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "01.ans")) << r.out;
+    EXPECT_FALSE(has(r.out, "gone")) << r.out;
+}
+
+TEST(TestsetReport, LinksThatLeadNowhereAreNamedForWhatTheyAre) {
+    scratch_dir d;
+    spit(d / "a", "1\n");
+    fs::create_symlink("loop", d / "loop");
+    fs::create_symlink(d / "nowhere", d / "dangling");
+    fs::create_symlink(d / "a", d / "link");
+    const run_outcome r = report({d.path});
+    EXPECT_TRUE(has(r.out,
+                    "\nskipped (not tests):\n  dangling: a dangling symbolic link\n  link: a "
+                    "symbolic link (tests are read only as regular files)\n  loop: a "
+                    "symbolic-link loop\n"))
+        << r.out;
+}
+
+TEST(DecideStatus, EachCombinationOfJudgementsGetsItsStatus) {
+    // Each gate as a letter: 'a' accepts with sum 13, 'b' accepts with 12, 'r' refuses, 'f'
+    // neither (a crash, a hang). The gates in gate_table order, gate_full first.
+    auto gates = [](const std::string& letters) {
+        std::vector<gate_result> v(static_cast<std::size_t>(gate_count));
+        for (std::size_t g = 0; g < v.size(); ++g) {
+            const char c = g < letters.size() ? letters[g] : 'r';
+            v[g].accepted = c == 'a' || c == 'b';
+            v[g].sum = c == 'a' ? "13" : c == 'b' ? "12" : "";
+            v[g].refused = c == 'r';
+        }
+        return v;
+    };
+    probe_result none, good, bad;
+    good.ran = good.ok = bad.ran = true;
+    const struct {
+        const char* gates;
+        probe_result probe;
+        bool trailing;
+        test_status status;
+    } cases[] = {
+        {"aaaa", good, false, test_status::ok},
+        {"arar", good, false, test_status::ok},        // refusals alone change nothing
+        {"aaaa", good, true, test_status::rejected},   // trailing input
+        {"aaaa", bad, false, test_status::failed},     // probe wrong or crashed
+        {"aafa", good, false, test_status::failed},    // one gate crashed
+        {"frrr", none, false, test_status::failed},    // a failure outranks a rejection
+        {"rrrr", none, false, test_status::rejected},  // the probe does not run then
+        {"rrrr", none, true, test_status::rejected},
+        {"abaa", good, false, test_status::differ},
+        {"abaa", good, true, test_status::differ},
+        {"abaa", bad, false, test_status::failed},
+        {"raaa", good, false, test_status::invalid},  // gate_full refuses what others take
+        {"rabr", good, false, test_status::differ},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decide_status(gates(c.gates), c.probe, c.trailing), c.status)
+            << c.gates << " trailing " << c.trailing << " probe " << c.probe.ok;
+}
+
+TEST(TestsetReport, ATestChangedDuringTheRunGetsNoAnswer) {
+    scratch_dir tools, d, out;
+    tools_with_stand_in(tools, "height_probe");  // the real probe, after it changes test a
+    spit(d / "a", "3\n1 1\n");
+    spit(d / "b", "2\n1\n");
+    scoped_env e{
+        {"STAND_IN_REAL", bin("height_probe")}, {"STAND_IN_N", "-1"}, {"STAND_IN_APPEND", d / "a"}};
+    run_outcome r = report({"--answers", d.path}, tools.path);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.out, "answers: 1 written (NAME.out)")) << r.out;
+    EXPECT_EQ(r.err,
+              "testset_report: no answer written: a changed since it was checked\n"
+              "testset_report: 1 test changed during the run\n");
+    EXPECT_FALSE(fs::exists(d / "a.out"));
+    EXPECT_EQ(slurp(d / "b.out"), "5\n");
+
+    r = report({"--export", "csv", out / "csv", d.path}, tools.path);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "testset_report: --export: a changed since it was checked\n");
+    EXPECT_FALSE(fs::exists(out / "csv"));
 }

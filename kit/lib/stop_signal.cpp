@@ -1,0 +1,131 @@
+// The stop of stop_signal.hpp: the handler writes the signal's number to a pipe; a thread
+// waiting on it marks the stop, waits for the starts and creations in flight, kills each
+// recorded group with SIGKILL, removes each staged path, restores the signal's default action
+// and raises it. Nothing in the handler but write(), so nothing else needs to be
+// async-signal-safe. Cost: O(1) per record; a stop O(groups + staged paths). Verified by
+// kit/testset/tests/testset_report_test.cpp.
+#include "stop_signal.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct registry {
+    std::mutex m;
+    std::condition_variable cv;
+    int in_flight = 0;
+    bool stopping = false;
+    std::set<pid_t> groups;
+    std::set<std::string> files, folders;
+};
+
+// Never destroyed: the stop thread may still use it while the process exits.
+registry& reg() {
+    static registry* r = new registry;
+    return *r;
+}
+
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void on_stop_signal(int sig) {
+    const int saved = errno;
+    const unsigned char c = static_cast<unsigned char>(sig);
+    if (write(signal_pipe[1], &c, 1) < 0) {
+        // Nothing to do: the pipe is only full when a stop is already under way.
+    }
+    errno = saved;
+}
+
+void stop_now(int sig) {
+    registry& r = reg();
+    {
+        std::unique_lock<std::mutex> lock(r.m);
+        r.stopping = true;
+        r.cv.wait(lock, [&] { return r.in_flight == 0; });
+        for (const pid_t pid : r.groups)
+            if (killpg(pid, SIGKILL) != 0) kill(pid, SIGKILL);
+        for (const std::string& f : r.files) unlink(f.c_str());
+        std::error_code ec;
+        for (const std::string& d : r.folders) std::filesystem::remove_all(d, ec);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+}  // namespace
+
+void stop_cleanly_on_signals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
+        std::thread([] {
+            unsigned char c = 0;
+            ssize_t got;
+            do {
+                got = read(signal_pipe[0], &c, 1);
+            } while (got < 0 && errno == EINTR);
+            if (got == 1) stop_now(c);
+        }).detach();
+        for (const int sig : stop_signals) {
+            struct sigaction old {};
+            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+            struct sigaction sa {};
+            sa.sa_handler = on_stop_signal;
+            sa.sa_flags = SA_RESTART;
+            sigemptyset(&sa.sa_mask);
+            sigaction(sig, &sa, nullptr);
+        }
+    });
+}
+
+stop_guard::stop_guard() {
+    registry& r = reg();
+    std::unique_lock<std::mutex> lock(r.m);
+    // A stop has begun: the process ends before this wait does.
+    r.cv.wait(lock, [&] { return !r.stopping; });
+    ++r.in_flight;
+}
+
+stop_guard::~stop_guard() {
+    registry& r = reg();
+    std::lock_guard<std::mutex> lock(r.m);
+    --r.in_flight;
+    r.cv.notify_all();
+}
+
+void record_group(pid_t pid) {
+    registry& r = reg();
+    std::lock_guard<std::mutex> lock(r.m);
+    if (pid > 0) r.groups.insert(pid);
+}
+
+void forget_group(pid_t pid) {
+    registry& r = reg();
+    std::lock_guard<std::mutex> lock(r.m);
+    r.groups.erase(pid);
+}
+
+void record_staged(const std::string& path, bool folder) {
+    registry& r = reg();
+    std::lock_guard<std::mutex> lock(r.m);
+    (folder ? r.folders : r.files).insert(path);
+}
+
+void forget_staged(const std::string& path) {
+    registry& r = reg();
+    std::lock_guard<std::mutex> lock(r.m);
+    r.files.erase(path);
+    r.folders.erase(path);
+}

@@ -17,7 +17,6 @@
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
-#include "judge.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
 #include "publish.hpp"
@@ -268,8 +267,8 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         ->expected(2);
     std::string points;
     app.add_option("--points", points,
-                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
-                   "100)")
+                   "points per subtask for --export, SUBTASK=P,...; the subtasks left out share "
+                   "what the named ones leave of 100")
         ->type_name("SUBTASK=P,...");
     app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
     for (int i = 1; i < argc; ++i) {
@@ -295,7 +294,7 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
         status = 2;
         return false;
     }
-    if (!points.empty() && !parse_points(points, s.points_per_gate, error)) {
+    if (!points.empty() && !parse_export_points(points, s.points_per_gate, error)) {
         std::fprintf(stderr, "%s: --points: %s\n", command, error.c_str());
         status = 2;
         return false;

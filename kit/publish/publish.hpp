@@ -13,13 +13,13 @@
 #include "test_files.hpp"
 
 struct report_data {
-    std::string dir;                             // the test directory as given
-    std::vector<test_result> tests;              // listing order
+    std::string dir;                 // the test directory as given
+    std::vector<test_result> tests;  // listing order
     std::vector<skipped_entry> skipped;
-    std::vector<subtask_summary> subtasks;       // gate_table order
+    std::vector<subtask_summary> subtasks;  // gate_table order
     std::vector<duplicate_group> duplicates;
-    std::vector<std::string> stale_answers;      // answer files whose test is gone or not ok
-    std::string summary;                         // the one-line summary the table ends with
+    std::vector<std::string> stale_answers;  // answer files whose test is gone or not ok
+    std::string summary;                     // the one-line summary the table ends with
 };
 
 // The report as one JSON document (fields in the README).
@@ -36,10 +36,19 @@ enum class export_format { kattis, cms, csv };
 // "kattis", "cms", "csv"; false for anything else.
 bool parse_export_format(const std::string& name, export_format& f);
 
+// --points "full=40,binary=20" for the exports: points per gate of the gate table, NaN for a
+// subtask not named (it shares what the named ones leave of 100). False with `error` naming
+// the bad part and what is accepted: an unknown subtask, a repeated one, a value that is not a
+// decimal number from 0 to 1e9.
+bool parse_export_points(const std::string& text,
+                         std::vector<double>& per_gate,
+                         std::string& error);
+
 // Writes the ok tests of `report` and their answers (answers[i] is gate_full's answer line of
 // tests[i], with its newline; the test's bytes are read again through read_test and must hash
 // as they did) into the new folder `dir` in the layout of `f`. `points[g]` per gate of
-// gate_table (empty: equal shares of 100). Refuses a `dir` that exists and is not empty;
+// gate_table (empty, or NaN for a subtask: equal shares of what the others leave of 100).
+// Refuses a `dir` that exists and is not empty;
 // writes into a temporary folder beside it, renamed at the end. False with `error` on any
 // failure, leaving nothing behind.
 bool export_tests(export_format f,

@@ -23,25 +23,12 @@
 
 #include "gate_table.hpp"
 #include "publish.hpp"
+#include "publish_plan.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One subtask as exported: its gate, points and ok tests (indices into report.tests).
-struct export_group {
-    int gate = 0;
-    double points = 0;
-    std::vector<std::size_t> tests;
-};
-
-// `v` in its shortest decimal form ("25", "12.5").
-std::string number_text(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 // Writes `data` to the new file `path` (never an existing one, never through a link) and syncs
 // it; false with `error` when any of that fails.
@@ -106,18 +93,12 @@ bool target_free(const std::string& dir, std::string& error) {
 }
 
 // The subtasks to export, smallest first, with their points and ok tests; those without an ok
-// test are left out. When `scored`, false with `error` for points of the wrong count or sign,
-// or a subtask with points and no ok test.
+// test and without points are left out. When `scored`, false with `error` as assign_points.
 bool plan_groups(const report_data& report,
                  const std::vector<double>& points,
                  bool scored,
                  std::vector<export_group>& groups,
                  std::string& error) {
-    if (scored && !points.empty() && points.size() != static_cast<std::size_t>(gate_count)) {
-        error = "points: one value per subtask is needed (" + std::to_string(gate_count) +
-                "), got " + std::to_string(points.size());
-        return false;
-    }
     std::map<std::string, std::size_t> ok_index;
     for (std::size_t i = 0; i < report.tests.size(); ++i)
         if (report.tests[i].ok()) ok_index.emplace(report.tests[i].name, i);
@@ -132,31 +113,10 @@ bool plan_groups(const report_data& report,
         }
         groups.push_back(std::move(g));
     }
-    // Equal shares of 100 in whole points, the remainder to the first subtasks.
-    const std::size_t k = groups.size();
-    for (std::size_t i = 0; i < k; ++i) {
-        if (points.empty() || !scored) {
-            groups[i].points = static_cast<double>(100 / k + (i < 100 % k ? 1 : 0));
-        } else {
-            double p = points[static_cast<std::size_t>(groups[i].gate)];
-            if (!(p >= 0) || !std::isfinite(p)) {
-                error = "points of subtask " + std::string(gate_table[groups[i].gate].subtask) +
-                        " must be a number >= 0";
-                return false;
-            }
-            groups[i].points = p;
-        }
-    }
+    if (scored && !assign_points(groups, points, error)) return false;
     std::vector<export_group> kept;
-    for (export_group& g : groups) {
-        if (!g.tests.empty()) {
-            kept.push_back(std::move(g));
-        } else if (scored && g.points > 0) {
-            error = "subtask " + std::string(gate_table[g.gate].subtask) +
-                    " holds no ok test (give it 0 points to leave it out)";
-            return false;
-        }
-    }
+    for (export_group& g : groups)
+        if (!g.tests.empty()) kept.push_back(std::move(g));
     groups = std::move(kept);
     return true;
 }

@@ -301,6 +301,91 @@ TEST(export_tests, equal_shares_and_zero_points) {
               std::string::npos);
 }
 
+// --points: the subtasks left out share what the named ones leave of 100, whole points when
+// that is whole, the remainder to the smallest subtasks.
+TEST(export_points, subtasks_left_out_share_what_is_left) {
+    struct share_case {
+        const char* points;
+        std::vector<std::pair<int, int>> gen;  // smallest first: 50, 500, binary, full
+    };
+    const std::vector<share_case> cases = {
+        {"full=40", {{20, 2}, {20, 3}, {20, 1}, {40, 3}}},
+        {"full=40,50=15", {{15, 2}, {23, 3}, {22, 1}, {40, 3}}},
+        {"500=100", {{0, 2}, {100, 3}, {0, 1}, {0, 3}}},
+        {"full=10,binary=20,500=30,50=40", {{40, 2}, {30, 3}, {20, 1}, {10, 3}}},
+    };
+    for (const share_case& c : cases) {
+        fixture f;
+        std::vector<double> points;
+        std::string error;
+        ASSERT_TRUE(parse_export_points(c.points, points, error)) << c.points << ": " << error;
+        const std::string dir = f.out / "task";
+        ASSERT_TRUE(export_tests(export_format::cms, dir, f.r, f.answers, points, error))
+            << c.points << ": " << error;
+        EXPECT_EQ(read_gen(slurp(dir + "/gen/GEN")), c.gen) << c.points;
+    }
+    // A share that is not whole: Kattis takes it, CMS wants whole points.
+    fixture f;
+    std::vector<double> points;
+    std::string error;
+    ASSERT_TRUE(parse_export_points("full=12.5", points, error)) << error;
+    ASSERT_TRUE(export_tests(export_format::kattis, f.out / "k", f.r, f.answers, points, error))
+        << error;
+    EXPECT_TRUE(kit_test::has(slurp(f.out / "k/data/secret/subtask1-50/testdata.yaml"),
+                              "accept_score: 29.166666666666668\n"));
+    EXPECT_FALSE(export_tests(export_format::cms, f.out / "c", f.r, f.answers, points, error));
+    EXPECT_TRUE(kit_test::has(error, "whole points")) << error;
+    ASSERT_TRUE(parse_export_points("full=60,binary=50", points, error)) << error;
+    EXPECT_FALSE(export_tests(export_format::kattis, f.out / "x", f.r, f.answers, points, error));
+    EXPECT_EQ(error,
+              "the named subtasks have 110 points, more than 100, and nothing is left for "
+              "500 and 50");
+}
+
+TEST(export_points, bad_values_are_named) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x=1", "\"x=1\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
+        {"full", "\"full\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
+        {"full=1,full=2", "subtask full is named twice"},
+        {"full=", "\"\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=-1", "\"-1\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=1e2", "\"1e2\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=nan", "\"nan\" is not a number of points (a decimal number from 0 to 1e9)"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<double> points;
+        std::string error;
+        EXPECT_FALSE(parse_export_points(text, points, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+// A subtask without an ok test is refused with a --points value that exports the others, and
+// that value, given back, does.
+TEST(export_points, the_hint_for_a_subtask_without_tests_works) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "binary=0"},
+        {"binary=20", "binary=0"},
+        {"full=40", "full=40,binary=0"},
+        {"full=40,binary=20,500=25,50=15", "binary=0,500=25,50=15"},
+    };
+    for (const auto& [given, hint] : cases) {
+        fixture f;
+        f.r.subtasks[gate_binary_id].tests.clear();
+        std::vector<double> points;
+        std::string error;
+        if (!given.empty()) {
+            ASSERT_TRUE(parse_export_points(given, points, error)) << error;
+        }
+        EXPECT_FALSE(export_tests(export_format::cms, f.out / "a", f.r, f.answers, points, error));
+        EXPECT_EQ(error, "subtask binary holds no ok test: leave it out with --points " + hint)
+            << given;
+        ASSERT_TRUE(parse_export_points(hint, points, error)) << hint << ": " << error;
+        EXPECT_TRUE(export_tests(export_format::cms, f.out / "b", f.r, f.answers, points, error))
+            << hint << ": " << error;
+    }
+}
+
 TEST(export_tests, refusals_leave_nothing_behind) {
     struct refusal {
         const char* what;

@@ -179,12 +179,12 @@ bool write_kattis(const std::string& root,
             const std::string& name = report.tests[i].name;
             std::string b = kattis_base(name);
             if (b.empty()) {
-                error = "test name " + escaped(name) + " is not a valid Kattis file name";
+                error = "test name " + display_name(name) + " is not a valid Kattis file name";
                 return false;
             }
             auto [it, fresh] = owner.emplace(b, name);
             if (!fresh) {
-                error = "tests " + escaped(it->second) + " and " + escaped(name) +
+                error = "tests " + display_name(it->second) + " and " + display_name(name) +
                         " would both be " + b + ".in";
                 return false;
             }
@@ -250,7 +250,7 @@ bool write_cms(const std::string& root,
     for (const export_group& g : groups) {
         gen += "#ST: " + number_text(g.points) + "\n";
         for (std::size_t i : g.tests) {
-            gen += std::to_string(k) + " # test " + escaped(report.tests[i].name) + "\n";
+            gen += std::to_string(k) + " # test " + display_name(report.tests[i].name) + "\n";
             numbers[i].push_back(k++);
         }
     }
@@ -293,9 +293,9 @@ bool write_csv(const std::string& root,
                 if (j == i)
                     subs += (subs.empty() ? "" : " ") + std::string(gate_table[g.gate].subtask);
         std::string answer(first_line(answers[i]));
-        out += csv_field(t.name) + "," + (t.n_known ? std::to_string(t.n) : "") + "," +
-               (t.height_known ? std::to_string(t.height) : "") + "," + csv_field(subs) + "," +
-               csv_field(answer) + "\r\n";
+        out += csv_field(display_name(t.name)) + "," + (t.n_known ? std::to_string(t.n) : "") +
+               "," + (t.height_known ? std::to_string(t.height) : "") + "," + csv_field(subs) +
+               "," + csv_field(answer) + "\r\n";
     }
     return write_new_file(root + "/tests.csv", out, error);
 }
@@ -332,7 +332,7 @@ bool export_tests(export_format f,
     }
     for (std::size_t i = 0; i < report.tests.size(); ++i)
         if (report.tests[i].ok() && answers[i].empty()) {
-            error = "no answer for " + escaped(report.tests[i].name);
+            error = "no answer for " + display_name(report.tests[i].name);
             return false;
         }
     std::vector<export_group> groups;

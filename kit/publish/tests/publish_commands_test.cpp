@@ -381,6 +381,57 @@ TEST(export_command, each_layout_reads_back) {
     }
 }
 
+// Names that are not plain ASCII, in a folder whose name is not UTF-8: the JSON document, the
+// CSV, GEN and the page show each the same way (valid UTF-8 as it is, \xNN for a byte that is
+// not UTF-8, \n and \t visible), and every one of them is valid UTF-8.
+TEST(names_command, every_output_shows_a_name_the_same_way) {
+    scratch_dir root;
+    const std::string dir = root / "set\xfe";
+    fs::create_directory(dir);
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"\xd1\x82\xd0\xb5\xd1\x81\xd1\x82-01", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82-01"},
+        {"bad\xff", "bad\\xff"},
+        {"tab\there", "tab\\there"},
+        {"new\nline", "new\\nline"},
+    };
+    const std::vector<std::string> trees = {"3\n1 2\n", "3\n1 1\n", "4\n1 1 1\n", "4\n1 2 3\n"};
+    for (std::size_t i = 0; i < names.size(); ++i) spit(dir + "/" + names[i].first, trees[i]);
+    const auto valid_utf8 = [](const std::string& s) {
+        try {
+            (void)json(s).dump();  // the strict handler throws on bytes that are not UTF-8
+            return true;
+        } catch (const json::exception&) {
+            return false;
+        }
+    };
+
+    const run_outcome r = report({"--json", dir});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const json doc = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc["dir"], root / "set\\xfe");
+    std::set<std::string> shown, expected;
+    for (const json& t : doc["tests"]) shown.insert(t["name"].get<std::string>());
+    for (const auto& [name, display] : names) expected.insert(display);
+    EXPECT_EQ(shown, expected);
+
+    scratch_dir out;
+    EXPECT_EQ(report({"--export", "csv", out / "csv", dir}).exit_status, 0);
+    EXPECT_EQ(report({"--export", "cms", out / "cms", dir}).exit_status, 0);
+    EXPECT_EQ(report({"--html", out / "page.html", dir}).exit_status, 0);
+    const std::string csv = slurp(out / "csv/tests.csv"), gen = slurp(out / "cms/gen/GEN"),
+                      page = slurp(out / "page.html");
+    for (const std::string* text : {&csv, &gen, &page}) EXPECT_TRUE(valid_utf8(*text)) << *text;
+    for (const auto& [name, display] : names) {
+        EXPECT_EQ(count_of(csv, "\r\n" + display + ","), 1u) << display;
+        EXPECT_GE(count_of(gen, " # test " + display + "\n"), 1u) << display;
+        EXPECT_TRUE(has(page, "<td class=\"mono\">" + display + "</td>")) << display;
+        if (name != display) {
+            EXPECT_FALSE(has(csv + gen + page, name)) << display;
+        }
+    }
+}
+
 // A refused export exits 2 and leaves the folder it was to go into as it was.
 TEST(export_command, refusals_change_nothing) {
     test_set ts;

@@ -115,6 +115,7 @@ bool build_report(const settings& s,
          find_stale_answers(listing.answers, s.naming, r.tests, !s.answers)) {
         r.stale_answers.push_back(a.name);
         stale_why.push_back(a.why);
+        r.stale_reasons.push_back(a.why);
     }
     r.summary = summary_line(r);
     return true;

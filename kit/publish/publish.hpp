@@ -18,7 +18,11 @@ struct report_data {
     std::vector<skipped_entry> skipped;
     std::vector<subtask_summary> subtasks;  // gate_table order
     std::vector<duplicate_group> duplicates;
-    std::vector<std::string> stale_answers;  // answer files whose test is gone or not ok
+    std::vector<std::string> stale_answers;  // answer files whose test is gone or not ok, or
+                                             // which do not hold its answer
+    std::vector<std::string> stale_reasons;  // stale_answers[i]'s reason as the table gives it
+                                             // ("its test is gone", "07 is REJECTED", "it says
+                                             // 12, the answer is 13")
     std::string summary;                     // the one-line summary the table ends with
 };
 

@@ -116,6 +116,7 @@ json report_json(const report_data& report) {
         {"duplicates", duplicates},
         {"skipped", skipped},
         {"stale_answers", names_json(report.stale_answers)},
+        {"stale_reasons", texts_json(report.stale_reasons)},
         {"summary",
          {{"tests", report.tests.size()},
           {"ok", ok},

@@ -451,7 +451,11 @@ std::string tests_section(const report_data& r) {
         for (int g = 0; g < gate_count; ++g)
             if (t.in_subtask(g))
                 s += "<span class=\"sub\">" + std::string(gate_table[g].subtask) + "</span>";
-        s += "</td><td class=\"num\">" + esc(t.sum) + "</td><td>" + profile_svg(t) + "</td><td>";
+        // The sum as the table shows it: only where it counts (ok, and INVALID, whose accepting
+        // gates agree on it).
+        const bool sum_shown = (t.ok() || t.status == test_status::invalid) && !t.sum.empty();
+        s += "</td><td class=\"num\">" + (sum_shown ? esc(t.sum) : std::string("&mdash;")) +
+             "</td><td>" + profile_svg(t) + "</td><td>";
         if (!t.notes.empty()) s += "<div class=\"note\">" + esc(t.notes) + "</div>";
         if (!t.read_error.empty()) s += "<div class=\"warn\">" + esc(t.read_error) + "</div>";
         for (const std::string& w : t.warnings) s += "<div class=\"warn\">" + esc(w) + "</div>";
@@ -571,9 +575,10 @@ std::string others_section(const report_data& r) {
     for (const skipped_entry& e : r.skipped)
         s += "<li>Skipped <span class=\"mono\">" + name_html(e.name) + "</span>: " + esc(e.reason) +
              "</li>";
-    for (const std::string& a : r.stale_answers)
-        s += "<li>Stale answer <span class=\"mono\">" + name_html(a) +
-             "</span>: its test is gone or not ok</li>";
+    for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
+        s += "<li>Stale answer <span class=\"mono\">" + name_html(r.stale_answers[i]) + "</span>" +
+             (i < r.stale_reasons.size() ? ": " + esc(r.stale_reasons[i]) : std::string()) +
+             "</li>";
     return s + "</ul></section>";
 }
 

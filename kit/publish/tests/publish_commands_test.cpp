@@ -487,6 +487,54 @@ TEST(export_command, refusals_change_nothing) {
     }
 }
 
+// The page, the JSON document and the table say the same thing: each stale answer with the
+// table's reason (a wrong answer is not "gone"), and a sum only on the rows where the table
+// shows one.
+TEST(html_command, page_json_and_table_agree_on_stale_answers_and_sums) {
+    test_set ts;
+    spit(ts.dir + "/01-chain.out", "1\n");  // merely wrong
+    spit(ts.dir + "/05-junk.out", "7\n");   // its test is REJECTED
+    spit(ts.dir + "/07-gone.out", "7\n");   // no such test
+    scratch_dir out;
+    const std::string page_file = out / "report.html";
+    const run_outcome table = report({ts.dir});
+    const run_outcome as_json = report({"--json", "--html", page_file, ts.dir});
+    const json doc = json::parse(as_json.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << as_json.out << as_json.err;
+    const std::string page = slurp(page_file);
+
+    std::vector<std::string> text_lines;
+    const std::vector<std::string> lines = lines_of(table.out);
+    auto it = std::find(lines.begin(), lines.end(), "stale answers:");
+    ASSERT_NE(it, lines.end()) << table.out;
+    for (++it; it != lines.end() && !it->empty(); ++it) text_lines.push_back(*it);
+    ASSERT_EQ(doc["stale_answers"].size(), 3u);
+    ASSERT_EQ(doc["stale_reasons"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name = doc["stale_answers"][i], why = doc["stale_reasons"][i];
+        EXPECT_EQ(text_lines.at(i), "  " + name + ": " + why);
+        EXPECT_TRUE(has(page, "Stale answer <span class=\"mono\">" + name + "</span>: " + why))
+            << name << ": " << why;
+    }
+    EXPECT_FALSE(has(page, "gone or not ok"));
+    EXPECT_NE(doc["stale_reasons"][0].get<std::string>().find("the answer is"), std::string::npos)
+        << doc["stale_reasons"][0];
+
+    // Each row's sum cell on the page against the table's sum column.
+    std::size_t at = 1;
+    for (const json& t : doc["tests"]) {
+        const std::vector<std::string> c = columns(lines.at(at++));
+        const std::string name = t["name"];
+        const std::regex row("<td class=\"mono\">" + name +
+                             "</td><td><span[^>]*>[^<]*</span></td><td class=\"num\">[^<]*</td>"
+                             "<td class=\"num\">[^<]*</td><td>(?:<span class=\"sub\">[^<]*"
+                             "</span>)*</td><td class=\"num\">([^<]*)</td>");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page, m, row)) << name;
+        EXPECT_EQ(m[1].str(), c.at(4) == "-" ? "&mdash;" : c.at(4)) << name;
+    }
+}
+
 // testset_report's page: written, loads nothing, one plot per subtask, one profile per test,
 // a drawing for each test of n <= 64; the report's status unchanged by writing it.
 TEST(html_command, report_page_is_self_contained) {

@@ -490,6 +490,24 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
     EXPECT_NE(with_judge.find("0.25 s"), std::string::npos);
 }
 
+// A sum only where the table shows one; a stale answer with its own reason.
+TEST(report_page, sums_and_stale_answers_as_the_table_gives_them) {
+    fixture f;
+    f.r.tests[1].status = test_status::differ;
+    f.r.tests[1].sum = "777";
+    f.r.tests[2].status = test_status::invalid;
+    f.r.stale_reasons = {"it says 12, the answer is 13"};
+    const std::string page = report_page(f.r);
+    EXPECT_TRUE(kit_test::has(page, ">103</td>")) << "01.in is ok";
+    EXPECT_FALSE(kit_test::has(page, ">777</td>")) << "02.in is DIFFER";
+    EXPECT_TRUE(kit_test::has(page, ">160</td>")) << "03.in is INVALID";
+    EXPECT_FALSE(kit_test::has(page, ">102</td>")) << "04.in is REJECTED";
+    EXPECT_TRUE(kit_test::has(
+        page, "Stale answer <span class=\"mono\">09.out</span>: it says 12, the answer is 13"));
+    const json j = report_json(f.r);
+    EXPECT_EQ(j["stale_reasons"], f.r.stale_reasons);
+}
+
 TEST(report_page, draws_only_trees_it_can_read) {
     // The parents in either form (by node, or of nodes 2..n), and broken ones not drawn.
     struct drawing_case {

@@ -39,6 +39,7 @@ struct settings {
     std::vector<std::string> export_to;  // "" or FORMAT DIR
     export_format format = export_format::csv;
     std::vector<double> points_per_gate;  // --points, per gate of the gate table
+    export_options exporting;             // --canonical
 };
 
 // The report as data, as the JSON document, the page and the exports take it.
@@ -209,9 +210,11 @@ void print_report(const report_values& r, const std::vector<std::string>& stale_
 bool write_answers(const settings& s, const report_values& r, std::FILE* out, std::string& error) {
     staged_files files;
     std::size_t k = 0;
+    std::string snapshot;
     for (const test_result& t : r.tests) {
         if (!t.ok()) continue;
-        if (!files.stage(s.dir + "/" + s.naming.answer_name(t.name), t.sum + "\n", error)) {
+        if (!read_checked_snapshot(r, t, snapshot, error) ||
+            !files.stage(s.dir + "/" + s.naming.answer_name(t.name), t.sum + "\n", error)) {
             error += "; no answer was changed";
             return false;
         }
@@ -271,6 +274,9 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
                    "points per subtask for --export, SUBTASK=P,...; the subtasks left out share "
                    "what the named ones leave of 100")
         ->type_name("SUBTASK=P,...");
+    app.add_flag("--canonical", s.exporting.canonical,
+                 "--export writes a test that is not in canonical form canonically (kattis "
+                 "refuses it otherwise)");
     app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--answers=") {
@@ -344,7 +350,8 @@ int main(int argc, char** argv) {
     if (!s.export_to.empty()) {
         std::vector<std::string> answers;
         for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
-        if (!export_tests(s.format, s.export_to[1], r, answers, s.points_per_gate, error)) {
+        if (!export_tests(s.format, s.export_to[1], r, answers, s.points_per_gate, error,
+                          s.exporting)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
             return 2;
         }

@@ -55,9 +55,24 @@ bool parse_export_points(const std::string& text,
 // Refuses a `dir` that exists and is not empty;
 // writes into a temporary folder beside it, renamed at the end. False with `error` on any
 // failure, leaving nothing behind.
+struct export_options {
+    // Tests not in canonical form (see kit/README.md) are written canonically; without it
+    // Kattis refuses them, naming the departures.
+    bool canonical = false;
+};
+
 bool export_tests(export_format f,
                   const std::string& dir,
                   const report_data& report,
                   const std::vector<std::string>& answers,
                   const std::vector<double>& points,
-                  std::string& error);
+                  std::string& error,
+                  const export_options& options = {});
+
+// Reads test `t` of `report` again into `content` and checks that it is the snapshot the report
+// judged (its hash); false with `error` ("NAME changed since it was checked", or why it cannot
+// be read). Answers and every export are written from what this returns.
+bool read_checked_snapshot(const report_data& report,
+                           const test_result& t,
+                           std::string& content,
+                           std::string& error);

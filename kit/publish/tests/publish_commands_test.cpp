@@ -367,10 +367,8 @@ TEST(export_command, each_layout_reads_back) {
             std::string expected = "name,n,height,subtasks,answer\r\n";
             for (const json& t : ts.doc["tests"]) {
                 if (t["check"] != "ok") continue;
-                std::string subs;
-                for (std::size_t k = 0; k < groups.size(); ++k)
-                    if (std::count(groups[k].begin(), groups[k].end(), t["name"]))
-                        subs += (subs.empty() ? "" : " ") + export_order[k].first;
+                // The test's subtasks in the report's order, as its own row lists them.
+                const std::string subs = joined(t["subtasks"]);
                 std::string answer = ts.answer[t["name"]];
                 answer.pop_back();
                 expected += t["name"].get<std::string>() + "," + t["n"].dump() + "," +
@@ -429,6 +427,63 @@ TEST(names_command, every_output_shows_a_name_the_same_way) {
         if (name != display) {
             EXPECT_FALSE(has(csv + gen + page, name)) << display;
         }
+    }
+}
+
+// Kattis takes tests in canonical form: the report's warnings are the reason it refuses one,
+// and --canonical writes it canonically, the test itself left as it is.
+TEST(export_command, kattis_refuses_text_not_canonical_unless_asked) {
+    scratch_dir root, out;
+    const std::string dir = root / "tests";
+    fs::create_directory(dir);
+    spit(dir + "/01", "3\r\n1 +2\n");
+    spit(dir + "/02", "3\n1 1\n");
+    const run_outcome refused = report({"--export", "kattis", out / "a", dir});
+    EXPECT_EQ(refused.exit_status, 2) << refused.err;
+    EXPECT_EQ(refused.err,
+              "testset_report: --export: test 01 is not in canonical form (a sign before a "
+              "number (line 2), carriage returns (line 1)); --canonical writes it canonically\n");
+    EXPECT_FALSE(fs::exists(out / "a"));
+    const run_outcome written = report({"--canonical", "--export", "kattis", out / "b", dir});
+    EXPECT_EQ(written.exit_status, 0) << written.err;
+    EXPECT_EQ(slurp(out / "b/data/secret/subtask1-50/01.in"), "3\n1 2\n");
+    EXPECT_EQ(slurp(out / "b/data/secret/subtask1-50/02.in"), "3\n1 1\n");
+    EXPECT_EQ(slurp(dir + "/01"), "3\r\n1 +2\n");
+}
+
+// A test that changes while the report runs (a gate that rewrites it) gets no answer and no
+// export: the run says which test changed and exits 2, and nothing is written.
+TEST(export_command, a_test_changed_during_the_run_gets_nothing) {
+    scratch_dir root, tools, out;
+    const std::string dir = root / "tests";
+    fs::create_directory(dir);
+    spit(dir + "/01", "3\n1 1\n");
+    spit(dir + "/02", "3\n1 2\n");
+    tools_with_stand_in(tools, "");
+    fs::remove(tools / "gate_50");
+    spit(tools / "gate_50",
+         "#!/bin/sh\nprintf '4\\n1 1 1\\n' > '" + dir + "/01'\nexec '" + bin("gate_50") + "'\n");
+    fs::permissions(tools / "gate_50", fs::perms::owner_all);
+    const auto run_with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {bin("testset_report"), "--tools", tools.path, "--jobs", "1"});
+        args.push_back(dir);
+        return run_big(args);
+    };
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--answers"}, "testset_report: 01 changed since it was checked; no answer was changed\n"},
+        {{"--export", "csv", out / "csv"},
+         "testset_report: --export: 01 changed since it was checked\n"},
+        {{"--export", "kattis", out / "kattis"},
+         "testset_report: --export: 01 changed since it was checked\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        spit(dir + "/01", "3\n1 1\n");
+        const run_outcome r = run_with(args);
+        EXPECT_EQ(r.exit_status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"01", "02"})) << "no answer written";
+        EXPECT_TRUE(names_in(out.path).empty()) << "no export written";
     }
 }
 

@@ -134,8 +134,8 @@ bool write_cms(const std::string& root,
                const std::vector<export_group>& groups,
                const export_options& options,
                std::string& error) {
-    if (!cms_points_fit(groups, error) || !make_dir(root + "/input", error) ||
-        !make_dir(root + "/output", error) || !make_dir(root + "/gen", error))
+    if (!make_dir(root + "/input", error) || !make_dir(root + "/output", error) ||
+        !make_dir(root + "/gen", error))
         return false;
     std::string gen =
         "# Each #ST line opens a subtask with its points; each line after it is one test case\n"

@@ -12,7 +12,8 @@
 // written from its snapshot, read again and checked against the hash the report judged
 // (read_checked_snapshot); a test that changed refuses the export. Every file goes into a
 // folder made by mkdtemp beside the target and renamed onto it at the end; any failure removes
-// that folder. Cost: one read of each ok test plus one write per copy. Verified by
+// that folder; it is synced to the disk once (syncfs) before the rename. Cost: one read of
+// each ok test plus one write per copy (a link per repeat in Kattis). Verified by
 // kit/publish/tests/publish_test.cpp, which reads each layout back.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,8 +205,8 @@ bool write_csv(const std::string& root,
 
 }  // namespace
 
-// Writes `data` to the new file `path` (never an existing one, never through a link) and syncs
-// it; false with `error` when any of that fails.
+// Writes `data` to the new file `path` (never an existing one, never through a link); false
+// with `error` when that fails. The export is synced as a whole before it is moved into place.
 bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -223,7 +224,7 @@ bool write_new_file(const std::string& path, std::string_view data, std::string&
         }
         done += static_cast<std::size_t>(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::close(fd) != 0) {
         error = "cannot write " + path + ": " + error_text(errno);
         return false;
     }
@@ -286,12 +287,31 @@ bool inputs_fit(const std::string& dir,
     return true;
 }
 
-// Renames the finished folder `temp` onto `dir` with a plain folder's mode (mkdtemp made it
-// private) and syncs their parent.
+// Flushes everything written under `temp` to the disk: one syncfs of its file system where
+// there is one (one call, however many files), else sync.
+bool sync_folder(const std::string& temp, std::string& error) {
+#if defined(__linux__)
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) error = "cannot sync " + temp + ": " + error_text(err);
+    return ok;
+#else
+    (void)temp;
+    (void)error;
+    ::sync();
+    return true;
+#endif
+}
+
+// Syncs the finished folder `temp`, renames it onto `dir` with a plain folder's mode (mkdtemp
+// made it private) and syncs their parent.
 bool move_into_place(const std::string& temp,
                      const std::string& dir,
                      const std::string& parent,
                      std::string& error) {
+    if (!sync_folder(temp, error)) return false;
     mode_t mask = ::umask(0);
     ::umask(mask);
     if (::chmod(temp.c_str(), 0777 & ~mask) != 0 || ::rename(temp.c_str(), dir.c_str()) != 0) {

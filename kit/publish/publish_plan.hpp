@@ -30,8 +30,8 @@ bool assign_points(std::vector<export_group>& groups,
                    const std::vector<double>& points,
                    std::string& error);
 
-// Writes `data` to the new file `path` (never an existing one, never through a link) and syncs
-// it; false with `error` when any of that fails.
+// Writes `data` to the new file `path` (never an existing one, never through a link); false
+// with `error` when that fails. The export is synced as a whole before it is moved into place.
 bool write_new_file(const std::string& path, std::string_view data, std::string& error);
 bool make_dir(const std::string& path, std::string& error);
 

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     report.tests = r.tests;
     report.skipped = r.skipped;
     for (const stale_answer& a : r.stale) report.stale_answers.push_back(a.name);
+    for (const stale_answer& a : r.stale) report.stale_reasons.push_back(a.why);
     report.subtasks = summarise_subtasks(r.tests);
     report.duplicates = find_duplicates(r.tests);
     report.summary = judge_summary(r);

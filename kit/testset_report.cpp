@@ -15,7 +15,6 @@
 #include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
-#include "judge.hpp"  // parse_points
 #include "process_runner.hpp"
 #include "publish.hpp"
 #include "stop_signal.hpp"
@@ -39,6 +38,7 @@ struct settings {
     std::vector<std::string> export_to;  // "" or FORMAT DIR
     export_format format = export_format::csv;
     std::vector<double> points_per_gate;  // --points, per gate of the gate table
+    export_options exporting;             // --canonical
 };
 
 std::string plural(std::size_t k, const char* one, const char* many) {
@@ -179,9 +179,12 @@ void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char
         ->type_name("FORMAT DIR")
         ->expected(2);
     app.add_option("--points", raw.points,
-                   "points per subtask for --export, SUBTASK=P,... (default: equal shares of "
-                   "100)")
+                   "points per subtask for --export, SUBTASK=P,...; the subtasks left out share "
+                   "what the named ones leave of 100")
         ->type_name("SUBTASK=P,...");
+    app.add_flag("--canonical", s.exporting.canonical,
+                 "--export writes a test that is not in canonical form canonically (kattis "
+                 "refuses it otherwise)");
     app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
 }
 
@@ -205,7 +208,7 @@ bool check_settings(settings& s, const raw_options& raw, int& status) {
     if (!s.export_to.empty() && !parse_export_format(s.export_to[0], s.format))
         return refuse("--export", "unknown format '" + s.export_to[0] + "' (kattis, cms or csv)",
                       status);
-    if (!raw.points.empty() && !parse_points(raw.points, s.points_per_gate, error))
+    if (!raw.points.empty() && !parse_export_points(raw.points, s.points_per_gate, error))
         return refuse("--points", error, status);
     if (!tools_present(command, s.common)) {
         status = 2;
@@ -307,8 +310,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!s.export_to.empty()) {
-        if (!unchanged(r, error) ||
-            !export_tests(s.format, s.export_to[1], r, answer_lines(r), s.points_per_gate, error)) {
+        if (!unchanged(r, error) || !export_tests(s.format, s.export_to[1], r, answer_lines(r),
+                                                  s.points_per_gate, error, s.exporting)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
             return 2;
         }

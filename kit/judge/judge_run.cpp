@@ -21,22 +21,6 @@
 #include "progress.hpp"
 #include "text.hpp"
 
-const char* verdict_text(verdict v) {
-    switch (v) {
-        case verdict::AC:
-            return "AC";
-        case verdict::WA:
-            return "WA";
-        case verdict::TLE:
-            return "TLE";
-        case verdict::RTE:
-            return "RTE";
-        case verdict::MLE:
-            return "MLE";
-    }
-    return "?";
-}
-
 int verdict_rank(verdict v) {
     switch (v) {
         case verdict::AC:

@@ -1,4 +1,5 @@
-// The text helpers of text.hpp. Each is O(length) time and memory. Verified by
+// The text helpers of text.hpp, the rule for showing a name (display_name) among them. Each is
+// O(length) time and memory. Verified by
 // kit/lib/tests/kit_lib_test.cpp.
 #include "text.hpp"
 
@@ -19,7 +20,87 @@ namespace {
     return text;
 }
 
+// The length of the valid UTF-8 sequence that starts at s[i] (1 for ASCII), or 0 when the
+// byte there starts none: the shortest form only, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
+    return len;
+}
+
+void append_hex(std::string& r, unsigned char c) {
+    static const char hex[] = "0123456789abcdef";
+    r += "\\x";
+    r += hex[c >> 4];
+    r += hex[c & 15];
+}
+
 }  // namespace
+
+std::string display_name(std::string_view name) {
+    std::string r;
+    r.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = utf8_length(name, i);
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool c1 = len == 2 && c == 0xc2 && static_cast<unsigned char>(name[i + 1]) < 0xa0;
+        if (len == 0 || c1) {
+            for (std::size_t k = 0; k < (c1 ? 2 : 1); ++k)
+                append_hex(r, static_cast<unsigned char>(name[i + k]));
+            i += c1 ? 2 : 1;
+        } else if (len > 1) {
+            r.append(name.substr(i, len));
+            i += len;
+        } else {
+            if (c == '\\')
+                r += "\\\\";
+            else if (c == '\n')
+                r += "\\n";
+            else if (c == '\t')
+                r += "\\t";
+            else if (c < 0x20 || c == 0x7f)
+                append_hex(r, c);
+            else
+                r += name[i];
+            ++i;
+        }
+    }
+    return r;
+}
+
+std::string utf8_text(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = utf8_length(s, i);
+        if (len == 0) {
+            append_hex(r, static_cast<unsigned char>(s[i++]));
+        } else {
+            r.append(s.substr(i, len));
+            i += len;
+        }
+    }
+    return r;
+}
 
 std::string escaped(std::string_view s) {
     static const char hex[] = "0123456789abcdef";

@@ -1,5 +1,5 @@
-// Small text helpers of the kit: escaping names and captured output for one-line display,
-// shortening, natural order of names, hashing contents. O(length) each.
+// Small text helpers of the kit: the one way a name is shown, escaping captured output for
+// one-line display, shortening, natural order of names, hashing contents. O(length) each.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,15 @@
 #include <string_view>
 #include <vector>
 
+// A file name (a test, an answer, a folder, a solution) as every output shows it: text, JSON,
+// CSV, the page and GEN. Valid UTF-8 stays as it is; a byte that is not part of valid UTF-8 is
+// \xNN (two lower-case hex digits), a backslash \\, a newline \n, a tab \t, and any other
+// control character (C0, DEL and the C1 controls U+0080..U+009F) its bytes as \xNN. The result
+// is valid UTF-8 on one line, and the name can be read back from it.
+std::string display_name(std::string_view name);
+// `s` with each byte that is not part of valid UTF-8 as \xNN and every other byte as it is:
+// free text (a note, a reason) made fit for JSON and the page.
+std::string utf8_text(std::string_view s);
 // `s` with control characters, backslashes and bytes from 0x7f up as \n, \t, \\, \xNN.
 std::string escaped(std::string_view s);
 // The escaped first `limit` bytes of `s`, with "... (N bytes)" when more was cut.

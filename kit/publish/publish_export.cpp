@@ -1,21 +1,26 @@
 // The ok tests and their answers written into a new folder in a judge system's layout:
-//   kattis  data/secret/subtaskK-NAME/{testdata.yaml, TEST.in, TEST.ans} and
-//           data/secret/testdata.yaml, as the Kattis problem package format (legacy version,
-//           its sections on test data groups and on the default grader) describes them;
+//   kattis  data/testdata.yaml, data/secret/testdata.yaml and data/secret/subtaskK-NAME/
+//           {testdata.yaml, TEST.in, TEST.ans}, as the Kattis problem package format (legacy
+//           version, its sections on test data groups and on the default grader) describes
+//           them (publish_kattis.cpp);
 //   cms     input/inputK.txt, output/outputK.txt and gen/GEN with a "#ST: P" line opening each
-//           subtask, as CMS's Italian import format (its YAML loader) reads them;
-//   csv     tests.csv, one record per test (RFC 4180).
-// The subtasks come from the report's own membership; they are written smallest first (the
-// reverse of the gate table's order), as task statements number them. Every file goes into a
+//           subtask, as CMS's Italian import format (its YAML loader) reads them: points that
+//           add up to 100, cases numbered so that CMS's string order of their names is GEN's;
+//   csv     tests.csv, one record per ok test (RFC 4180), its subtasks in the report's order.
+// The subtasks come from the report's own membership; the layouts write them smallest first
+// (the reverse of the gate table's order), as task statements number them. Every test is
+// written from its snapshot, read again and checked against the hash the report judged
+// (read_checked of the model); a test that changed refuses the export. Every file goes into a
 // folder made by mkdtemp beside the target and renamed onto it at the end; any failure removes
-// that folder. Cost: one read of each ok test plus one write per copy. Verified by
+// that folder; it is synced to the disk once (syncfs) before the rename. Cost: one read of
+// each ok test plus one write per copy (a link per repeat in Kattis). Verified by
 // kit/publish/tests/publish_test.cpp, which reads each layout back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,57 +29,12 @@
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "publish.hpp"
+#include "publish_plan.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One subtask as exported: its gate, points and ok tests (indices into report.tests).
-struct export_group {
-    int gate = 0;
-    double points = 0;
-    std::vector<std::size_t> tests;
-};
-
-// `v` in its shortest decimal form ("25", "12.5").
-std::string number_text(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-// Writes `data` to the new file `path` (never an existing one, never through a link) and syncs
-// it; false with `error` when any of that fails.
-bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            error = "cannot write " + path + ": " + error_text(w < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    return true;
-}
-
-bool make_dir(const std::string& path, std::string& error) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    error = "cannot create " + path + ": " + error_text(errno);
-    return false;
-}
 
 // `dir` without trailing slashes ("/" stays).
 std::string trimmed_dir(std::string dir) {
@@ -107,18 +67,12 @@ bool target_free(const std::string& dir, std::string& error) {
 }
 
 // The subtasks to export, smallest first, with their points and ok tests; those without an ok
-// test are left out. When `scored`, false with `error` for points of the wrong count or sign,
-// or a subtask with points and no ok test.
+// test and without points are left out. When `scored`, false with `error` as assign_points.
 bool plan_groups(const report_data& report,
                  const std::vector<double>& points,
                  bool scored,
                  std::vector<export_group>& groups,
                  std::string& error) {
-    if (scored && !points.empty() && points.size() != static_cast<std::size_t>(gate_count)) {
-        error = "points: one value per subtask is needed (" + std::to_string(gate_count) +
-                "), got " + std::to_string(points.size());
-        return false;
-    }
     std::map<std::string, std::size_t> ok_index;
     for (std::size_t i = 0; i < report.tests.size(); ++i)
         if (report.tests[i].ok()) ok_index.emplace(report.tests[i].name, i);
@@ -133,138 +87,45 @@ bool plan_groups(const report_data& report,
         }
         groups.push_back(std::move(g));
     }
-    // Equal shares of 100 in whole points, the remainder to the first subtasks.
-    const std::size_t k = groups.size();
-    for (std::size_t i = 0; i < k; ++i) {
-        if (points.empty() || !scored) {
-            groups[i].points = static_cast<double>(100 / k + (i < 100 % k ? 1 : 0));
-        } else {
-            double p = points[static_cast<std::size_t>(groups[i].gate)];
-            if (!(p >= 0) || !std::isfinite(p)) {
-                error = "points of subtask " + std::string(gate_table[groups[i].gate].subtask) +
-                        " must be a number >= 0";
-                return false;
-            }
-            groups[i].points = p;
-        }
-    }
+    if (scored && !assign_points(groups, points, error)) return false;
     std::vector<export_group> kept;
-    for (export_group& g : groups) {
-        if (!g.tests.empty()) {
-            kept.push_back(std::move(g));
-        } else if (scored && g.points > 0) {
-            error = "subtask " + std::string(gate_table[g.gate].subtask) +
-                    " holds no ok test (give it 0 points to leave it out)";
-            return false;
-        }
-    }
+    for (export_group& g : groups)
+        if (!g.tests.empty()) kept.push_back(std::move(g));
     groups = std::move(kept);
     return true;
 }
 
-// Reads test `t` again and checks that it is the snapshot the report judged.
-bool reread(const report_data& report,
-            const test_result& t,
-            std::string& content,
-            std::string& error) {
-    listed_test lt{t.name, t.path.empty() ? report.dir + "/" + t.name : t.path};
-    if (!read_test(lt, content, error)) return false;
-    if (content_hash(content) != t.hash) {
-        error = t.name + " changed since it was checked";
-        return false;
+// The number of each of `count` cases, in GEN order, such that CMS, which names case i "%03d"
+// and takes the cases of a subtask in the string order of those names, takes them in GEN
+// order: 0, 1, ... up to 1000 cases; beyond, "1000" sorts between "100" and "101" and takes
+// that place.
+std::vector<std::size_t> cms_case_numbers(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    std::vector<std::string> name(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = i;
+        name[i] = std::to_string(i);
+        if (name[i].size() < 3) name[i].insert(0, 3 - name[i].size(), '0');
     }
-    return true;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return name[a] < name[b]; });
+    return order;
 }
 
-// A Kattis file base for test `name`: the name without a trailing ".in"; empty when the result
-// breaks the format's file name rule ([a-zA-Z0-9][a-zA-Z0-9_.-]*, ".in" then ends it well).
-std::string kattis_base(const std::string& name) {
-    std::string b = name;
-    if (b.size() > 3 && b.compare(b.size() - 3, 3, ".in") == 0) b.resize(b.size() - 3);
-    auto alnum = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    };
-    if (b.empty() || !alnum(b[0])) return "";
-    for (char c : b)
-        if (!alnum(c) && c != '_' && c != '.' && c != '-') return "";
-    return b;
-}
-
-std::string subtask_folder(std::size_t k, int gate) {
-    return "subtask" + std::to_string(k + 1) + "-" + gate_table[gate].subtask;
-}
-
-bool write_kattis(const std::string& root,
-                  const report_data& report,
-                  const std::vector<std::string>& answers,
-                  const std::vector<export_group>& groups,
-                  std::string& error) {
-    const std::string secret = root + "/data/secret";
-    if (!make_dir(root + "/data", error) || !make_dir(secret, error)) return false;
+bool cms_points_fit(const std::vector<export_group>& groups, std::string& error) {
     double total = 0;
-    for (const export_group& g : groups) total += g.points;
-    const std::string top =
-        "# One test group per subtask; a submission scores the sum of its groups' scores.\n"
-        "on_reject: continue\n"
-        "grader_flags: sum accept_if_any_accepted\n"
-        "range: 0 " +
-        number_text(total) + "\n";
-    if (!write_new_file(secret + "/testdata.yaml", top, error)) return false;
-
-    // Each test's base name, checked once: valid and not shared with another test.
-    std::map<std::size_t, std::string> base;
-    std::map<std::string, std::string> owner;
-    for (const export_group& g : groups)
-        for (std::size_t i : g.tests) {
-            if (base.count(i)) continue;
-            const std::string& name = report.tests[i].name;
-            std::string b = kattis_base(name);
-            if (b.empty()) {
-                error = "test name " + escaped(name) + " is not a valid Kattis file name";
-                return false;
-            }
-            auto [it, fresh] = owner.emplace(b, name);
-            if (!fresh) {
-                error = "tests " + escaped(it->second) + " and " + escaped(name) +
-                        " would both be " + b + ".in";
-                return false;
-            }
-            base[i] = b;
-        }
-
-    for (std::size_t k = 0; k < groups.size(); ++k) {
-        const export_group& g = groups[k];
-        const gate_constants& gc = gate_table[g.gate];
-        const std::string folder = secret + "/" + subtask_folder(k, g.gate);
-        const std::string p = number_text(g.points);
-        const std::string yaml = "# Subtask " + std::string(gc.subtask) + " (" + gc.name +
-                                 ", n <= " + std::to_string(gc.bound) + "): " + p +
-                                 " points when every test passes.\n"
-                                 "on_reject: break\n"
-                                 "grader_flags: min\n"
-                                 "accept_score: " +
-                                 p +
-                                 "\n"
-                                 "reject_score: 0\n"
-                                 "range: 0 " +
-                                 p + "\n";
-        if (!make_dir(folder, error) || !write_new_file(folder + "/testdata.yaml", yaml, error))
+    for (const export_group& g : groups) {
+        if (g.points != std::floor(g.points)) {
+            error = "cms takes whole points; subtask " + std::string(gate_table[g.gate].subtask) +
+                    " has " + number_text(g.points);
             return false;
-    }
-    // Test-major, so that each test is read once however many groups hold it.
-    std::map<std::size_t, std::vector<std::size_t>> in_groups;
-    for (std::size_t k = 0; k < groups.size(); ++k)
-        for (std::size_t i : groups[k].tests) in_groups[i].push_back(k);
-    std::string content;
-    for (const auto& [i, ks] : in_groups) {
-        if (!reread(report, report.tests[i], content, error)) return false;
-        for (std::size_t k : ks) {
-            const std::string stem =
-                secret + "/" + subtask_folder(k, groups[k].gate) + "/" + base[i];
-            if (!write_new_file(stem + ".in", content, error) ||
-                !write_new_file(stem + ".ans", answers[i], error))
-                return false;
         }
+        total += g.points;
+    }
+    if (total != 100) {
+        error =
+            "cms takes subtasks whose points add up to 100; these add up to " + number_text(total);
+        return false;
     }
     return true;
 }
@@ -273,31 +134,32 @@ bool write_cms(const std::string& root,
                const report_data& report,
                const std::vector<std::string>& answers,
                const std::vector<export_group>& groups,
+               const export_options& options,
                std::string& error) {
-    for (const export_group& g : groups)
-        if (g.points != std::floor(g.points)) {
-            error = "cms takes whole points; subtask " + std::string(gate_table[g.gate].subtask) +
-                    " has " + number_text(g.points);
-            return false;
-        }
     if (!make_dir(root + "/input", error) || !make_dir(root + "/output", error) ||
         !make_dir(root + "/gen", error))
         return false;
     std::string gen =
         "# Each #ST line opens a subtask with its points; each line after it is one test case\n"
-        "# (its number, then the name of the test it was exported from).\n";
+        "# (the number of its input and output files, then the name of the test it was exported\n"
+        "# from).\n";
+    std::size_t cases = 0;
+    for (const export_group& g : groups) cases += g.tests.size();
+    const std::vector<std::size_t> number = cms_case_numbers(cases);
     std::size_t k = 0;
     std::map<std::size_t, std::vector<std::size_t>> numbers;  // test -> its case numbers
     for (const export_group& g : groups) {
         gen += "#ST: " + number_text(g.points) + "\n";
         for (std::size_t i : g.tests) {
-            gen += std::to_string(k) + " # test " + escaped(report.tests[i].name) + "\n";
-            numbers[i].push_back(k++);
+            gen +=
+                std::to_string(number[k]) + " # test " + display_name(report.tests[i].name) + "\n";
+            numbers[i].push_back(number[k++]);
         }
     }
-    std::string content;
+    std::string content, canonical;
     for (const auto& [i, ks] : numbers) {
-        if (!reread(report, report.tests[i], content, error)) return false;
+        if (!read_checked(report.tests[i], content, error)) return false;
+        if (options.canonical && canonical_text(content, canonical)) content = canonical;
         for (std::size_t c : ks)
             if (!write_new_file(root + "/input/input" + std::to_string(c) + ".txt", content,
                                 error) ||
@@ -319,29 +181,62 @@ std::string csv_field(const std::string& s) {
     return q + "\"";
 }
 
+// One record per ok test, its subtasks in the report's order, from its checked snapshot.
 bool write_csv(const std::string& root,
                const report_data& report,
                const std::vector<std::string>& answers,
-               const std::vector<export_group>& groups,
                std::string& error) {
-    std::string out = "name,n,height,subtasks,answer\r\n";
+    std::string out = "name,n,height,subtasks,answer\r\n", content;
     for (std::size_t i = 0; i < report.tests.size(); ++i) {
         const test_result& t = report.tests[i];
         if (!t.ok()) continue;
+        if (!read_checked(t, content, error)) return false;
         std::string subs;
-        for (const export_group& g : groups)
-            for (std::size_t j : g.tests)
-                if (j == i)
-                    subs += (subs.empty() ? "" : " ") + std::string(gate_table[g.gate].subtask);
+        for (const subtask_summary& s : report.subtasks)
+            if (s.gate >= 0 && s.gate < gate_count &&
+                std::find(s.tests.begin(), s.tests.end(), t.name) != s.tests.end())
+                subs += (subs.empty() ? "" : " ") + std::string(gate_table[s.gate].subtask);
         std::string answer(first_line(answers[i]));
-        out += csv_field(t.name) + "," + (t.n_known ? std::to_string(t.n) : "") + "," +
-               (t.height_known ? std::to_string(t.height) : "") + "," + csv_field(subs) + "," +
-               csv_field(answer) + "\r\n";
+        out += csv_field(display_name(t.name)) + "," + (t.n_known ? std::to_string(t.n) : "") +
+               "," + (t.height_known ? std::to_string(t.height) : "") + "," + csv_field(subs) +
+               "," + csv_field(answer) + "\r\n";
     }
     return write_new_file(root + "/tests.csv", out, error);
 }
 
 }  // namespace
+
+// Writes `data` to the new file `path` (never an existing one, never through a link); false
+// with `error` when that fails. The export is synced as a whole before it is moved into place.
+bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + error_text(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            error = "cannot write " + path + ": " + error_text(w < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0) {
+        error = "cannot write " + path + ": " + error_text(errno);
+        return false;
+    }
+    return true;
+}
+
+bool make_dir(const std::string& path, std::string& error) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    error = "cannot create " + path + ": " + error_text(errno);
+    return false;
+}
 
 bool parse_export_format(const std::string& name, export_format& f) {
     if (name == "kattis")
@@ -355,13 +250,14 @@ bool parse_export_format(const std::string& name, export_format& f) {
     return true;
 }
 
-bool export_tests(export_format f,
-                  const std::string& dir_given,
-                  const report_data& report,
-                  const std::vector<std::string>& answers,
-                  const std::vector<double>& points,
-                  std::string& error) {
-    const std::string dir = trimmed_dir(dir_given);
+namespace {
+
+// Refuses what no layout can write: a bad target, answers that do not match the tests.
+bool inputs_fit(const std::string& dir,
+                const std::string& dir_given,
+                const report_data& report,
+                const std::vector<std::string>& answers,
+                std::string& error) {
     if (dir.empty() || dir == "/") {
         error = "cannot export into '" + dir_given + "'";
         return false;
@@ -373,41 +269,85 @@ bool export_tests(export_format f,
     }
     for (std::size_t i = 0; i < report.tests.size(); ++i)
         if (report.tests[i].ok() && answers[i].empty()) {
-            error = "no answer for " + escaped(report.tests[i].name);
+            error = "no answer for " + display_name(report.tests[i].name);
             return false;
         }
-    std::vector<export_group> groups;
-    if (!plan_groups(report, points, f != export_format::csv, groups, error) ||
-        !target_free(dir, error))
-        return false;
+    return true;
+}
 
-    const std::size_t slash = dir.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    std::string temp;
-    if (!make_staged_folder(dir, temp, error)) return false;
-    bool ok = f == export_format::kattis ? write_kattis(temp, report, answers, groups, error)
-              : f == export_format::cms  ? write_cms(temp, report, answers, groups, error)
-                                         : write_csv(temp, report, answers, groups, error);
-    if (ok) {
-        // mkdtemp made it private; the export gets a plain folder's mode.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::chmod(temp.c_str(), 0777 & ~mask) != 0 || ::rename(temp.c_str(), dir.c_str()) != 0) {
-            error = "cannot move the export to " + dir + ": " + error_text(errno);
-            ok = false;
-        }
+// Flushes everything written under `temp` to the disk: one syncfs of its file system where
+// there is one (one call, however many files), else sync.
+bool sync_folder(const std::string& temp, std::string& error) {
+#if defined(__linux__)
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) error = "cannot sync " + temp + ": " + error_text(err);
+    return ok;
+#else
+    (void)temp;
+    (void)error;
+    ::sync();
+    return true;
+#endif
+}
+
+// Syncs the finished folder `temp`, renames it onto `dir` with a plain folder's mode (mkdtemp
+// made it private) and syncs their parent.
+bool move_into_place(const std::string& temp,
+                     const std::string& dir,
+                     const std::string& parent,
+                     std::string& error) {
+    if (!sync_folder(temp, error)) return false;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(temp.c_str(), 0777 & ~mask) != 0 || ::rename(temp.c_str(), dir.c_str()) != 0) {
+        error = "cannot move the export to " + dir + ": " + error_text(errno);
+        return false;
     }
-    if (!ok) {
-        std::error_code ec;
-        fs::remove_all(temp, ec);
-    }
-    forget_staged_folder(temp);
-    if (!ok) return false;
     int pfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pfd >= 0) {
         ::fsync(pfd);
         ::close(pfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool export_tests(export_format f,
+                  const std::string& dir_given,
+                  const report_data& report,
+                  const std::vector<std::string>& answers,
+                  const std::vector<double>& points,
+                  std::string& error,
+                  const export_options& options) {
+    const std::string dir = trimmed_dir(dir_given);
+    std::vector<export_group> groups;
+    std::map<std::size_t, std::string> bases;
+    if (!inputs_fit(dir, dir_given, report, answers, error) ||
+        !plan_groups(report, points, f != export_format::csv, groups, error) ||
+        (f == export_format::kattis && !kattis_bases(report, groups, bases, error)) ||
+        (f == export_format::cms && !cms_points_fit(groups, error)) || !target_free(dir, error))
+        return false;
+
+    // The temporary folder's name is short, whatever the length of the target's.
+    const std::size_t slash = dir.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+    std::string temp;
+    if (!make_staged_folder(dir, temp, error)) return false;
+    const bool ok =
+        (f == export_format::kattis
+             ? write_kattis(temp, report, answers, groups, bases, options, error)
+         : f == export_format::cms ? write_cms(temp, report, answers, groups, options, error)
+                                   : write_csv(temp, report, answers, error)) &&
+        move_into_place(temp, dir, parent, error);
+    if (!ok) {
+        std::error_code ec;
+        fs::remove_all(temp, ec);
+    }
+    forget_staged_folder(temp);
+    return ok;
 }

@@ -1,10 +1,13 @@
 // The report and judge's findings as JSON documents (nlohmann-json), the fields described in
-// kit/README.md. Cost: O(size of the data). Verified by kit/publish/tests/publish_test.cpp,
-// which parses a document back and checks every field against the data it was made from.
+// kit/README.md. Every name is shown by display_name and every other text made valid UTF-8 by
+// utf8_text, so that the document can always be written. Cost: O(size of the data). Verified by
+// kit/publish/tests/publish_test.cpp, which parses a document back and checks every field against
+// the data it was made from.
 #include <charconv>
 
 #include "gate_table.hpp"
 #include "publish.hpp"
+#include "text.hpp"
 
 using nlohmann::json;
 
@@ -17,7 +20,20 @@ json sum_value(const std::string& s) {
     int64_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc() && end == s.data() + s.size()) return v;
-    return s;
+    return utf8_text(s);
+}
+
+// Names and texts as the document holds them.
+json names_json(const std::vector<std::string>& names) {
+    json a = json::array();
+    for (const std::string& n : names) a.push_back(display_name(n));
+    return a;
+}
+
+json texts_json(const std::vector<std::string>& texts) {
+    json a = json::array();
+    for (const std::string& t : texts) a.push_back(utf8_text(t));
+    return a;
 }
 
 // The subtask name of gate index `g`, or its number when out of the table.
@@ -33,11 +49,12 @@ json test_json(const test_result& t) {
             gates.push_back(gate_table[g].name);
             subtasks.push_back(gate_table[g].subtask);
         } else if (t.gates.size() > static_cast<std::size_t>(g) && t.gates[g].refused) {
-            refusals.push_back({{"gate", gate_table[g].name}, {"condition", t.gates[g].condition}});
+            refusals.push_back(
+                {{"gate", gate_table[g].name}, {"condition", utf8_text(t.gates[g].condition)}});
         }
     }
     json j = {
-        {"name", t.name},
+        {"name", display_name(t.name)},
         {"check", status_text(t.status)},
         {"n", t.n_known ? json(t.n) : json(nullptr)},
         {"height", t.height_known ? json(t.height) : json(nullptr)},
@@ -46,29 +63,29 @@ json test_json(const test_result& t) {
         {"subtasks", subtasks},
         {"refusals", refusals},
         {"sum", sum_value(t.sum)},
-        {"notes", t.notes},
-        {"warnings", t.warnings},
+        {"notes", utf8_text(t.notes)},
+        {"warnings", texts_json(t.warnings)},
         {"depth_profile", t.depth_profile},
         {"depths_per_bucket", t.depths_per_bucket},
     };
-    if (!t.read_error.empty()) j["read_error"] = t.read_error;
+    if (!t.read_error.empty()) j["read_error"] = utf8_text(t.read_error);
     return j;
 }
 
 json subtask_json(const subtask_summary& s) {
     json limits = json::array();
     for (const subtask_limit& l : s.limits) {
-        json lj = {{"label", l.label}, {"reached", l.reached}};
+        json lj = {{"label", utf8_text(l.label)}, {"reached", l.reached}};
         if (l.reached) {
-            lj["test"] = l.test;
+            lj["test"] = display_name(l.test);
             lj["more"] = l.more;
         } else {
-            lj["largest"] = l.largest;
-            lj["how_to_reach"] = l.how_to_reach;
+            lj["largest"] = utf8_text(l.largest);
+            lj["how_to_reach"] = utf8_text(l.how_to_reach);
         }
         limits.push_back(std::move(lj));
     }
-    json j = {{"name", subtask_of(s.gate)}, {"tests", s.tests}, {"limits", limits}};
+    json j = {{"name", subtask_of(s.gate)}, {"tests", names_json(s.tests)}, {"limits", limits}};
     if (s.gate >= 0 && s.gate < gate_count) {
         j["gate"] = gate_table[s.gate].name;
         j["bound"] = gate_table[s.gate].bound;
@@ -89,21 +106,22 @@ json report_json(const report_data& report) {
     }
     for (const subtask_summary& s : report.subtasks) subtasks.push_back(subtask_json(s));
     for (const duplicate_group& d : report.duplicates)
-        duplicates.push_back({{"names", d.names}, {"same_bytes", d.same_bytes}});
+        duplicates.push_back({{"names", names_json(d.names)}, {"same_bytes", d.same_bytes}});
     for (const skipped_entry& s : report.skipped)
-        skipped.push_back({{"name", s.name}, {"reason", s.reason}});
+        skipped.push_back({{"name", display_name(s.name)}, {"reason", utf8_text(s.reason)}});
     return {
-        {"dir", report.dir},
+        {"dir", display_name(report.dir)},
         {"tests", tests},
         {"subtasks", subtasks},
         {"duplicates", duplicates},
         {"skipped", skipped},
-        {"stale_answers", report.stale_answers},
+        {"stale_answers", names_json(report.stale_answers)},
+        {"stale_reasons", texts_json(report.stale_reasons)},
         {"summary",
          {{"tests", report.tests.size()},
           {"ok", ok},
           {"not_ok", static_cast<int>(report.tests.size()) - ok},
-          {"text", report.summary}}},
+          {"text", utf8_text(report.summary)}}},
     };
 }
 
@@ -120,46 +138,46 @@ json judge_json(const judge_data& judge, const report_data& report) {
                 if (c.has_tests) {
                     cj["passed"] = c.passed;
                     cj["verdict"] = verdict_text(c.worst);
-                    cj["worst_test"] = c.worst_test;
+                    cj["worst_test"] = display_name(c.worst_test);
                     cj["slowest_cpu_seconds"] = c.slowest_cpu;
-                    cj["slowest_test"] = c.slowest_test;
+                    cj["slowest_test"] = display_name(c.slowest_test);
                     if (judge.has_points) cj["points"] = c.points;
                 }
                 cells.push_back(std::move(cj));
             }
         }
-        json sj = {{"name", judge.solutions[s]}, {"subtasks", cells}};
+        json sj = {{"name", display_name(judge.solutions[s])}, {"subtasks", cells}};
         if (judge.has_points && s < judge.total_points.size())
             sj["total_points"] = judge.total_points[s];
         solutions.push_back(std::move(sj));
     }
     for (const solution_run& r : judge.runs)
-        runs.push_back({{"solution", r.solution},
-                        {"test", r.test},
+        runs.push_back({{"solution", display_name(r.solution)},
+                        {"test", display_name(r.test)},
                         {"verdict", verdict_text(r.v)},
-                        {"detail", r.detail},
+                        {"detail", utf8_text(r.detail)},
                         {"cpu_seconds", r.cpu_seconds},
                         {"wall_seconds", r.wall_seconds},
                         {"peak_memory_bytes", r.peak_memory_bytes}});
     for (const expectation& e : judge.expectations) {
         json subs = json::array();
         for (int g : e.subtasks) subs.push_back(subtask_of(g));
-        json ej = {{"solution", e.solution}, {"subtasks", subs}, {"met", e.met}};
-        if (!e.met) ej["why"] = e.why;
+        json ej = {{"solution", display_name(e.solution)}, {"subtasks", subs}, {"met", e.met}};
+        if (!e.met) ej["why"] = utf8_text(e.why);
         expectations.push_back(std::move(ej));
     }
     for (const time_margin& m : judge.margins) {
         json mj = {{"subtask", subtask_of(m.gate)}};
         mj["slowest_pass_seconds"] = m.has_pass ? json(m.slowest_pass) : json(nullptr);
-        if (m.has_pass) mj["slowest_pass_run"] = m.slowest_pass_run;
+        if (m.has_pass) mj["slowest_pass_run"] = utf8_text(m.slowest_pass_run);
         mj["fastest_tle_seconds"] = m.has_tle ? json(m.fastest_tle) : json(nullptr);
-        if (m.has_tle) mj["fastest_tle_run"] = m.fastest_tle_run;
+        if (m.has_tle) mj["fastest_tle_run"] = utf8_text(m.fastest_tle_run);
         margins.push_back(std::move(mj));
     }
     json limits = {{"time_seconds", judge.time_limit},
                    {"memory_mib", judge.memory_limit_mib},
                    {"stack_mib", judge.stack_limit_mib},
-                   {"memory_limit_by", judge.memory_limit_by}};
+                   {"memory_limit_by", utf8_text(judge.memory_limit_by)}};
     json j = {{"limits", limits},   {"solutions", solutions},
               {"runs", runs},       {"expectations", expectations},
               {"margins", margins}, {"report", report_json(report)}};

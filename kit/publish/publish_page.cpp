@@ -3,7 +3,8 @@
 // out for a laptop's width and for print. Per subtask its limits as a checklist and a plot of
 // n against height of its tests; per test its row with the profile of nodes per depth and, for
 // n <= 64, a drawing of the tree; with judge data the solution-by-subtask table, each cell's
-// slowest time a bar against the limit. Every text from the data is escaped. Cost: O(size of
+// slowest time a bar against the limit. Every name is shown by display_name (a newline or a tab
+// in it visible as \n or \t) and every text from the data is escaped. Cost: O(size of
 // the data) plus O(n) per drawn tree. Verified by kit/publish/tests/publish_test.cpp (structure
 // and escaping) and the browser test (rendered in headless Chromium without a console error).
 #include <algorithm>
@@ -13,10 +14,14 @@
 
 #include "gate_table.hpp"
 #include "publish.hpp"
+#include "text.hpp"
 
 namespace {
 
-std::string esc(const std::string& s) {
+// Free text for the page: valid UTF-8 (utf8_text), with the characters HTML gives a meaning to
+// as entities.
+std::string esc(const std::string& text) {
+    const std::string s = utf8_text(text);
     std::string o;
     o.reserve(s.size());
     for (char c : s) {
@@ -41,6 +46,12 @@ std::string esc(const std::string& s) {
         }
     }
     return o;
+}
+
+// A name on the page: as display_name shows it everywhere (a newline or a tab visible as \n
+// or \t), escaped for HTML.
+std::string name_html(const std::string& name) {
+    return esc(display_name(name));
 }
 
 // A coordinate or length with one decimal.
@@ -210,7 +221,7 @@ std::string scatter_plot(int g, const std::vector<const test_result*>& tests) {
         s += "<circle cx=\"" + num(px(static_cast<double>(t->n))) + "\" cy=\"" +
              num(py(static_cast<double>(t->height))) +
              "\" r=\"4\" fill=\"#0969da\" fill-opacity=\"0.55\" stroke=\"#0550ae\"><title>" +
-             esc(t->name) + ": n = " + std::to_string(t->n) +
+             name_html(t->name) + ": n = " + std::to_string(t->n) +
              ", height = " + std::to_string(t->height) + "</title></circle>";
     }
     s += "<text x=\"" + num(L + pw / 2) + "\" y=\"" + num(H - 4) +
@@ -353,7 +364,7 @@ std::string tree_svg(const test_result& t) {
                           : static_cast<double>(height) * level);
     std::string s = "<svg class=\"tree\" width=\"" + num(W) + "\" height=\"" + num(Hh) +
                     "\" viewBox=\"0 0 " + num(W) + " " + num(Hh) + "\" role=\"img\" aria-label=\"" +
-                    "the tree of " + esc(t.name) +
+                    "the tree of " + name_html(t.name) +
                     "\"><g stroke=\"#8c959f\" stroke-width=\"1.2\" "
                     "fill=\"none\">";
     for (std::size_t u = 2; u <= n; ++u) {
@@ -408,7 +419,7 @@ std::string subtasks_section(const report_data& r) {
         for (const subtask_limit& l : st.limits) {
             s += "<li>" + std::string(l.reached ? icon_ok : icon_missing) + "<div>" + esc(l.label);
             if (l.reached) {
-                s += " <span class=\"by\">&mdash; " + esc(l.test) +
+                s += " <span class=\"by\">&mdash; " + name_html(l.test) +
                      (l.more > 0 ? " (+" + std::to_string(l.more) + " more)" : "") + "</span>";
             } else {
                 s += " <span class=\"missing\">MISSING</span><br><span class=\"by\">" +
@@ -432,7 +443,7 @@ std::string tests_section(const report_data& r) {
         "class=\"num\">Sum</th><th>Shape</th><th>Notes</th>"
         "</tr></thead><tbody>";
     for (const test_result& t : r.tests) {
-        s += "<tr><td class=\"mono\">" + esc(t.name) + "</td><td><span class=\"badge " +
+        s += "<tr><td class=\"mono\">" + name_html(t.name) + "</td><td><span class=\"badge " +
              (t.ok() ? "b-ok" : "b-bad") + "\">" + esc(status_text(t.status)) +
              "</span></td><td class=\"num\">" + (t.n_known ? std::to_string(t.n) : "&mdash;") +
              "</td><td class=\"num\">" + (t.height_known ? std::to_string(t.height) : "&mdash;") +
@@ -440,7 +451,11 @@ std::string tests_section(const report_data& r) {
         for (int g = 0; g < gate_count; ++g)
             if (t.in_subtask(g))
                 s += "<span class=\"sub\">" + std::string(gate_table[g].subtask) + "</span>";
-        s += "</td><td class=\"num\">" + esc(t.sum) + "</td><td>" + profile_svg(t) + "</td><td>";
+        // The sum as the table shows it: only where it counts (ok, and INVALID, whose accepting
+        // gates agree on it).
+        const bool sum_shown = (t.ok() || t.status == test_status::invalid) && !t.sum.empty();
+        s += "</td><td class=\"num\">" + (sum_shown ? esc(t.sum) : std::string("&mdash;")) +
+             "</td><td>" + profile_svg(t) + "</td><td>";
         if (!t.notes.empty()) s += "<div class=\"note\">" + esc(t.notes) + "</div>";
         if (!t.read_error.empty()) s += "<div class=\"warn\">" + esc(t.read_error) + "</div>";
         for (const std::string& w : t.warnings) s += "<div class=\"warn\">" + esc(w) + "</div>";
@@ -476,7 +491,7 @@ std::string judge_section(const judge_data& j, const report_data& r) {
     s += "</tr></thead><tbody>";
     const double bw = 110;
     for (std::size_t i = 0; i < j.solutions.size(); ++i) {
-        s += "<tr><td class=\"mono\">" + esc(j.solutions[i]) + "</td>";
+        s += "<tr><td class=\"mono\">" + name_html(j.solutions[i]) + "</td>";
         for (const subtask_summary& st : r.subtasks) {
             if (st.gate < 0 || st.gate >= gate_count) continue;
             const std::size_t g = static_cast<std::size_t>(st.gate);
@@ -492,8 +507,8 @@ std::string judge_section(const judge_data& j, const report_data& r) {
             s += "<td><div class=\"cell\"><span class=\"badge b-" + esc(v) + "\">" + esc(v) +
                  "</span><svg width=\"" + num(bw + 2) + "\" height=\"12\" viewBox=\"-1 0 " +
                  num(bw + 2) + " 12\" role=\"img\" aria-label=\"slowest time\"><title>slowest: " +
-                 esc(c.slowest_test) + ", " + seconds(c.slowest_cpu) + " of " +
-                 seconds(j.time_limit) + (c.passed ? "" : "; worst: " + esc(c.worst_test)) +
+                 name_html(c.slowest_test) + ", " + seconds(c.slowest_cpu) + " of " +
+                 seconds(j.time_limit) + (c.passed ? "" : "; worst: " + name_html(c.worst_test)) +
                  "</title><rect x=\"0\" y=\"2\" width=\"" + num(bw) +
                  "\" height=\"8\" rx=\"2\" fill=\"#eaeef2\"/><rect x=\"0\" y=\"2\" width=\"" +
                  num(std::max(w, 1.0)) + "\" height=\"8\" rx=\"2\" fill=\"" +
@@ -520,7 +535,7 @@ std::string judge_section(const judge_data& j, const report_data& r) {
                 if (g >= 0 && g < gate_count)
                     subs += (subs.empty() ? "" : ", ") + std::string(gate_table[g].subtask);
             s += "<li>" + std::string(e.met ? icon_ok : icon_missing) +
-                 "<div><span class=\"mono\">" + esc(e.solution) + "</span> passes " +
+                 "<div><span class=\"mono\">" + name_html(e.solution) + "</span> passes " +
                  (subs.empty() ? "nothing" : subs) +
                  (e.met ? ""
                         : " <span class=\"missing\">NOT MET</span> <span class=\"by\">" +
@@ -553,16 +568,17 @@ std::string others_section(const report_data& r) {
     std::string s = "<section id=\"others\"><h2>Also found</h2><ul>";
     for (const duplicate_group& d : r.duplicates) {
         std::string names;
-        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + esc(n);
+        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + name_html(n);
         s += "<li>Duplicates: <span class=\"mono\">" + names + "</span> (" +
              (d.same_bytes ? "the same bytes" : "the same after collapsing white space") + ")</li>";
     }
     for (const skipped_entry& e : r.skipped)
-        s += "<li>Skipped <span class=\"mono\">" + esc(e.name) + "</span>: " + esc(e.reason) +
+        s += "<li>Skipped <span class=\"mono\">" + name_html(e.name) + "</span>: " + esc(e.reason) +
              "</li>";
-    for (const std::string& a : r.stale_answers)
-        s += "<li>Stale answer <span class=\"mono\">" + esc(a) +
-             "</span>: its test is gone or not ok</li>";
+    for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
+        s += "<li>Stale answer <span class=\"mono\">" + name_html(r.stale_answers[i]) + "</span>" +
+             (i < r.stale_reasons.size() ? ": " + esc(r.stale_reasons[i]) : std::string()) +
+             "</li>";
     return s + "</ul></section>";
 }
 
@@ -579,8 +595,8 @@ std::string report_page(const report_data& report, const judge_data* judge) {
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
         "<title>Test set " +
-        esc(report.dir) + "</title><style>" + page_style +
-        "</style></head><body><header><h1>Test set <code>" + esc(report.dir) + "</code></h1>";
+        name_html(report.dir) + "</title><style>" + page_style +
+        "</style></head><body><header><h1>Test set <code>" + name_html(report.dir) + "</code></h1>";
     if (!report.summary.empty()) s += "<p>" + esc(report.summary) + "</p>";
     s += "<div class=\"chips\"><span class=\"chip\">" + std::to_string(report.tests.size()) +
          " tests</span><span class=\"chip\">" + std::to_string(ok) + " ok</span>";

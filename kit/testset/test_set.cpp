@@ -115,7 +115,7 @@ int report_exit_status(const report_data& r, bool strict) {
 bool read_checked(const test_result& t, std::string& content, std::string& error) {
     if (!read_test({t.name, t.path}, content, error)) return false;
     if (content.size() != t.bytes || content_hash(content) != t.hash) {
-        error = escaped(t.name) + " changed since it was checked";
+        error = display_name(t.name) + " changed since it was checked";
         content.clear();
         return false;
     }

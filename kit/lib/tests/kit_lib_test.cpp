@@ -1,6 +1,7 @@
 // The kit library beside the runner: jobs taken in order for every number of jobs and stopped
 // at the first refusal; staged files against a write cut short by a file-size limit and
-// against symbolic links and other non-files; the text helpers; progress kept off a non-terminal;
+// against symbolic links and other non-files; the text helpers and the display of names (read
+// back); progress kept off a non-terminal;
 // the common options.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -220,6 +221,60 @@ TEST(Text, Helpers) {
     EXPECT_NE(content_hash("abc"), content_hash("abd"));
     EXPECT_NE(content_hash(""), content_hash(std::string(1, '\0')));
     EXPECT_EQ(error_text(ENOSPC), "No space left on device");
+}
+
+namespace {
+
+// display_name read back: \\, \n, \t and \xNN undone.
+std::string undo_display_name(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            r += s[i];
+        } else if (s[i + 1] == 'x') {
+            r += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            r += s[i + 1] == 'n' ? '\n' : s[i + 1] == 't' ? '\t' : s[i + 1];
+            ++i;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+// Names: valid UTF-8 as it is, everything else visibly escaped, and the name read back.
+TEST(Text, DisplayName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"01.in", "01.in"},
+        {"\xd1\x82\xd0\xb5\xd1\x81\xd1\x82", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82"},  // Cyrillic
+        {"\xe2\x82\xac \xf0\x9f\x8c\xb3", "\xe2\x82\xac \xf0\x9f\x8c\xb3"},        // 3 and 4 bytes
+        {"bad\xff", "bad\\xff"},
+        {"\xd1", "\\xd1"},                             // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
+        {"a\nb\tc d", "a\\nb\\tc d"},
+        {"a\\xff", "a\\\\xff"},
+        {std::string("\x01\x7f\r", 3), "\\x01\\x7f\\x0d"},
+        {"\xc2\x85", "\\xc2\\x85"},  // a C1 control
+        {"\xc2\xa0", "\xc2\xa0"},    // no-break space
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(display_name(name), shown) << escaped(name);
+        EXPECT_EQ(undo_display_name(shown), name) << escaped(name);
+        EXPECT_EQ(utf8_text(shown), shown) << "valid UTF-8: " << escaped(shown);
+    }
+    EXPECT_EQ(utf8_text("a\xff\xd1\x82\n\\"), "a\\xff\xd1\x82\n\\");
+    // Every short byte string: shown as valid UTF-8 on one line, and read back.
+    for (uint32_t v = 0; v < (1u << 16); v += 7) {
+        const std::string name = {static_cast<char>(v >> 8), static_cast<char>(v & 255)};
+        const std::string shown = display_name(name);
+        EXPECT_EQ(utf8_text(shown), shown) << escaped(name);
+        EXPECT_EQ(shown.find_first_of("\n\t\r"), std::string::npos) << escaped(name);
+        EXPECT_EQ(undo_display_name(shown), name) << escaped(name);
+    }
 }
 
 TEST(Progress, SilentWhenStandardErrorIsNoTerminal) {

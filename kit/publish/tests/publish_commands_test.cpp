@@ -367,10 +367,8 @@ TEST(export_command, each_layout_reads_back) {
             std::string expected = "name,n,height,subtasks,answer\r\n";
             for (const json& t : ts.doc["tests"]) {
                 if (t["check"] != "ok") continue;
-                std::string subs;
-                for (std::size_t k = 0; k < groups.size(); ++k)
-                    if (std::count(groups[k].begin(), groups[k].end(), t["name"]))
-                        subs += (subs.empty() ? "" : " ") + export_order[k].first;
+                // The test's subtasks in the report's order, as its own row lists them.
+                const std::string subs = joined(t["subtasks"]);
                 std::string answer = ts.answer[t["name"]];
                 answer.pop_back();
                 expected += t["name"].get<std::string>() + "," + t["n"].dump() + "," +
@@ -378,6 +376,127 @@ TEST(export_command, each_layout_reads_back) {
             }
             EXPECT_EQ(slurp(pkg + "/tests.csv"), expected);
         }
+    }
+}
+
+// Names that are not plain ASCII, in a folder whose name is not UTF-8: the JSON document, the
+// CSV, GEN and the page show each the same way (valid UTF-8 as it is, \xNN for a byte that is
+// not UTF-8, \n and \t visible), and every one of them is valid UTF-8.
+TEST(names_command, every_output_shows_a_name_the_same_way) {
+    scratch_dir root;
+    const std::string dir = root / "set\xfe";
+    fs::create_directory(dir);
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"\xd1\x82\xd0\xb5\xd1\x81\xd1\x82-01", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82-01"},
+        {"bad\xff", "bad\\xff"},
+        {"tab\there", "tab\\there"},
+        {"new\nline", "new\\nline"},
+    };
+    const std::vector<std::string> trees = {"3\n1 2\n", "3\n1 1\n", "4\n1 1 1\n", "4\n1 2 3\n"};
+    for (std::size_t i = 0; i < names.size(); ++i) spit(dir + "/" + names[i].first, trees[i]);
+    const auto valid_utf8 = [](const std::string& s) {
+        try {
+            (void)json(s).dump();  // the strict handler throws on bytes that are not UTF-8
+            return true;
+        } catch (const json::exception&) {
+            return false;
+        }
+    };
+
+    const run_outcome r = report({"--json", dir});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const json doc = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc["dir"], root / "set\\xfe");
+    std::set<std::string> shown, expected;
+    for (const json& t : doc["tests"]) shown.insert(t["name"].get<std::string>());
+    for (const auto& [name, display] : names) expected.insert(display);
+    EXPECT_EQ(shown, expected);
+
+    scratch_dir out;
+    EXPECT_EQ(report({"--export", "csv", out / "csv", dir}).exit_status, 0);
+    EXPECT_EQ(report({"--export", "cms", out / "cms", dir}).exit_status, 0);
+    EXPECT_EQ(report({"--html", out / "page.html", dir}).exit_status, 0);
+    const std::string csv = slurp(out / "csv/tests.csv"), gen = slurp(out / "cms/gen/GEN"),
+                      page = slurp(out / "page.html");
+    for (const std::string* text : {&csv, &gen, &page}) EXPECT_TRUE(valid_utf8(*text)) << *text;
+    for (const auto& [name, display] : names) {
+        EXPECT_EQ(count_of(csv, "\r\n" + display + ","), 1u) << display;
+        EXPECT_GE(count_of(gen, " # test " + display + "\n"), 1u) << display;
+        EXPECT_TRUE(has(page, "<td class=\"mono\">" + display + "</td>")) << display;
+        if (name != display) {
+            EXPECT_FALSE(has(csv + gen + page, name)) << display;
+        }
+    }
+}
+
+// Kattis takes tests in canonical form: the report's warnings are the reason it refuses one,
+// and --canonical writes it canonically, the test itself left as it is.
+TEST(export_command, kattis_refuses_text_not_canonical_unless_asked) {
+    scratch_dir root, out;
+    const std::string dir = root / "tests";
+    fs::create_directory(dir);
+    spit(dir + "/01", "3\r\n1 +2\n");
+    spit(dir + "/02", "3\n1 1\n");
+    const run_outcome refused = report({"--export", "kattis", out / "a", dir});
+    EXPECT_EQ(refused.exit_status, 2) << refused.err;
+    EXPECT_EQ(refused.err,
+              "testset_report: --export: test 01 is not in canonical form (a sign before a "
+              "number (line 2), carriage returns (line 1)); --canonical writes it canonically\n");
+    EXPECT_FALSE(fs::exists(out / "a"));
+    const run_outcome written = report({"--canonical", "--export", "kattis", out / "b", dir});
+    EXPECT_EQ(written.exit_status, 0) << written.err;
+    EXPECT_EQ(slurp(out / "b/data/secret/subtask1-50/01.in"), "3\n1 2\n");
+    EXPECT_EQ(slurp(out / "b/data/secret/subtask1-50/02.in"), "3\n1 1\n");
+    EXPECT_EQ(slurp(dir + "/01"), "3\r\n1 +2\n");
+}
+
+// A test that changes while the report runs (a gate that rewrites it) gets no answer and no
+// A test changed during the run: the run names it and exits 2; it gets no answer and no export
+// is written.
+TEST(export_command, a_test_changed_during_the_run_gets_nothing) {
+    scratch_dir root, tools, out;
+    const std::string dir = root / "tests";
+    fs::create_directory(dir);
+    spit(dir + "/01", "3\n1 1\n");
+    spit(dir + "/02", "3\n1 2\n");
+    tools_with_stand_in(tools, "");
+    fs::remove(tools / "gate_50");
+    spit(tools / "gate_50",
+         "#!/bin/sh\nprintf '4\\n1 1 1\\n' > '" + dir + "/01'\nexec '" + bin("gate_50") + "'\n");
+    fs::permissions(tools / "gate_50", fs::perms::owner_all);
+    const auto run_with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {bin("testset_report"), "--tools", tools.path, "--jobs", "1"});
+        args.push_back(dir);
+        return run_big(args);
+    };
+    // --answers writes the answers of the tests that did not change; an export writes nothing.
+    struct changed_case {
+        std::vector<std::string> args;
+        std::string message;
+        std::vector<std::string> names_after;
+    };
+    const std::vector<changed_case> cases = {
+        {{"--answers"},
+         "testset_report: no answer written: 01 changed since it was checked\n"
+         "testset_report: 1 test changed during the run\n",
+         {"01", "02", "02.out"}},
+        {{"--export", "csv", out / "csv"},
+         "testset_report: --export: 01 changed since it was checked\n",
+         {"01", "02"}},
+        {{"--export", "kattis", out / "kattis"},
+         "testset_report: --export: 01 changed since it was checked\n",
+         {"01", "02"}},
+    };
+    for (const changed_case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        spit(dir + "/01", "3\n1 1\n");
+        const run_outcome r = run_with(c.args);
+        EXPECT_EQ(r.exit_status, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(names_in(dir), c.names_after) << "no answer for the changed test";
+        EXPECT_TRUE(names_in(out.path).empty()) << "no export written";
+        fs::remove(dir + "/02.out");
     }
 }
 
@@ -433,6 +552,54 @@ TEST(export_command, refusals_change_nothing) {
         EXPECT_TRUE(has(r.err, c.error)) << r.err;
         EXPECT_EQ(snapshot(out.path), before) << "nothing made, nothing left behind";
         EXPECT_EQ(snapshot(c.tests), tests_before);
+    }
+}
+
+// The page, the JSON document and the table say the same thing: each stale answer with the
+// table's reason (a wrong answer is not "gone"), and a sum only on the rows where the table
+// shows one.
+TEST(html_command, page_json_and_table_agree_on_stale_answers_and_sums) {
+    test_set ts;
+    spit(ts.dir + "/01-chain.out", "1\n");  // merely wrong
+    spit(ts.dir + "/05-junk.out", "7\n");   // its test is REJECTED
+    spit(ts.dir + "/07-gone.out", "7\n");   // no such test
+    scratch_dir out;
+    const std::string page_file = out / "report.html";
+    const run_outcome table = report({ts.dir});
+    const run_outcome as_json = report({"--json", "--html", page_file, ts.dir});
+    const json doc = json::parse(as_json.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << as_json.out << as_json.err;
+    const std::string page = slurp(page_file);
+
+    std::vector<std::string> text_lines;
+    const std::vector<std::string> lines = lines_of(table.out);
+    auto it = std::find(lines.begin(), lines.end(), "stale answers:");
+    ASSERT_NE(it, lines.end()) << table.out;
+    for (++it; it != lines.end() && !it->empty(); ++it) text_lines.push_back(*it);
+    ASSERT_EQ(doc["stale_answers"].size(), 3u);
+    ASSERT_EQ(doc["stale_reasons"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name = doc["stale_answers"][i], why = doc["stale_reasons"][i];
+        EXPECT_EQ(text_lines.at(i), "  " + name + ": " + why);
+        EXPECT_TRUE(has(page, "Stale answer <span class=\"mono\">" + name + "</span>: " + why))
+            << name << ": " << why;
+    }
+    EXPECT_FALSE(has(page, "gone or not ok"));
+    EXPECT_NE(doc["stale_reasons"][0].get<std::string>().find("the answer is"), std::string::npos)
+        << doc["stale_reasons"][0];
+
+    // Each row's sum cell on the page against the table's sum column.
+    std::size_t at = 1;
+    for (const json& t : doc["tests"]) {
+        const std::vector<std::string> c = columns(lines.at(at++));
+        const std::string name = t["name"];
+        const std::regex row("<td class=\"mono\">" + name +
+                             "</td><td><span[^>]*>[^<]*</span></td><td class=\"num\">[^<]*</td>"
+                             "<td class=\"num\">[^<]*</td><td>(?:<span class=\"sub\">[^<]*"
+                             "</span>)*</td><td class=\"num\">([^<]*)</td>");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page, m, row)) << name;
+        EXPECT_EQ(m[1].str(), c.at(4) == "-" ? "&mdash;" : c.at(4)) << name;
     }
 }
 

@@ -93,6 +93,26 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 }  // namespace
 
+// The GEN file as CMS's Italian loader reads it: "#ST: P" opens a subtask; every other line
+// with text before any '#' is one test case.
+std::vector<std::pair<int, int>> read_gen(const std::string& gen) {
+    std::vector<std::pair<int, int>> subtasks;
+    std::istringstream in(gen);
+    for (std::string line; std::getline(in, line);) {
+        std::size_t hash = line.find('#');
+        std::string before = line.substr(0, hash);
+        std::string comment = hash == std::string::npos ? "" : line.substr(hash + 1);
+        if (comment.rfind("ST:", 0) == 0) {
+            EXPECT_TRUE(before.find_first_not_of(' ') == std::string::npos);
+            subtasks.push_back({std::stoi(comment.substr(3)), 0});
+        } else if (before.find_first_not_of(" \t") != std::string::npos) {
+            EXPECT_FALSE(subtasks.empty()) << "a test case before the first subtask";
+            if (!subtasks.empty()) ++subtasks.back().second;
+        }
+    }
+    return subtasks;
+}
+
 TEST(report_json, every_field_read_back_matches_the_data) {
     fixture f;
     const json j = json::parse(report_json(f.r).dump());
@@ -223,26 +243,159 @@ TEST(export_tests, kattis_writes_one_group_per_subtask_with_its_testdata) {
         EXPECT_NE(yaml.find(line), std::string::npos) << line;
     EXPECT_NE(slurp(secret + "/testdata.yaml").find("range: 0 100\n"), std::string::npos);
     EXPECT_EQ(names_in(f.out.path), (std::vector<std::string>{"pkg"})) << "no temporary left";
-}
 
-// The GEN file as CMS's Italian loader reads it: "#ST: P" opens a subtask; every other line
-// with text before any '#' is one test case.
-std::vector<std::pair<int, int>> read_gen(const std::string& gen) {
-    std::vector<std::pair<int, int>> subtasks;
-    std::istringstream in(gen);
-    for (std::string line; std::getline(in, line);) {
-        std::size_t hash = line.find('#');
-        std::string before = line.substr(0, hash);
-        std::string comment = hash == std::string::npos ? "" : line.substr(hash + 1);
-        if (comment.rfind("ST:", 0) == 0) {
-            EXPECT_TRUE(before.find_first_not_of(' ') == std::string::npos);
-            subtasks.push_back({std::stoi(comment.substr(3)), 0});
-        } else if (before.find_first_not_of(" \t") != std::string::npos) {
-            EXPECT_FALSE(subtasks.empty()) << "a test case before the first subtask";
-            if (!subtasks.empty()) ++subtasks.back().second;
+    // The root group, and each group's subtask for the input validator, quoted as a string.
+    EXPECT_EQ(names_in(dir + "/data"), (std::vector<std::string>{"secret", "testdata.yaml"}));
+    const std::string root_yaml = slurp(dir + "/data/testdata.yaml");
+    for (const char* line :
+         {"on_reject: continue\n", "range: 0 100\n", "grader_flags: ignore_sample\n"})
+        EXPECT_TRUE(kit_test::has(root_yaml, line)) << line;
+    for (const char* group : {"subtask1-50", "subtask2-500", "subtask3-binary", "subtask4-full"}) {
+        const std::string subtask = std::string(group).substr(std::string(group).find('-') + 1);
+        EXPECT_TRUE(kit_test::has(slurp(secret + "/" + group + "/testdata.yaml"),
+                                  "\ninput_validator_flags: \"" + subtask + "\"\n"))
+            << group;
+    }
+    // 02.in is in all four groups: written once, in the first, and linked from the others.
+    for (const char* file : {"02.in", "02.ans"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(secret + "/subtask1-50/" + file)));
+        for (const char* group : {"subtask2-500", "subtask3-binary", "subtask4-full"}) {
+            const std::string link = secret + "/" + group + "/" + file;
+            ASSERT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), std::string("../subtask1-50/") + file);
+            EXPECT_EQ(slurp(link), slurp(secret + "/subtask1-50/" + file)) << link;
         }
     }
-    return subtasks;
+    EXPECT_EQ(slurp(secret + "/subtask3-binary/02.in"), slurp(f.tests / "02.in"));
+    EXPECT_EQ(slurp(secret + "/subtask4-full/02.ans"), "103\n");
+}
+
+// A test whose text is not canonical is refused with the departures the report found, or
+// written canonically with --canonical; a canonical one is written as it is.
+TEST(export_tests, kattis_takes_canonical_text_only) {
+    struct text_case {
+        std::string text, canonical;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<text_case> cases = {
+        {"3\r\n1 2\r\n", "3\n1 2\n", {"carriage returns (line 1)"}},
+        {"3\n1  2\n\n", "3\n1 2\n", {"extra blanks or line breaks (line 2)"}},
+        {"+3\n1 02\n", "3\n1 2\n", {"a sign before a number (line 1)", "leading zeros (line 2)"}},
+        {"3 1 2",
+         "3\n1 2\n",
+         {"extra blanks or line breaks (line 1)", "no final newline (line 1)"}},
+        {"1", "1\n", {"no final newline (line 1)"}},
+    };
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(kit_test::has(c.text, "\r") ? "CR" : c.text);
+        fixture f;
+        spit(f.tests / "01.in", c.text);
+        f.r.tests[0].hash = content_hash(c.text);
+        f.r.tests[0].bytes = c.text.size();
+        f.r.tests[0].warnings = c.warnings;
+        std::string error;
+        EXPECT_FALSE(export_tests(export_format::kattis, f.out / "a", f.r, f.answers, {}, error));
+        std::string why;
+        for (const std::string& w : c.warnings) why += (why.empty() ? "" : ", ") + w;
+        EXPECT_EQ(error, "test 01.in is not in canonical form (" + why +
+                             "); --canonical writes it canonically");
+        EXPECT_FALSE(fs::exists(f.out / "a"));
+        ASSERT_TRUE(
+            export_tests(export_format::kattis, f.out / "b", f.r, f.answers, {}, error, {true}))
+            << error;
+        EXPECT_EQ(slurp(f.out / "b/data/secret/subtask1-50/01.in"), c.canonical);
+        EXPECT_EQ(slurp(f.tests / "01.in"), c.text) << "the test itself is left as it is";
+        ASSERT_TRUE(
+            export_tests(export_format::cms, f.out / "c", f.r, f.answers, {}, error, {true}))
+            << error;
+        EXPECT_EQ(slurp(f.out / "c/input/input0.txt"), c.canonical);
+    }
+}
+
+// File names of at most 255 bytes: a base (the name without ".in") of 251 bytes and its ".ans"
+// fit, one of 252 is refused before anything is written.
+TEST(export_tests, kattis_names_fit_255_bytes) {
+    for (const std::size_t length : {251u, 252u}) {
+        fixture f;
+        const std::string name = std::string(length, 'a') + ".in";
+        fs::rename(f.tests / "03.in", f.tests / name);
+        f.r.tests[2].name = name;
+        f.r.tests[2].path = f.tests / name;
+        for (subtask_summary& st : f.r.subtasks)
+            for (std::string& t : st.tests)
+                if (t == "03.in") t = name;
+        std::string error;
+        const bool ok =
+            export_tests(export_format::kattis, f.out / "pkg", f.r, f.answers, {}, error);
+        EXPECT_EQ(ok, length == 251) << error;
+        if (ok) {
+            EXPECT_EQ(slurp(f.out /
+                            ("pkg/data/secret/subtask2-500/" + std::string(length, 'a') + ".ans")),
+                      "160\n");
+        } else {
+            EXPECT_EQ(error, "test name " + name +
+                                 " is 255 bytes: Kattis takes at most 251 before .in and .ans "
+                                 "(file names of at most 255 bytes)");
+            EXPECT_TRUE(names_in(f.out.path).empty()) << "nothing written";
+        }
+    }
+}
+
+// More than 1000 cases: CMS names case i "%03d" and takes a subtask's cases in the string order
+// of those names; read that way, each subtask gets exactly its tests, in GEN order.
+TEST(export_tests, cms_cases_past_1000_sort_in_gen_order) {
+    scratch_dir tests, out;
+    report_data r;
+    r.dir = tests.path;
+    std::vector<std::string> answers;
+    const int count = 260;  // each in all four subtasks: 1040 cases
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "t" + std::to_string(k);
+        r.tests.push_back(on_disk(tests, name, "3\n1 1\n" + std::string(k % 7, '\n'), 3, 1,
+                                  {gate_full_id, gate_binary_id, gate_500_id, gate_50_id}));
+        r.tests.back().sum = std::to_string(k);
+        answers.push_back(std::to_string(k) + "\n");
+    }
+    for (int g = 0; g < gate_count; ++g) {
+        subtask_summary st;
+        st.gate = g;
+        for (const test_result& t : r.tests) st.tests.push_back(t.name);
+        r.subtasks.push_back(st);
+    }
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::cms, out / "task", r, answers, {}, error)) << error;
+    const std::vector<std::pair<int, int>> gen = read_gen(slurp(out / "task/gen/GEN"));
+    ASSERT_EQ(gen.size(), 4u);
+    const std::size_t cases = 4 * count;
+    ASSERT_EQ(names_in(out / "task/input").size(), cases);
+    std::vector<std::string> codenames;
+    for (std::size_t i = 0; i < cases; ++i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%03zu", i);
+        codenames.push_back(b);
+    }
+    std::vector<std::size_t> order(cases);
+    for (std::size_t i = 0; i < cases; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return codenames[a] < codenames[b]; });
+    std::size_t at = 0;
+    for (const auto& [points, n] : gen) {
+        ASSERT_EQ(n, count);
+        for (int k = 0; k < n; ++k, ++at) {
+            const std::string file = std::to_string(order[at]);
+            EXPECT_EQ(slurp(out / ("task/output/output" + file + ".txt")), std::to_string(k) + "\n")
+                << "case " << at << " in string order";
+        }
+    }
+}
+
+// The export's temporary folder has a short name whatever the target's.
+TEST(export_tests, a_long_target_name_is_no_trouble) {
+    fixture f;
+    const std::string dir = f.out / std::string(250, 'd');
+    std::string error;
+    ASSERT_TRUE(export_tests(export_format::csv, dir, f.r, f.answers, {}, error)) << error;
+    EXPECT_TRUE(fs::exists(dir + "/tests.csv"));
 }
 
 TEST(export_tests, cms_repeats_a_test_in_each_of_its_subtasks) {
@@ -276,9 +429,10 @@ TEST(export_tests, csv_has_one_quoted_record_per_ok_test) {
     ASSERT_TRUE(export_tests(export_format::csv, dir, f.r, f.answers, {}, error)) << error;
     EXPECT_EQ(slurp(dir + "/tests.csv"),
               "name,n,height,subtasks,answer\r\n"
-              "01.in,3,2,50 500 full,103\r\n"
+              "01.in,3,2,full 500 50,103\r\n"
               "\"a,\"\"b\"\"\",3,1,50,103\r\n"
-              "03.in,60,1,500 full,160\r\n");
+              "03.in,60,1,full 500,160\r\n")
+        << "subtasks in the report's order";
 }
 
 TEST(export_tests, equal_shares_and_zero_points) {
@@ -299,6 +453,91 @@ TEST(export_tests, equal_shares_and_zero_points) {
         << error;
     EXPECT_NE(slurp(f.out / "c/data/secret/subtask1-500/testdata.yaml").find("accept_score: 34\n"),
               std::string::npos);
+}
+
+// --points: the subtasks left out share what the named ones leave of 100, whole points when
+// that is whole, the remainder to the smallest subtasks.
+TEST(export_points, subtasks_left_out_share_what_is_left) {
+    struct share_case {
+        const char* points;
+        std::vector<std::pair<int, int>> gen;  // smallest first: 50, 500, binary, full
+    };
+    const std::vector<share_case> cases = {
+        {"full=40", {{20, 2}, {20, 3}, {20, 1}, {40, 3}}},
+        {"full=40,50=15", {{15, 2}, {23, 3}, {22, 1}, {40, 3}}},
+        {"500=100", {{0, 2}, {100, 3}, {0, 1}, {0, 3}}},
+        {"full=10,binary=20,500=30,50=40", {{40, 2}, {30, 3}, {20, 1}, {10, 3}}},
+    };
+    for (const share_case& c : cases) {
+        fixture f;
+        std::vector<double> points;
+        std::string error;
+        ASSERT_TRUE(parse_export_points(c.points, points, error)) << c.points << ": " << error;
+        const std::string dir = f.out / "task";
+        ASSERT_TRUE(export_tests(export_format::cms, dir, f.r, f.answers, points, error))
+            << c.points << ": " << error;
+        EXPECT_EQ(read_gen(slurp(dir + "/gen/GEN")), c.gen) << c.points;
+    }
+    // A share that is not whole: Kattis takes it, CMS wants whole points.
+    fixture f;
+    std::vector<double> points;
+    std::string error;
+    ASSERT_TRUE(parse_export_points("full=12.5", points, error)) << error;
+    ASSERT_TRUE(export_tests(export_format::kattis, f.out / "k", f.r, f.answers, points, error))
+        << error;
+    EXPECT_TRUE(kit_test::has(slurp(f.out / "k/data/secret/subtask1-50/testdata.yaml"),
+                              "accept_score: 29.166666666666668\n"));
+    EXPECT_FALSE(export_tests(export_format::cms, f.out / "c", f.r, f.answers, points, error));
+    EXPECT_TRUE(kit_test::has(error, "whole points")) << error;
+    ASSERT_TRUE(parse_export_points("full=60,binary=50", points, error)) << error;
+    EXPECT_FALSE(export_tests(export_format::kattis, f.out / "x", f.r, f.answers, points, error));
+    EXPECT_EQ(error,
+              "the named subtasks have 110 points, more than 100, and nothing is left for "
+              "500 and 50");
+}
+
+TEST(export_points, bad_values_are_named) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x=1", "\"x=1\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
+        {"full", "\"full\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
+        {"full=1,full=2", "subtask full is named twice"},
+        {"full=", "\"\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=-1", "\"-1\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=1e2", "\"1e2\" is not a number of points (a decimal number from 0 to 1e9)"},
+        {"full=nan", "\"nan\" is not a number of points (a decimal number from 0 to 1e9)"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<double> points;
+        std::string error;
+        EXPECT_FALSE(parse_export_points(text, points, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+// A subtask without an ok test is refused with a --points value that exports the others, and
+// that value, given back, does.
+TEST(export_points, the_hint_for_a_subtask_without_tests_works) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "binary=0"},
+        {"binary=20", "binary=0"},
+        {"full=40", "full=40,binary=0"},
+        {"full=40,binary=20,500=25,50=15", "binary=0,500=25,50=15"},
+    };
+    for (const auto& [given, hint] : cases) {
+        fixture f;
+        f.r.subtasks[gate_binary_id].tests.clear();
+        std::vector<double> points;
+        std::string error;
+        if (!given.empty()) {
+            ASSERT_TRUE(parse_export_points(given, points, error)) << error;
+        }
+        EXPECT_FALSE(export_tests(export_format::cms, f.out / "a", f.r, f.answers, points, error));
+        EXPECT_EQ(error, "subtask binary holds no ok test: leave it out with --points " + hint)
+            << given;
+        ASSERT_TRUE(parse_export_points(hint, points, error)) << hint << ": " << error;
+        EXPECT_TRUE(export_tests(export_format::cms, f.out / "b", f.r, f.answers, points, error))
+            << hint << ": " << error;
+    }
 }
 
 TEST(export_tests, refusals_leave_nothing_behind) {
@@ -324,6 +563,17 @@ TEST(export_tests, refusals_leave_nothing_behind) {
         {"test changed since it was checked", export_format::kattis,
          [](fixture& f, std::string&, std::vector<double>&) { spit(f.tests / "03.in", "1\n"); },
          "03.in changed since it was checked"},
+        {"test changed since it was checked, csv", export_format::csv,
+         [](fixture& f, std::string&, std::vector<double>&) { spit(f.tests / "03.in", "1\n"); },
+         "03.in changed since it was checked"},
+        {"test changed since it was checked, cms", export_format::cms,
+         [](fixture& f, std::string&, std::vector<double>&) { spit(f.tests / "01.in", "1\n"); },
+         "01.in changed since it was checked"},
+        {"cms points that do not add up to 100", export_format::cms,
+         [](fixture&, std::string&, std::vector<double>& p) {
+             p = {10, 30, 20, 30};
+         },
+         "cms takes subtasks whose points add up to 100; these add up to 90"},
         {"test gone", export_format::cms,
          [](fixture& f, std::string&, std::vector<double>&) { fs::remove(f.tests / "02.in"); },
          "02.in"},
@@ -403,6 +653,24 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
     EXPECT_NE(with_judge.find("id=\"judge\""), std::string::npos);
     EXPECT_NE(with_judge.find("model&lt;1&gt;"), std::string::npos);
     EXPECT_NE(with_judge.find("0.25 s"), std::string::npos);
+}
+
+// A sum only where the table shows one; a stale answer with its own reason.
+TEST(report_page, sums_and_stale_answers_as_the_table_gives_them) {
+    fixture f;
+    f.r.tests[1].status = test_status::differ;
+    f.r.tests[1].sum = "777";
+    f.r.tests[2].status = test_status::invalid;
+    f.r.stale_reasons = {"it says 12, the answer is 13"};
+    const std::string page = report_page(f.r);
+    EXPECT_TRUE(kit_test::has(page, ">103</td>")) << "01.in is ok";
+    EXPECT_FALSE(kit_test::has(page, ">777</td>")) << "02.in is DIFFER";
+    EXPECT_TRUE(kit_test::has(page, ">160</td>")) << "03.in is INVALID";
+    EXPECT_FALSE(kit_test::has(page, ">102</td>")) << "04.in is REJECTED";
+    EXPECT_TRUE(kit_test::has(
+        page, "Stale answer <span class=\"mono\">09.out</span>: it says 12, the answer is 13"));
+    const json j = report_json(f.r);
+    EXPECT_EQ(j["stale_reasons"], f.r.stale_reasons);
 }
 
 TEST(report_page, draws_only_trees_it_can_read) {

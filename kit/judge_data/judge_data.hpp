@@ -1,0 +1,82 @@
+// What judge finds, as data: every run of every solution on every test, and per solution and
+// subtask the verdict, so that the table, the JSON document and the page show the same thing.
+// Header only, so that judge, which fills it, and publish, which shows it, share it without
+// either needing the other's library. Verified through kit/judge/tests/judge_test.cpp and
+// kit/publish/tests/publish_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class verdict { AC, WA, TLE, RTE, MLE };
+
+// "AC", "WA", "TLE", "RTE", "MLE".
+inline const char* verdict_text(verdict v) {
+    switch (v) {
+        case verdict::AC:
+            return "AC";
+        case verdict::WA:
+            return "WA";
+        case verdict::TLE:
+            return "TLE";
+        case verdict::RTE:
+            return "RTE";
+        case verdict::MLE:
+            return "MLE";
+    }
+    return "?";
+}
+
+struct solution_run {
+    std::string solution;  // its NAME (file name)
+    std::string test;      // the test's name
+    verdict v = verdict::AC;
+    std::string detail;  // WA: "expected 124, got 123"; RTE: "SIGSEGV", "exit 3",
+                         // "output limit"; TLE: "killed at the wall deadline"; ...
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+    uint64_t peak_memory_bytes = 0;
+};
+
+struct judge_cell {
+    bool has_tests = false;       // the subtask holds some test
+    bool passed = false;          // every one of its tests is AC
+    verdict worst = verdict::AC;  // the worst verdict over its tests (AC < WA < RTE < MLE < TLE)
+    double slowest_cpu = 0;       // the slowest CPU time over its tests
+    std::string slowest_test;     // that test
+    std::string worst_test;       // the first test with the worst verdict
+    double points = 0;            // with --points: the subtask's points when passed
+};
+
+struct expectation {
+    std::string solution;
+    std::vector<int> subtasks;  // gate indices it must pass (and fail every other)
+    bool met = false;
+    std::string why;  // not met: "brute passes full", "brute fails 500"
+};
+
+struct time_margin {
+    int gate = 0;
+    bool has_pass = false;         // some solution expected to pass it ran
+    double slowest_pass = 0;       // the slowest run of one expected to pass
+    std::string slowest_pass_run;  // "model on 07"
+    bool has_tle = false;
+    double fastest_tle = 0;  // the fastest TLE of one expected to fail
+    std::string fastest_tle_run;
+};
+
+struct judge_data {
+    double time_limit = 1;  // seconds of CPU time
+    uint64_t memory_limit_mib = 0;
+    uint64_t stack_limit_mib = 0;
+    std::string memory_limit_by;         // "cgroup v2 (memory.max)" or "setrlimit (RLIMIT_AS)"
+    std::vector<std::string> solutions;  // in the order given
+    std::vector<solution_run> runs;      // solution-major, tests in listing order
+    std::vector<std::vector<judge_cell>> cells;  // [solution][gate]
+    std::vector<double> total_points;            // per solution, with --points
+    bool has_points = false;
+    std::vector<double> subtask_points;  // per gate, with --points
+    std::vector<expectation> expectations;
+    std::vector<time_margin> margins;  // per gate, when there are expectations
+};

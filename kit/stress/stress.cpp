@@ -431,7 +431,7 @@ bool parse_command_line(int argc, char** argv, settings& s, int& status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int stress_command(int argc, char** argv) {
     start_command();
     settings s;
     int status = 0;

@@ -45,7 +45,9 @@ void print_help(std::FILE* to) {
         std::fprintf(to, "  %-8s %-30s %s\n", s.name, s.synopsis, s.summary);
     std::fprintf(to,
                  "\nOptions:\n  -h, --help     print this help and exit\n"
-                 "  --version      print the version and exit\n\n"
+                 "  --version      print the version and exit\n"
+                 "  --subcommands  print the subcommands, one a line: NAME, a tab, what it "
+                 "does\n\n"
                  "`treekit SUBCOMMAND --help` describes each. Exit status: the subcommand's; 2 "
                  "for an unknown subcommand.\n");
 }
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (first == "--help" || first == "-h") {
         print_help(stdout);
+        return flush_standard_output(error) ? 0 : 2;
+    }
+    if (first == "--subcommands") {
+        for (const subcommand& s : subcommands) std::printf("%s\t%s\n", s.name, s.summary);
         return flush_standard_output(error) ? 0 : 2;
     }
     if (first == "--version") {

@@ -1,7 +1,8 @@
 # The package: CPack's Debian settings (a short and a long description, maintainer, section,
 # priority), the copyright file and the changelog under share/doc/<package>/, and the manual
-# pages of treekit, its subcommands and the five tools, made by help2man from their --help
-# (for the tools, which take no arguments, from a help text kept in tool_help.sh.in) and
+# pages of treekit, its subcommands (man_pages.cmake) and the five tools, made by help2man from
+# their --help (for the tools, which take no arguments, from a help text kept in
+# tool_help.sh.in) and
 # installed gzip -9n under share/man/man1. The package is checked by lintian in the install
 # test. Cost: one help2man run per page at build time.
 set(tree_tools_package tree-coverage-tools)
@@ -38,19 +39,15 @@ if(TREE_TOOLS_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
                            DEPENDS ${depends} VERBATIM)
         set(tree_tools_man_pages ${tree_tools_man_pages} ${out}.gz PARENT_SCOPE)
     endfunction()
-    tree_tools_man_page(treekit "the setter's kit of the tree coverage-sum task" treekit
-                        $<TARGET_FILE:treekit>)
-    set(tree_tools_sub_init "write a new problem folder")
-    set(tree_tools_sub_build "build a problem folder: tests, answers, verdicts, page")
-    set(tree_tools_sub_export "write a built problem folder in a judge system's layout")
-    set(tree_tools_sub_gen "write one seeded tree input")
-    set(tree_tools_sub_report "check and report on a test set")
-    set(tree_tools_sub_stress "stress the gates or a solution on random trees")
-    set(tree_tools_sub_judge "judge solutions per subtask")
-    foreach(sub init build export gen report stress judge)
-        tree_tools_man_page(treekit-${sub} "${tree_tools_sub_${sub}}" treekit
-                            "$<TARGET_FILE:treekit> ${sub}")
-    endforeach()
+    # treekit's pages follow its own table of subcommands, so a script makes them all.
+    set(treekit_pages ${tree_tools_gz}/man/treekit.stamp)
+    add_custom_command(OUTPUT ${treekit_pages}
+                       COMMAND ${CMAKE_COMMAND} -DTREEKIT=$<TARGET_FILE:treekit>
+                               -DHELP2MAN=${TREE_TOOLS_HELP2MAN} -DVERSION=${PROJECT_VERSION}
+                               -DOUT=${tree_tools_gz}/man -P ${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake
+                       COMMAND ${CMAKE_COMMAND} -E touch ${treekit_pages}
+                       DEPENDS treekit ${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake VERBATIM)
+    list(APPEND tree_tools_man_pages ${treekit_pages})
     set(tree_tools_summary_gate_full "no further constraint: n and every parent at most 100000")
     set(tree_tools_summary_gate_binary "perfect binary trees, n at most 100000")
     set(tree_tools_summary_gate_500 "n and every parent label at most 500")
@@ -74,7 +71,8 @@ of nodes in the subtree of at least one of the nodes l..r.")
         tree_tools_man_page(${tool} "${SUMMARY}" ${tree_tools_gz}/help/${tool}
                             ${tree_tools_gz}/help/${tool})
     endforeach()
-    install(FILES ${tree_tools_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(DIRECTORY ${tree_tools_gz}/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            FILES_MATCHING PATTERN "*.1.gz")
 else()
     message(STATUS "No manual pages: help2man not found, or a cross build")
 endif()

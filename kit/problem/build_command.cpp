@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "build_print.hpp"
+#include "build_stop.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
 #include "file_write.hpp"
@@ -25,11 +26,10 @@ int fail(const std::string& error) {
 }
 
 void prepare_solutions(const problem& p,
+                       const std::vector<std::string>& files,
                        int jobs,
                        progress_line& progress,
-                       build_findings& f,
-                       std::string& error) {
-    const std::vector<std::string> files = solution_files(p, error);
+                       build_findings& f) {
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
@@ -45,22 +45,22 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     fs::create_directories(cache_dir(p), ec);
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
     build_state state = load_state(p);
-    progress_line progress("steps", p.plan.size() + 2);
+    const std::vector<std::string> files = solution_files(p, error);
+    if (!error.empty()) return 2;
+    progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return 2;
     progress.advance(p.plan.size() - f.tests.made.size());
     if (!save_state(p, state, error)) return 2;
     if (!f.tests.errors.empty()) {
         progress.clear();
-        for (const std::string& e : f.tests.errors)
-            std::fprintf(stderr, "treekit build: %s\n", e.c_str());
         return 1;
     }
     if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
     progress.advance();
-    prepare_solutions(p, jobs, progress, f, error);
-    if (!error.empty()) return 2;
+    prepare_solutions(p, files, jobs, progress, f);
     if (!run_judge(p, state, f.solutions, jobs, f.judge, error) || !save_state(p, state, error))
         return 2;
+    progress.advance();
     progress.clear();
     std::string page;
     if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
@@ -96,9 +96,14 @@ int build_command(int argc, char** argv) {
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
-    status = build_steps(p, jobs, f, error);
+    stop_build_on_signals(p);
+    status = unless_stopped(build_steps(p, jobs, f, error));
     if (status == 2) return fail(error);
-    if (status == 1) return 1;
+    if (status == 1) {
+        for (const std::string& e : f.tests.errors)
+            std::fprintf(stderr, "treekit build: %s\n", e.c_str());
+        return 1;
+    }
     if (json)
         std::printf("%s\n", build_json(f).dump(2).c_str());
     else

@@ -4,7 +4,9 @@
 // error CE and names a wrong expect line; a second build re-runs nothing; export writes the
 // built tests byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -290,4 +292,32 @@ TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
                   slurp(f / ("tests/" + name + ".out")));
     }
     EXPECT_GT(found, 5u);  // every test, some in several groups
+}
+
+TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
+    folder f;
+    // The generator writes its pid, then hangs.
+    spit(f / "gens/copy.sh", "#!/bin/sh\necho $$ > gen.pid\nexec sleep 60\n");
+    const std::string pid_file = f / "gen.pid";
+    const pid_t build = fork();
+    ASSERT_GE(build, 0);
+    if (build == 0) {
+        const std::string tk = bin("treekit");
+        execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", f.path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && slurp(pid_file).empty(); ++i) usleep(10000);
+    const pid_t gen = static_cast<pid_t>(std::atol(slurp(pid_file).c_str()));
+    ASSERT_GT(gen, 0) << "the generator never started";
+    kill(build, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(build, &st, 0), build);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
+    // Killed, it is reaped once the build is gone (by init, which may take a moment).
+    for (int i = 0; i < 200 && kill(gen, 0) == 0; ++i) usleep(10000);
+    EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build";
+    for (const auto& e : fs::directory_iterator(f / "tests"))
+        EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
+            << e.path();
 }

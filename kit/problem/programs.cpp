@@ -186,6 +186,8 @@ program prepare_program(const problem& p, const std::string& path) {
     const std::string form = ext == ".cpp" ? p.compile_cpp : ext == ".c" ? p.compile_c : "";
     e.hash = content_hash(std::string(kit_version()) + '\0' + form + '\0' + ext + '\0' + text);
     make_runnable(p, form, text, e);
+    // Absolute: a generator runs in the problem folder, judge's links point from elsewhere.
+    if (!e.executable.empty()) e.executable = fs::absolute(e.executable).string();
     return e;
 }
 

@@ -321,3 +321,21 @@ TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
         EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
             << e.path();
 }
+
+TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {
+    folder f;
+    spit(f / "gens/g.py", "import sys\nn = int(sys.argv[1])\nprint(n)\nprint(*range(1, n))\n");
+    spit(f / "gens/g.c",
+         "#include <stdio.h>\n#include <stdlib.h>\nint main(int c, char** v) {\n"
+         "    int n = atoi(v[1]);\n    printf(\"%d\\n\", n);\n"
+         "    for (int i = 2; i <= n; ++i) printf(\"1%c\", i < n ? ' ' : '\\n');\n}\n");
+    f.plan("  d: gens/copy.sh data/hand.txt\n",
+           "  d: gens/copy.sh data/hand.txt\n  e: gens/g.py 5\n  g: gens/g.c 6\n");
+    const std::string parent = fs::path(f.path).parent_path().string();
+    const std::string name = fs::path(f.path).filename().string();
+    const run_outcome r = run({"/usr/bin/env", "-C", parent, bin("treekit"), "build", name});
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(slurp(f / "tests/e"), "5\n1 2 3 4\n");
+    EXPECT_EQ(slurp(f / "tests/g"), "6\n1 1 1 1 1\n");
+    EXPECT_EQ(slurp(f / "tests/d"), "4\n1 2 2\n");
+}

@@ -133,9 +133,12 @@ int export_command(int argc, char** argv) {
         std::fprintf(stderr, "treekit export: %s\n", error.c_str());
         return 2;
     }
-    if (!fs::exists(cache_dir(p) + "/manifest.json")) {
-        std::fprintf(stderr, "treekit export: %s is not built (run treekit build %s first)\n",
-                     dir.c_str(), dir.c_str());
+    const build_state state = load_state(p);
+    for (const plan_entry& e : p.plan) {
+        if (state.tests.count(e.name)) continue;
+        std::fprintf(stderr,
+                     "treekit export: %s is not built: no test %s (run treekit build %s first)\n",
+                     dir.c_str(), e.name.c_str(), dir.c_str());
         return 2;
     }
     run_options o;

@@ -292,6 +292,13 @@ TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
                   slurp(f / ("tests/" + name + ".out")));
     }
     EXPECT_GT(found, 5u);  // every test, some in several groups
+
+    // A plan line added since the build: the export would miss it, so it is refused.
+    f.plan("  a: gen", "  z: gen chain 5 1\n  a: gen");
+    const run_outcome stale = treekit({"export", "cms", f.path, f / "out2"});
+    EXPECT_EQ(stale.exit_status, 2);
+    EXPECT_TRUE(has(stale.err, "no test z (run treekit build")) << stale.err;
+    EXPECT_FALSE(fs::exists(f / "out2"));
 }
 
 TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {

@@ -4,6 +4,9 @@
 // status: 0 every test ok and every expectation met, 1 not, 2 a usage or file error. Cost: the
 // steps' own, nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -44,6 +47,10 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     std::error_code ec;
     fs::create_directories(cache_dir(p), ec);
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
+    // One build of a folder at a time: the lock goes with the process.
+    const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return error = "another build of " + p.dir + " is running", 2;
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return 2;

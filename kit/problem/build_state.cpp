@@ -42,11 +42,13 @@ build_state load_state(const problem& p) {
     if (!read_file(cache_dir(p) + "/manifest.json", text)) return s;
     try {
         const json j = json::parse(text);
-        if (j.at("version") != kit_version()) return s;
+        // Another version's keys are void, but the files it made are still the kit's own.
+        const bool same = j.at("version") == kit_version();
         for (const auto& [name, t] : j.at("tests").items())
-            s.tests[name] = {t.at("key"), t.at("size"), t.at("mtime_ns")};
-        s.report_key = j.at("report_key");
-        s.judge_key = j.at("judge_key");
+            s.tests[name] = {same ? t.at("key").get<std::string>() : "", t.at("size"),
+                             t.at("mtime_ns")};
+        s.report_key = same ? j.at("report_key").get<std::string>() : "";
+        s.judge_key = same ? j.at("judge_key").get<std::string>() : "";
     } catch (const json::exception&) {
         return build_state{};
     }

@@ -21,7 +21,8 @@ struct build_state {
     std::string report_key, judge_key;       // of report.json and judge.json in the cache
 };
 
-// An absent manifest is an empty state; a manifest of another version is read as empty too.
+// An absent (or unreadable) manifest is an empty state; one of another version keeps the
+// names of the tests it made (they are still the kit's own) with their keys void.
 build_state load_state(const problem& p);
 bool save_state(const problem& p, const build_state& s, std::string& error);
 

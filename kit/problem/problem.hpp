@@ -35,7 +35,8 @@ bool read_problem(const std::string& dir, problem& p, std::string& error);
 // "full=30,binary=20,500=30,50=20", as judge and the report take --points.
 std::string points_argument(const problem& p);
 
-// The kit's version, a part of every cache key.
+// The kit's version, a part of every cache key: the version number and a hash of this
+// executable, so that a rebuilt kit makes everything again.
 const char* kit_version();
 
 // This program's own path (to run `treekit gen`, `treekit report`, `treekit judge`).

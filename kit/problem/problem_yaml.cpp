@@ -6,7 +6,10 @@
 #include <yaml-cpp/yaml.h>
 
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "gate_table.hpp"
 #include "problem.hpp"
@@ -180,7 +183,17 @@ std::string points_argument(const problem& p) {
 }
 
 const char* kit_version() {
-    return TREEKIT_VERSION;
+    // The version number and the executable's own hash: a rebuilt kit is a new version.
+    static const std::string version = [] {
+        std::ifstream f(self_path(), std::ios::binary);
+        std::ostringstream b;
+        b << f.rdbuf();
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(content_hash(b.str())));
+        return std::string(TREEKIT_VERSION) + "+" + hex;
+    }();
+    return version.c_str();
 }
 
 std::string self_path() {

@@ -191,6 +191,12 @@ TEST(TreekitBuild, MakesOnlyTheChangedLineAndRemovesWhatLeftThePlan) {
     spit(f / "gens/copy.sh", "#!/bin/sh\n# changed\nexec cat \"$1\"\n");
     EXPECT_EQ(build_json(f, 0).at("tests_made"), json({"d"}));
 
+    // Another kit version: every test is made again, none taken for a hand-placed file.
+    json manifest = json::parse(slurp(f / ".treekit/manifest.json"));
+    manifest["version"] = "0.9";
+    spit(f / ".treekit/manifest.json", manifest.dump());
+    EXPECT_EQ(build_json(f, 0).at("tests_made"), json({"s1", "a", "b", "c", "d"}));
+
     f.plan("  c: gen binary 31 3 random\n", "");
     doc = build_json(f, 0);
     EXPECT_EQ(doc.at("tests_removed"), json({"c"}));

@@ -227,6 +227,13 @@ TEST(TreekitBuild, CompileErrorIsCEAndAWrongExpectLineIsNamed) {
     const run_outcome named = treekit({"build", f.path});
     EXPECT_EQ(named.exit_status, 1);
     EXPECT_TRUE(has(named.out, "claims-50.cpp") && has(named.out, "NOT MET")) << named.out;
+
+    // An expect line naming no subtask of the table is not met either, with the reason.
+    wrong.replace(0, wrong.find('\n'), "// expect: 5000");
+    spit(f / "solutions/claims-50.cpp", wrong);
+    doc = build_json(f, 1);
+    EXPECT_EQ(solution(doc, "claims-50.cpp").at("expectation"),
+              "NOT MET: expect: unknown subtask '5000' (full, binary, 500, 50, or none)");
 }
 
 TEST(TreekitBuild, RefusesAHandPlacedTestAndNeverOverwritesIt) {
@@ -260,6 +267,11 @@ TEST(TreekitBuild, AFailingGeneratorIsNamedByItsPlanLine) {
                     has(r.out + r.err, c.why))
             << r.out << r.err;
     }
+    folder f;  // a hand-made test that is not there
+    f.plan("file samples/s1.txt", "file samples/gone.txt");
+    const run_outcome r = treekit({"build", f.path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(has(r.err, "plan line `s1: file samples/gone.txt`: cannot read")) << r.err;
 }
 
 TEST(TreekitBuild, RefusesABadProblemFile) {

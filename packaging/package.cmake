@@ -48,22 +48,24 @@ if(TREE_TOOLS_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
                        COMMAND ${CMAKE_COMMAND} -E touch ${treekit_pages}
                        DEPENDS treekit ${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake VERBATIM)
     list(APPEND tree_tools_man_pages ${treekit_pages})
-    set(tree_tools_summary_gate_full "no further constraint: n and every parent at most 100000")
-    set(tree_tools_summary_gate_binary "perfect binary trees, n at most 100000")
-    set(tree_tools_summary_gate_500 "n and every parent label at most 500")
-    set(tree_tools_summary_gate_50 "n and every parent label at most 50")
     foreach(tool ${TREE_TOOLS})
         set(TOOL ${tool})
         set(VERSION ${PROJECT_VERSION})
         if(tool STREQUAL height_probe)
             set(SUMMARY "Prints the height of a tree input (a single node has height 0).")
             set(DETAIL "It checks nothing and never rejects: it prints the height of the part \
-reached from node 1, and exits 0 on every input (2 when its line cannot be written).")
+reached from node 1.")
+            set(STATUS "  0  the height printed, whatever the input
+  2  the line could not be written, or the memory for its table could not be had")
         else()
-            set(SUMMARY "Checks that a tree input meets one subtask (${tree_tools_summary_${tool}}) \
-and prints its coverage sum.")
+            string(REGEX REPLACE "^gate_" "" subtask ${tool})
+            set(SUMMARY "Checks that a tree input meets the constraints of subtask ${subtask} and \
+prints its coverage sum.")
             set(DETAIL "The coverage sum adds, over every interval [l, r] of labels, the number \
 of nodes in the subtree of at least one of the nodes l..r.")
+            set(STATUS "  0  accepted: the answer line on standard output, nothing on standard error
+  1  rejected: one diagnostic line on standard error naming the failed check
+  2  the answer could not be written (standard output full, closed or broken)")
         endif()
         configure_file(${CMAKE_CURRENT_LIST_DIR}/tool_help.sh.in ${tree_tools_gz}/help/${tool} @ONLY
                        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
@@ -96,10 +98,11 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tree_tools_package_files}
 set(CPACK_PACKAGE_NAME ${tree_tools_package})
 set(CPACK_PACKAGE_VENDOR "Tree coverage tools")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gates and setter's kit for a tree coverage-sum task")
-set(CPACK_PACKAGE_DESCRIPTION "The tools of one tree-counting programming task: four gates (gate_full,
-gate_binary, gate_500, gate_50), each checking that a tree input meets one
-subtask's constraints and printing its coverage sum by an algorithm of its
-own, and a height probe.
+list(JOIN TREE_TOOLS ", " tree_tools_names)
+set(CPACK_PACKAGE_DESCRIPTION "The tools of one tree-counting programming task. Each gate checks
+that a tree input meets one subtask's constraints and prints its coverage sum
+by an algorithm of its own; the probe prints a tree's height. The tools:
+${tree_tools_names}.
 
 treekit is the setter's kit around them: one folder per problem with a plan
 of its tests, and one command that makes the tests, writes their answers,

@@ -11,6 +11,8 @@ list(APPEND tree_tools_not_installed ${tree_tools_test_executables})
 # The kit's commands, as kit/CMakeLists.txt lists them for its own install.
 get_directory_property(tree_tools_kit_commands DIRECTORY kit DEFINITION kit_commands)
 set(tree_tools_installed ${TREE_TOOLS} ${tree_tools_kit_commands})
+get_directory_property(tree_tools_kit_old_names DIRECTORY kit DEFINITION kit_old_commands)
+list(APPEND tree_tools_not_installed ${tree_tools_kit_old_names})
 string(REPLACE ";" "," tree_tools_installed_arg "${tree_tools_installed}")
 string(REPLACE ";" "," tree_tools_not_installed_arg "${tree_tools_not_installed}")
 string(REPLACE ";" "," tree_tools_emulator_arg "${CMAKE_CROSSCOMPILING_EMULATOR}")

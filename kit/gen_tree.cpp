@@ -55,7 +55,7 @@ std::string binary_error(uint64_t n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int gen_tree_command(int argc, char** argv) {
     start_command();
     CLI::App app("Writes one seeded tree input to standard output.", "gen_tree");
     std::string family_arg, n_arg, seed_arg, labels_arg = "natural";

@@ -16,7 +16,7 @@
 #include "process_runner.hpp"
 #include "publish.hpp"
 
-int main(int argc, char** argv) {
+int judge_command(int argc, char** argv) {
     start_command();
     CLI::App app{
         "Runs solutions on a test set and judges them per subtask.\n"

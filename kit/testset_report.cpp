@@ -270,7 +270,7 @@ void clean_leftovers(const settings& s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int testset_report_command(int argc, char** argv) {
     start_command();
     settings s;
     int status = 0;

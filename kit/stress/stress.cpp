@@ -13,7 +13,7 @@
 #include "stress_cli.hpp"
 #include "stress_stop.hpp"
 
-int main(int argc, char** argv) {
+int stress_command(int argc, char** argv) {
     start_command();
     catch_stop_signals();
     stress_options o;

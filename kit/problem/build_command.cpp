@@ -1,0 +1,164 @@
+// treekit build [--json] [--strict] [--jobs N] DIR and treekit export kattis|cms DIR OUT: the
+// problem folder's build in order (the tests, the report and its answers, the solutions
+// compiled, judge, the page, the summary) and its export through the report's --export. Exit
+// status: 0 every test ok and every expectation met, 1 not, 2 a usage or file error. Cost: the
+// steps' own, nothing for a step whose inputs did not change. Verified by
+// kit/problem/tests/problem_build_test.cpp.
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "build_print.hpp"
+#include "build_stop.hpp"
+#include "cli.hpp"
+#include "commands.hpp"
+#include "file_write.hpp"
+#include "jobs.hpp"
+#include "process_runner.hpp"
+#include "progress.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "treekit build: %s\n", error.c_str());
+    return 2;
+}
+
+void prepare_solutions(const problem& p,
+                       const std::vector<std::string>& files,
+                       int jobs,
+                       progress_line& progress,
+                       build_findings& f) {
+    f.solutions.resize(files.size());
+    run_in_order(
+        files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
+        [&](std::size_t) {
+            progress.advance();
+            return true;
+        });
+}
+
+// Every step of the build; the status, or 2 with `error` set.
+int build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(cache_dir(p), ec);
+    if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
+    // One build of a folder at a time: the lock goes with the process.
+    const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return error = "another build of " + p.dir + " is running", 2;
+    build_state state = load_state(p);
+    const std::vector<std::string> files = solution_files(p, error);
+    if (!error.empty()) return 2;
+    progress_line progress("steps", p.plan.size() + files.size() + 2);
+    if (!make_tests(p, state, jobs, progress, f.tests, error)) return 2;
+    progress.advance(p.plan.size() - f.tests.made.size());
+    if (!save_state(p, state, error)) return 2;
+    if (!f.tests.errors.empty()) {
+        progress.clear();
+        return 1;
+    }
+    if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
+    progress.advance();
+    prepare_solutions(p, files, jobs, progress, f);
+    if (!run_judge(p, state, f.solutions, jobs, f.judge, error) || !save_state(p, state, error))
+        return 2;
+    progress.advance();
+    progress.clear();
+    std::string page;
+    if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
+        return error = "cannot read the page in " + cache_dir(p), 2;
+    if (!replace_file(p.dir + "/report.html", page, error)) return 2;
+    return 0;
+}
+
+}  // namespace
+
+int build_command(int argc, char** argv) {
+    start_command();
+    CLI::App app{
+        "Builds a problem folder: makes the plan's tests that changed into DIR/tests/, writes "
+        "their answers, compiles the solutions in DIR/solutions/, judges them against their "
+        "expect lines, writes DIR/report.html and prints one summary table.\n"
+        "Exit status: 0 every test ok and every expectation met, 1 not (with --strict also a "
+        "MISSING limit), 2 a usage or file error.",
+        "treekit build"};
+    build_findings f;
+    bool json = false;
+    int jobs = all_cores();
+    std::string dir;
+    app.add_flag("--json", json, "print one JSON document (the report's and judge's) instead");
+    app.add_flag("--strict", f.strict, "exit 1 also when a subtask's limit is MISSING");
+    app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    app.add_option("DIR", dir, "the problem folder")->required();
+    int status = 0;
+    if (!parse_options(app, argc, argv, status)) return status;
+    problem p;
+    std::string error;
+    if (!read_problem(dir, p, error)) return fail(error);
+    f.p = &p;
+    stop_build_on_signals(p);
+    status = unless_stopped(build_steps(p, jobs, f, error));
+    if (status == 2) return fail(error);
+    if (status == 1) {
+        for (const std::string& e : f.tests.errors)
+            std::fprintf(stderr, "treekit build: %s\n", e.c_str());
+        return 1;
+    }
+    if (json)
+        std::printf("%s\n", build_json(f).dump(2).c_str());
+    else
+        print_build(f, stdout);
+    if (!flush_standard_output(error)) return fail(error);
+    return build_status(f);
+}
+
+int export_command(int argc, char** argv) {
+    start_command();
+    CLI::App app{
+        "Writes the tests of a built problem folder and their answers in a judge system's "
+        "layout into OUT (new or empty), with problem.yaml's points: the report's --export.\n"
+        "Exit status: 0 written, 1 a test not ok, 2 a usage or file error.",
+        "treekit export"};
+    std::string format, dir, out;
+    app.add_option("FORMAT", format, "kattis or cms")
+        ->required()
+        ->check(CLI::IsMember({"kattis", "cms"}));
+    app.add_option("DIR", dir, "the problem folder, built")->required();
+    app.add_option("OUT", out, "the folder to write")->required();
+    int status = 0;
+    if (!parse_options(app, argc, argv, status)) return status;
+    problem p;
+    std::string error;
+    if (!read_problem(dir, p, error)) {
+        std::fprintf(stderr, "treekit export: %s\n", error.c_str());
+        return 2;
+    }
+    const build_state state = load_state(p);
+    for (const plan_entry& e : p.plan) {
+        if (state.tests.count(e.name)) continue;
+        std::fprintf(stderr,
+                     "treekit export: %s is not built: no test %s (run treekit build %s first)\n",
+                     dir.c_str(), e.name.c_str(), dir.c_str());
+        return 2;
+    }
+    run_options o;
+    o.out = stdout_target::descriptor;
+    o.out_fd = 1;
+    o.err_fd = 2;
+    o.wall_seconds = 24 * 3600;
+    const run_outcome r = run_program({self_path(), "report", "--export", format, out, "--points",
+                                       points_argument(p), tests_dir(p)},
+                                      "", o);
+    if (!r.started) {
+        std::fprintf(stderr, "treekit export: %s\n", r.start_error.c_str());
+        return 2;
+    }
+    return r.exit_status < 0 ? 2 : r.exit_status;
+}

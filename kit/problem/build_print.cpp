@@ -1,0 +1,144 @@
+// The summary of treekit build (see build_print.hpp).
+#include "build_print.hpp"
+
+#include <string>
+
+#include "gate_table.hpp"
+#include "text.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> missing_limits(const build_findings& f) {
+    std::vector<std::string> out;
+    for (const json& s : f.report.doc.at("subtasks"))
+        for (const json& l : s.at("limits"))
+            if (!l.at("reached").get<bool>())
+                out.push_back("subtask " + s.at("name").get<std::string>() + ": " +
+                              l.at("label").get<std::string>() +
+                              " (make one: " + l.value("how_to_reach", "") + ")");
+    return out;
+}
+
+std::vector<std::string> bad_tests(const build_findings& f) {
+    std::vector<std::string> out = f.tests.errors;
+    for (const json& t : f.report.doc.at("tests")) {
+        if (t.at("check") == "ok") continue;
+        const std::string name = t.at("name");
+        for (const plan_entry& e : f.p->plan)
+            if (e.name == name)
+                out.push_back("plan line `" + e.text() + "`: the test is " +
+                              t.at("check").get<std::string>() + " (" +
+                              t.at("notes").get<std::string>() + ")");
+    }
+    return out;
+}
+
+// Per solution: "met", "NOT MET: why", or "" without an expectation.
+std::string expectation(const build_findings& f, const program& s) {
+    if (!s.expect_error.empty()) return "NOT MET: " + s.expect_error;
+    if (!s.expect) return "";
+    if (s.executable.empty()) return "NOT MET: " + s.state;
+    for (const json& e : f.judge.doc.at("expectations"))
+        if (e.at("solution") == s.name)
+            return e.at("met").get<bool>() ? "met" : "NOT MET: " + e.value("why", "");
+    return "NOT MET: not judged";
+}
+
+std::string cell(const build_findings& f, const program& s, const char* subtask) {
+    if (f.judge.doc.is_null() || s.executable.empty()) return "-";
+    for (const json& sol : f.judge.doc.at("solutions")) {
+        if (sol.at("name") != s.name) continue;
+        for (const json& c : sol.at("subtasks"))
+            if (c.at("subtask") == subtask && c.at("has_tests").get<bool>())
+                return c.at("verdict").get<std::string>() + " " +
+                       fixed_point(c.at("slowest_cpu_seconds").get<double>(), 2);
+    }
+    return "-";
+}
+
+void print_margins(const build_findings& f, std::FILE* to) {
+    if (f.judge.doc.is_null()) return;
+    std::fprintf(to, "\ntime-limit margins (limit %s s):\n",
+                 fixed_point(f.p->time_limit, 2).c_str());
+    for (const json& m : f.judge.doc.at("margins")) {
+        std::string pass = "no expected pass", tle = "no TLE of an expected failure";
+        if (!m.at("slowest_pass_seconds").is_null())
+            pass = "slowest expected pass " +
+                   fixed_point(m.at("slowest_pass_seconds").get<double>(), 2) + " s (" +
+                   m.value("slowest_pass_run", "") + ")";
+        if (!m.at("fastest_tle_seconds").is_null())
+            tle = "fastest TLE " + fixed_point(m.at("fastest_tle_seconds").get<double>(), 2) +
+                  " s (" + m.value("fastest_tle_run", "") + ")";
+        std::fprintf(to, "  %-7s %s; %s\n", m.at("subtask").get<std::string>().c_str(),
+                     pass.c_str(), tle.c_str());
+    }
+}
+
+}  // namespace
+
+int build_status(const build_findings& f) {
+    if (!bad_tests(f).empty()) return 1;
+    for (const program& s : f.solutions) {
+        const std::string e = expectation(f, s);
+        if (s.executable.empty() || e.rfind("NOT MET", 0) == 0) return 1;
+    }
+    return f.strict && !missing_limits(f).empty() ? 1 : 0;
+}
+
+void print_build(const build_findings& f, std::FILE* to) {
+    const json& sum = f.report.doc.at("summary");
+    std::fprintf(to, "%s: tests: %zu made, %zu unchanged, %zu removed; report%s: %s\n",
+                 f.p->name.c_str(), f.tests.made.size(),
+                 f.p->plan.size() - f.tests.made.size() - f.tests.errors.size(),
+                 f.tests.removed.size(), f.report.cached ? " (cached)" : "",
+                 sum.at("text").get<std::string>().c_str());
+    for (const std::string& b : bad_tests(f)) std::fprintf(to, "  NOT OK  %s\n", b.c_str());
+    for (const std::string& m : missing_limits(f))
+        std::fprintf(to, "  %s  %s\n", f.strict ? "MISSING" : "warning: MISSING", m.c_str());
+    std::string head = "solution";
+    std::size_t width = 8;
+    for (const program& s : f.solutions) width = std::max(width, s.name.size());
+    std::fprintf(to, "\n%-*s  %-8s", static_cast<int>(width), head.c_str(), "compile");
+    for (const gate_constants& g : gate_table) std::fprintf(to, "  %-8s", g.subtask);
+    std::fprintf(to, "  expect\n");
+    for (const program& s : f.solutions) {
+        std::fprintf(to, "%-*s  %-8s", static_cast<int>(width), s.name.c_str(), s.state.c_str());
+        for (const gate_constants& g : gate_table)
+            std::fprintf(to, "  %-8s", cell(f, s, g.subtask).c_str());
+        const std::string e = expectation(f, s);
+        std::fprintf(to, "  %s\n", e.empty() ? "(none given)" : e.c_str());
+    }
+    if (f.solutions.empty()) std::fprintf(to, "(no solution in solutions/)\n");
+    for (const program& s : f.solutions) {
+        if (s.state != "CE") continue;
+        std::fprintf(to, "\n%s: CE:\n", s.name.c_str());
+        std::fprintf(to, "%s", s.error.c_str());
+    }
+    print_margins(f, to);
+    const int status = build_status(f);
+    std::fprintf(to, "\ntreekit build: %zu tests, %zu solution%s%s; %s\n", f.p->plan.size(),
+                 f.solutions.size(), f.solutions.size() == 1 ? "" : "s",
+                 f.judge.cached ? " (verdicts cached)" : "",
+                 status == 0 ? "all tests ok, every expectation met" : "NOT all well (status 1)");
+}
+
+json build_json(const build_findings& f) {
+    json sols = json::array();
+    for (const program& s : f.solutions) {
+        json j{{"name", s.name}, {"compile", s.state}, {"expectation", expectation(f, s)}};
+        j["expect"] = s.expect ? json(*s.expect) : json(nullptr);
+        if (!s.error.empty()) j["compile_error"] = s.error;
+        sols.push_back(j);
+    }
+    return {{"problem", f.p->name},
+            {"tests_made", f.tests.made},
+            {"tests_removed", f.tests.removed},
+            {"errors", bad_tests(f)},
+            {"missing_limits", missing_limits(f)},
+            {"solutions", sols},
+            {"report", f.report.doc},
+            {"judge", f.judge.doc},
+            {"status", build_status(f)}};
+}

@@ -1,0 +1,28 @@
+// What treekit build prints: one summary table (the tests, a row per solution with its compile
+// state and each subtask's verdict, its expectation), the compile errors' first lines, the
+// time-limit margins, and a last line; or, with --json, one document holding the report's and
+// judge's documents. Also the status the findings give. Cost: linear in the documents.
+// Verified by kit/problem/tests/problem_build_test.cpp.
+#pragma once
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "build_stages.hpp"
+#include "make_tests.hpp"
+#include "problem.hpp"
+#include "programs.hpp"
+
+struct build_findings {
+    const problem* p;
+    made_tests tests;
+    std::vector<program> solutions;
+    stage_result report, judge;
+    bool strict = false;
+};
+
+// 0 every test ok and every expectation met; 1 not (with strict also a MISSING limit).
+int build_status(const build_findings& f);
+void print_build(const build_findings& f, std::FILE* to);
+nlohmann::json build_json(const build_findings& f);

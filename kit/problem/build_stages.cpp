@@ -1,0 +1,148 @@
+// The report and judge steps of treekit build (see build_stages.hpp).
+#include "build_stages.hpp"
+
+#include <filesystem>
+
+#include "file_write.hpp"
+#include "process_runner.hpp"
+#include "text.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Runs this program with `args`; its document, or false with `error` (its status 2, or a
+// document that does not parse).
+bool run_self(const std::string& what,
+              std::vector<std::string> args,
+              json& doc,
+              std::string& error) {
+    args.insert(args.begin(), self_path());
+    run_options o;
+    o.wall_seconds = 24 * 3600;  // each run inside has its own deadline
+    o.capture_bytes = std::size_t{1} << 30;
+    const run_outcome r = run_program(args, "", o);
+    if (r.exit_status != 0 && r.exit_status != 1) {
+        error = what + " failed (" + how_it_ended(r, o) + ")";
+        if (!r.err.empty())
+            error += ": " + std::string(r.err.substr(0, r.err.find_last_not_of('\n') + 1));
+        return false;
+    }
+    try {
+        doc = json::parse(r.out);
+    } catch (const json::exception& e) {
+        error = what + " printed no JSON document: " + e.what();
+        return false;
+    }
+    return true;
+}
+
+// A document cached under `key`, when the state holds that key.
+bool cached_doc(const std::string& have,
+                const std::string& key,
+                const std::string& path,
+                const std::string& page,
+                json& doc) {
+    std::string text;
+    if (have != key || !fs::exists(page) || !read_file(path, text)) return false;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool answers_present(const problem& p, const json& report) {
+    for (const json& t : report.at("tests"))
+        if (t.at("check") == "ok" &&
+            !fs::exists(tests_dir(p) + "/" + t.at("name").get<std::string>() + ".out"))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool run_report(const problem& p,
+                build_state& state,
+                int jobs,
+                stage_result& out,
+                std::string& error) {
+    std::string key = kit_version();
+    for (const plan_entry& e : p.plan) {
+        const made_test& t = state.tests[e.name];
+        key += "\n" + e.name + " " + t.key + " " + std::to_string(t.size) + " " +
+               std::to_string(t.mtime_ns);
+    }
+    key = hex_key(content_hash(key));
+    const std::string path = cache_dir(p) + "/report.json";
+    out.page = cache_dir(p) + "/report.html";
+    if (cached_doc(state.report_key, key, path, out.page, out.doc) && answers_present(p, out.doc)) {
+        out.cached = true;
+        return true;
+    }
+    state.report_key.clear();
+    if (!run_self("the report",
+                  {"report", "--json", "--answers", "--html", out.page, "--jobs",
+                   std::to_string(jobs), tests_dir(p)},
+                  out.doc, error) ||
+        !replace_file(path, out.doc.dump(1) + "\n", error))
+        return false;
+    state.report_key = key;
+    return true;
+}
+
+bool run_judge(const problem& p,
+               build_state& state,
+               const std::vector<program>& solutions,
+               int jobs,
+               stage_result& out,
+               std::string& error) {
+    std::vector<std::string> args{"judge",          "--json",
+                                  "--time-limit",   fixed_point(p.time_limit, 3),
+                                  "--memory-limit", std::to_string(p.memory_limit),
+                                  "--points",       points_argument(p),
+                                  "--jobs",         std::to_string(jobs)};
+    std::vector<const program*> run;
+    std::string key = std::string(kit_version()) + "\n" + state.report_key;
+    for (const program& s : solutions) {
+        if (s.executable.empty()) continue;
+        run.push_back(&s);
+        key += "\n" + s.name + " " + hex_key(s.hash);
+        if (!s.expect) continue;
+        std::string list;
+        for (const std::string& t : *s.expect) list += (list.empty() ? "" : ",") + t;
+        args.push_back("--expect");
+        args.push_back(s.name + "=" + (list.empty() ? "none" : list));
+        key += " " + args.back();
+    }
+    out.doc = nullptr;
+    if (run.empty()) return true;
+    for (const std::string& a : args) key += " " + a;
+    key = hex_key(content_hash(key));
+    const std::string path = cache_dir(p) + "/judge.json", dir = cache_dir(p) + "/run";
+    out.page = cache_dir(p) + "/judge.html";
+    if (cached_doc(state.judge_key, key, path, out.page, out.doc)) {
+        out.cached = true;
+        return true;
+    }
+    state.judge_key.clear();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    args.insert(args.end(), {"--html", out.page, tests_dir(p)});
+    for (const program* s : run) {
+        fs::create_symlink(fs::absolute(s->executable), dir + "/" + s->name, ec);
+        if (ec) {
+            error = "cannot link " + dir + "/" + s->name + ": " + ec.message();
+            return false;
+        }
+        args.push_back(dir + "/" + s->name);
+    }
+    if (!run_self("judge", args, out.doc, error) ||
+        !replace_file(path, out.doc.dump(1) + "\n", error))
+        return false;
+    state.judge_key = key;
+    return true;
+}

@@ -1,0 +1,67 @@
+// The manifest of DIR/.treekit/ (see build_state.hpp). Verified by
+// kit/problem/tests/problem_build_test.cpp.
+#include "build_state.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "file_write.hpp"
+
+using nlohmann::json;
+
+std::string hex_key(uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+bool file_stamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream b;
+    b << f.rdbuf();
+    out = b.str();
+    return !f.bad();
+}
+
+build_state load_state(const problem& p) {
+    build_state s;
+    std::string text;
+    if (!read_file(cache_dir(p) + "/manifest.json", text)) return s;
+    try {
+        const json j = json::parse(text);
+        // Another version's keys are void, but the files it made are still the kit's own.
+        const bool same = j.at("version") == kit_version();
+        for (const auto& [name, t] : j.at("tests").items())
+            s.tests[name] = {same ? t.at("key").get<std::string>() : "", t.at("size"),
+                             t.at("mtime_ns")};
+        s.report_key = same ? j.at("report_key").get<std::string>() : "";
+        s.judge_key = same ? j.at("judge_key").get<std::string>() : "";
+    } catch (const json::exception&) {
+        return build_state{};
+    }
+    return s;
+}
+
+bool save_state(const problem& p, const build_state& s, std::string& error) {
+    json j;
+    j["version"] = kit_version();
+    j["tests"] = json::object();
+    for (const auto& [name, t] : s.tests)
+        j["tests"][name] = {{"key", t.key}, {"size", t.size}, {"mtime_ns", t.mtime_ns}};
+    j["report_key"] = s.report_key;
+    j["judge_key"] = s.judge_key;
+    return replace_file(cache_dir(p) + "/manifest.json", j.dump(1) + "\n", error);
+}

@@ -1,0 +1,36 @@
+// What treekit build keeps in DIR/.treekit/ between builds: the manifest (each test it made,
+// with the key it was made under and the file's size and time, and the keys of the report and
+// of the judging the cached documents belong to). Loaded and saved as JSON (nlohmann-json),
+// saved staged. Cost: one small file. Verified by kit/problem/tests/problem_build_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "problem.hpp"
+
+struct made_test {
+    std::string key;  // of the plan line, the generator's content and the kit's version
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+};
+
+struct build_state {
+    std::map<std::string, made_test> tests;  // by name: the files of DIR/tests the kit made
+    std::string report_key, judge_key;       // of report.json and judge.json in the cache
+};
+
+// An absent (or unreadable) manifest is an empty state; one of another version keeps the
+// names of the tests it made (they are still the kit's own) with their keys void.
+build_state load_state(const problem& p);
+bool save_state(const problem& p, const build_state& s, std::string& error);
+
+// A 16-digit hex form of a hash.
+std::string hex_key(uint64_t v);
+
+// The size and modification time of `path`; false when it is no regular file.
+bool file_stamp(const std::string& path, uint64_t& size, int64_t& mtime_ns);
+
+// The whole content of `path`.
+bool read_file(const std::string& path, std::string& out);

@@ -1,0 +1,182 @@
+// Making the plan's tests (see make_tests.hpp).
+#include "make_tests.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "jobs.hpp"
+#include "process_runner.hpp"
+#include "programs.hpp"
+#include "progress.hpp"
+#include "text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char temp_prefix[] = ".treekit-new-";
+
+bool is_answer_of(const std::string& name, const build_state& s) {
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".out") != 0) return false;
+    return s.tests.count(name.substr(0, name.size() - 4)) > 0;
+}
+
+// Refuses a file of DIR/tests/ the kit did not make; removes its own leftover temporaries.
+bool check_tests_dir(const problem& p, const build_state& s, std::string& error) {
+    std::error_code ec;
+    const std::string dir = tests_dir(p);
+    if (!fs::exists(dir)) return fs::create_directories(dir, ec) || !ec;
+    for (const fs::directory_entry& d : fs::directory_iterator(dir, ec)) {
+        const std::string n = d.path().filename().string();
+        if (n.rfind(temp_prefix, 0) == 0) {
+            fs::remove(d.path(), ec);
+            continue;
+        }
+        if (n[0] == '.' || s.tests.count(n) || is_answer_of(n, s)) continue;
+        error = dir + "/" + n +
+                " was not made by treekit build; it is never overwritten: move it away (a "
+                "hand-made test goes into the plan as `NAME: file PATH`)";
+        return false;
+    }
+    if (ec) error = "cannot list " + dir + ": " + ec.message();
+    return !ec;
+}
+
+struct job {
+    const plan_entry* entry;
+    std::string key;
+    std::vector<std::string> argv;  // empty for `file`
+    std::string source;             // for `file`: the test's bytes
+    std::string error;
+};
+
+// The key of one plan line and how to make its test; false with j.error set.
+bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j) {
+    const plan_entry& e = *j.entry;
+    std::string content;
+    if (e.kind == plan_entry::gen) {
+        j.argv = {self_path(), "gen"};
+    } else if (e.kind == plan_entry::file) {
+        if (!read_file(p.dir + "/" + e.words[1], j.source)) {
+            j.error = "cannot read " + p.dir + "/" + e.words[1];
+            return false;
+        }
+        content = j.source;
+    } else {
+        const std::string path = p.dir + "/" + e.words[0];
+        if (!programs.count(path)) programs[path] = prepare_program(p, path);
+        const program& g = programs[path];
+        if (g.executable.empty()) {
+            j.error = "the generator " + e.words[0] + ": " + g.state + ": " +
+                      std::string(first_line(g.error));
+            return false;
+        }
+        content = hex_key(g.hash);
+        j.argv = {"/usr/bin/env", "-C", fs::absolute(p.dir).string(), g.executable};
+    }
+    for (std::size_t i = 1; i < e.words.size() && e.kind != plan_entry::file; ++i)
+        j.argv.push_back(e.words[i]);
+    j.key = hex_key(content_hash(std::string(kit_version()) + '\0' + e.line + '\0' + content));
+    return true;
+}
+
+// Runs one job into DIR/tests/NAME through a hidden temporary; sets j.error when it fails.
+void run_job(const problem& p, job& j) {
+    const std::string target = tests_dir(p) + "/" + j.entry->name;
+    const std::string temp = tests_dir(p) + "/" + temp_prefix + j.entry->name;
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        j.error = "cannot write " + temp + ": " + error_text(errno);
+        return;
+    }
+    bool ok = true;
+    if (j.argv.empty()) {
+        ok = write(fd, j.source.data(), j.source.size()) == static_cast<ssize_t>(j.source.size());
+        if (!ok) j.error = "cannot write " + temp + ": " + error_text(errno);
+    } else {
+        run_options o;
+        o.out = stdout_target::descriptor;
+        o.out_fd = fd;
+        o.wall_seconds = 300;
+        const run_outcome r = run_program(j.argv, "", o);
+        if (r.exit_status != 0 || r.timed_out) {
+            ok = false;
+            j.error = "the generator failed (" + how_it_ended(r, o) + ")";
+            if (!r.err.empty()) j.error += ": " + shortened(first_line(r.err), 200);
+        }
+    }
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (close(fd) != 0 && ok) ok = false, j.error = "cannot write " + temp;
+    if (ok && size <= 0) ok = false, j.error = "the generator printed nothing";
+    std::error_code ec;
+    if (ok) fs::rename(temp, target, ec);
+    if (ok && ec) j.error = "cannot rename " + temp + ": " + ec.message();
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        fs::remove(target, ec);  // the old test of this line (the kit's own) is stale now
+    }
+}
+
+bool unchanged(const problem& p, const build_state& s, const job& j) {
+    const auto it = s.tests.find(j.entry->name);
+    if (it == s.tests.end() || it->second.key != j.key) return false;
+    uint64_t size = 0;
+    int64_t mtime = 0;
+    return file_stamp(tests_dir(p) + "/" + j.entry->name, size, mtime) && size == it->second.size &&
+           mtime == it->second.mtime_ns;
+}
+
+}  // namespace
+
+bool make_tests(const problem& p,
+                build_state& state,
+                int jobs,
+                progress_line& progress,
+                made_tests& out,
+                std::string& error) {
+    if (!check_tests_dir(p, state, error)) return false;
+    std::map<std::string, program> programs;
+    std::vector<job> todo;
+    std::map<std::string, made_test> kept;
+    for (const plan_entry& e : p.plan) {
+        job j{&e, "", {}, "", ""};
+        if (!plan_job(p, programs, j)) {
+            out.errors.push_back("plan line `" + e.text() + "`: " + j.error);
+        } else if (unchanged(p, state, j)) {
+            kept[e.name] = state.tests[e.name];
+        } else {
+            todo.push_back(std::move(j));
+        }
+    }
+    for (const auto& [name, t] : state.tests) {
+        if (kept.count(name)) continue;
+        bool to_make = false, planned = false;
+        for (const job& j : todo) to_make = to_make || j.entry->name == name;
+        for (const plan_entry& e : p.plan) planned = planned || e.name == name;
+        std::error_code ec;
+        fs::remove(tests_dir(p) + "/" + name + ".out", ec);
+        if (to_make) continue;  // replaced, or removed when its generator fails
+        fs::remove(tests_dir(p) + "/" + name, ec);
+        if (!planned) out.removed.push_back(name);
+    }
+    run_in_order(
+        todo.size(), jobs, [&](std::size_t i) { run_job(p, todo[i]); },
+        [&](std::size_t i) {
+            progress.advance();
+            job& j = todo[i];
+            if (!j.error.empty()) {
+                out.errors.push_back("plan line `" + j.entry->text() + "`: " + j.error);
+                return true;
+            }
+            made_test m{j.key, 0, 0};
+            file_stamp(tests_dir(p) + "/" + j.entry->name, m.size, m.mtime_ns);
+            kept[j.entry->name] = m;
+            out.made.push_back(j.entry->name);
+            return true;
+        });
+    state.tests = kept;
+    return true;
+}

@@ -1,0 +1,204 @@
+// problem.yaml read with yaml-cpp into a problem, every field checked: the name, the limits,
+// points per subtask of the gate table adding up to 100, the compile commands, and the plan
+// (`tests:` and `sample:`, NAME: COMMAND ARG...) with names fit for a file and unique. Cost: one
+// small file. Verified by kit/problem/tests/problem_test.cpp.
+#include <unistd.h>
+#include <yaml-cpp/yaml.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "gate_table.hpp"
+#include "problem.hpp"
+#include "text.hpp"
+
+namespace {
+
+bool fit_name(const std::string& s) {
+    if (s.empty() || s[0] == '.' || s.size() > 100) return false;
+    if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".out") == 0) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+bool read_plan(const YAML::Node& node,
+               bool sample,
+               problem& p,
+               std::set<std::string>& names,
+               std::string& error) {
+    const std::string key = sample ? "sample" : "tests";
+    if (!node) return true;
+    if (!node.IsMap()) {
+        error = key + ": a map of NAME: COMMAND ARG... is needed";
+        return false;
+    }
+    for (const auto& kv : node) {
+        plan_entry e;
+        e.sample = sample;
+        e.name = kv.first.as<std::string>();
+        if (!fit_name(e.name)) {
+            error = key + ": '" + escaped(e.name) +
+                    "' is no test name (letters, digits, '-', '_', '.', not first a '.', not "
+                    "ending in .out)";
+            return false;
+        }
+        if (!names.insert(e.name).second) {
+            error = key + ": two tests are named " + e.name;
+            return false;
+        }
+        if (!kv.second.IsScalar()) {
+            error = key + ": " + e.name + ": a line COMMAND ARG... is needed";
+            return false;
+        }
+        e.line = kv.second.as<std::string>();
+        e.words = words_of(e.line);
+        if (e.words.empty()) {
+            error = key + ": " + e.name + ": the command is empty";
+            return false;
+        }
+        e.kind = e.words[0] == "gen"    ? plan_entry::gen
+                 : e.words[0] == "file" ? plan_entry::file
+                                        : plan_entry::program;
+        if (e.kind == plan_entry::file && e.words.size() != 2) {
+            error = key + ": " + e.name + ": `file PATH` takes exactly one path";
+            return false;
+        }
+        p.plan.push_back(e);
+    }
+    return true;
+}
+
+bool read_points(const YAML::Node& node, problem& p, std::string& error) {
+    std::string names;
+    for (const gate_constants& g : gate_table)
+        names += std::string(names.empty() ? "" : ", ") + g.subtask;
+    if (!node || !node.IsMap()) {
+        error = "points: a map of SUBTASK: POINTS for every subtask (" + names + ") is needed";
+        return false;
+    }
+    int sum = 0;
+    for (const gate_constants& g : gate_table) {
+        const YAML::Node v = node[g.subtask];
+        int pts = -1;
+        if (v && v.IsScalar() && YAML::convert<int>::decode(v, pts) && pts >= 0 && pts <= 100) {
+            p.points.emplace_back(g.subtask, pts);
+            sum += pts;
+            continue;
+        }
+        error = std::string("points: ") + g.subtask + " needs a whole number 0..100";
+        return false;
+    }
+    for (const auto& kv : node) {
+        const std::string k = kv.first.as<std::string>();
+        bool known = false;
+        for (const gate_constants& g : gate_table) known = known || k == g.subtask;
+        if (!known) {
+            error = "points: unknown subtask '" + escaped(k) + "' (the subtasks: " + names + ")";
+            return false;
+        }
+    }
+    if (sum != 100) {
+        error = "points: they add up to " + std::to_string(sum) + ", not 100";
+        return false;
+    }
+    return true;
+}
+
+bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
+    if (!root.IsMap()) {
+        error = "a map of fields (name, time_limit, memory_limit, points, tests) is needed";
+        return false;
+    }
+    if (!root["name"] || !root["name"].IsScalar() || root["name"].as<std::string>().empty()) {
+        error = "name: the problem's name is needed";
+        return false;
+    }
+    p.name = root["name"].as<std::string>();
+    if (root["time_limit"] && (!YAML::convert<double>::decode(root["time_limit"], p.time_limit) ||
+                               !(p.time_limit >= 0.001 && p.time_limit <= 1e5))) {
+        error = "time_limit: CPU seconds from 0.001 to 100000 are needed";
+        return false;
+    }
+    if (root["memory_limit"] &&
+        (!YAML::convert<int>::decode(root["memory_limit"], p.memory_limit) || p.memory_limit < 1 ||
+         p.memory_limit > (1 << 20))) {
+        error = "memory_limit: MiB from 1 to 1048576 are needed";
+        return false;
+    }
+    if (const YAML::Node c = root["compile"]) {
+        if (c["cpp"]) p.compile_cpp = c["cpp"].as<std::string>();
+        if (c["c"]) p.compile_c = c["c"].as<std::string>();
+    }
+    for (const auto& kv : root) {
+        static const std::set<std::string> known{"name",    "time_limit", "memory_limit", "points",
+                                                 "compile", "tests",      "sample"};
+        if (!known.count(kv.first.as<std::string>())) {
+            error = "unknown field '" + escaped(kv.first.as<std::string>()) +
+                    "' (the fields: name, time_limit, memory_limit, points, compile, tests, "
+                    "sample)";
+            return false;
+        }
+    }
+    std::set<std::string> names;
+    return read_points(root["points"], p, error) &&
+           read_plan(root["sample"], true, p, names, error) &&
+           read_plan(root["tests"], false, p, names, error);
+}
+
+}  // namespace
+
+bool read_problem(const std::string& dir, problem& p, std::string& error) {
+    p = problem{};
+    p.dir = dir;
+    const std::string path = dir + "/problem.yaml";
+    try {
+        if (!read_fields(YAML::LoadFile(path), p, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+    } catch (const YAML::BadFile&) {
+        error = "cannot read " + path + " (treekit init DIR writes one)";
+        return false;
+    } catch (const YAML::Exception& e) {
+        error = path + ": " + e.what();
+        return false;
+    }
+    if (p.plan.empty()) {
+        error = path + ": tests: the plan holds no test";
+        return false;
+    }
+    return true;
+}
+
+std::string points_argument(const problem& p) {
+    std::string s;
+    for (const auto& sp : p.points)
+        s += (s.empty() ? "" : ",") + sp.first + "=" + std::to_string(sp.second);
+    return s;
+}
+
+const char* kit_version() {
+    // The version number and the executable's own hash: a rebuilt kit is a new version.
+    static const std::string version = [] {
+        std::ifstream f(self_path(), std::ios::binary);
+        std::ostringstream b;
+        b << f.rdbuf();
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(content_hash(b.str())));
+        return std::string(TREEKIT_VERSION) + "+" + hex;
+    }();
+    return version.c_str();
+}
+
+std::string self_path() {
+    char buf[PATH_MAX];
+    const ssize_t len = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (len > 0) return std::string(buf, static_cast<std::size_t>(len));
+    return "/proc/self/exe";
+}

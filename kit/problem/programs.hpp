@@ -1,0 +1,39 @@
+// The setter's programs (solutions, and generators of the plan): each made runnable once per
+// content. A .cpp or .c file is compiled with problem.yaml's command into
+// .treekit/compiled/HASH (HASH of the kit's version, the command and the source), a .py file is
+// copied there with a `#!/usr/bin/env python3` line, an executable file runs as it is. A compile
+// error is kept beside (HASH.ce), so a broken source is not compiled again either. Expect lines
+// are read from the first 20 lines. Cost: one compile per new content; a cached one a stat.
+// Verified by kit/problem/tests/problem_build_test.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "problem.hpp"
+
+struct program {
+    std::string path;        // the source or executable, as found
+    std::string name;        // its file name
+    std::string executable;  // what runs, empty when it cannot (a compile error)
+    std::string state;       // "compiled", "cached", "as is" or "CE"
+    std::string error;       // the compile error's first lines, or why it cannot run
+    uint64_t hash = 0;       // of what runs (the key of its results)
+    // The subtasks of its `expect:` line ("none" an empty list); unset without a line.
+    std::optional<std::vector<std::string>> expect;
+    std::string expect_error;  // a malformed expect line
+};
+
+// Makes `path` runnable; compiles on the calling thread when needed.
+program prepare_program(const problem& p, const std::string& path);
+
+// The solutions in DIR/solutions/ (every file not hidden), in natural order.
+std::vector<std::string> solution_files(const problem& p, std::string& error);
+
+// The expect line of `text`'s first 20 lines; sets e.expect or e.expect_error.
+void read_expect_line(const std::string& text, program& e);
+
+// The first entry of PATH holding an executable `name` (a name with a slash as it is); "" when
+// there is none.
+std::string find_on_path(const std::string& name);

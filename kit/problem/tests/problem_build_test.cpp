@@ -1,0 +1,366 @@
+// treekit through its process: the subcommand table; init writes a plan that reaches every
+// limit; build makes only what changed (checked by what it says it made and by the files'
+// inodes, not by time), refuses hand-placed tests, names a failing plan line, gives a compile
+// error CE and names a wrong expect line; a second build re-runs nothing; export writes the
+// built tests byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "kit_test_util.hpp"
+
+using namespace kit_test;
+using nlohmann::json;
+
+namespace {
+
+const char right_cpp[] = R"(// expect: full, binary, 500, 50
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <vector>
+int main() {
+    long long n;
+    if (std::scanf("%lld", &n) != 1) return 1;
+    std::vector<std::vector<int>> ch(n + 1);
+    for (int v = 2, p; v <= n && std::scanf("%d", &p) == 1; ++v) ch[p].push_back(v);
+    auto t = [](long long g) { return g * (g + 1) / 2; };
+    std::set<long long> path{0, n + 1};
+    long long missed = t(n), sum = 0;
+    std::vector<std::pair<int, std::size_t>> st{{1, 0}};
+    while (!st.empty()) {
+        int v = st.back().first;
+        std::size_t& next = st.back().second;
+        auto at = next == 0 ? path.insert(v).first : path.find(v);
+        auto lo = std::prev(at), hi = std::next(at);
+        const long long d = t(v - *lo - 1) + t(*hi - v - 1) - t(*hi - *lo - 1);
+        if (next == 0) missed += d, sum += t(n) - missed;
+        if (next < ch[v].size()) { st.push_back({ch[v][next++], 0}); continue; }
+        missed -= d;
+        path.erase(at);
+        st.pop_back();
+    }
+    std::printf("%lld\n", sum);
+}
+)";
+
+// From the definition: every interval, the union of the subtrees of its nodes.
+const char brute_py[] = R"(# expect: full, binary, 500, 50
+import sys
+w = sys.stdin.read().split()
+n = int(w[0]); par = [0, 0] + [int(x) for x in w[1:n]]
+anc = [set() for _ in range(n + 1)]
+for v in range(1, n + 1):
+    u = v
+    while u:
+        anc[v].add(u); u = par[u]
+print(sum(sum(1 for v in range(1, n + 1) if any(l <= a <= r for a in anc[v]))
+          for l in range(1, n + 1) for r in range(l, n + 1)))
+)";
+
+const char plan_yaml[] = R"(name: small
+time_limit: 2
+memory_limit: 256
+points: {full: 40, binary: 20, "500": 20, "50": 20}
+sample:
+  s1: file samples/s1.txt
+tests:
+  a: gen chain 50 1
+  b: gen star 40 2
+  c: gen binary 31 3 random
+  d: gens/copy.sh data/hand.txt
+)";
+
+struct folder : scratch_dir {
+    folder() {
+        for (const char* d : {"samples", "solutions", "gens", "data"})
+            fs::create_directory(*this / d);
+        spit(*this / "problem.yaml", plan_yaml);
+        spit(*this / "samples/s1.txt", "7\n1 1 2 2 3 3\n");
+        spit(*this / "data/hand.txt", "4\n1 2 2\n");
+        // The generator runs in the folder: it reads its argument as a relative path.
+        spit(*this / "gens/copy.sh", "#!/bin/sh\nexec cat \"$1\"\n");
+        fs::permissions(*this / "gens/copy.sh", fs::perms::owner_all, fs::perm_options::add);
+        spit(*this / "solutions/right.cpp", right_cpp);
+        spit(*this / "solutions/brute.py", brute_py);
+    }
+    void plan(const std::string& from, const std::string& to) {
+        std::string y = slurp(*this / "problem.yaml");
+        y.replace(y.find(from), from.size(), to);
+        spit(*this / "problem.yaml", y);
+    }
+};
+
+run_outcome treekit(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{bin("treekit")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_options o;
+    o.capture_bytes = std::size_t{64} << 20;
+    return run(argv, "", o);
+}
+
+json build_json(const folder& f, int status, std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), "build");
+    extra.push_back("--json");
+    extra.push_back(f.path);
+    const run_outcome r = treekit(extra);
+    EXPECT_EQ(r.exit_status, status) << r.err << r.out.substr(0, 2000);
+    return r.exit_status <= 1 && !r.out.empty() ? json::parse(r.out) : json();
+}
+
+ino_t inode(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+const json& solution(const json& doc, const std::string& name) {
+    for (const json& s : doc.at("solutions"))
+        if (s.at("name") == name) return s;
+    static const json none;
+    ADD_FAILURE() << "no solution " << name;
+    return none;
+}
+
+}  // namespace
+
+TEST(Treekit, ListsItsSubcommandsAndRefusesAnUnknownOne) {
+    const run_outcome help = treekit({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    for (const char* sub : {"init", "build", "export", "gen", "report", "stress", "judge"})
+        EXPECT_TRUE(has(help.out, std::string("  ") + sub + " ")) << sub;
+    EXPECT_EQ(treekit({"--version"}).out.rfind("treekit ", 0), 0u);
+    const run_outcome bad = treekit({"generate"});
+    EXPECT_EQ(bad.exit_status, 2);
+    EXPECT_TRUE(has(bad.err, "unknown subcommand 'generate'")) << bad.err;
+    // A subcommand gets its own arguments: gen's output is gen_tree's.
+    EXPECT_EQ(treekit({"gen", "chain", "4", "1"}).out,
+              run({bin("gen_tree"), "chain", "4", "1"}).out);
+    EXPECT_EQ(treekit({"build", "--help"}).exit_status, 0);
+}
+
+TEST(TreekitInit, WritesAPlanThatReachesEveryLimitAndRefusesAFullFolder) {
+    scratch_dir d;
+    const std::string dir = d / "p";
+    ASSERT_EQ(treekit({"init", dir}).exit_status, 0);
+    for (const char* f :
+         {"problem.yaml", "samples/sample.txt", "solutions/sum.cpp", "statement/problem.en.tex"})
+        EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
+    const run_outcome again = treekit({"init", dir});
+    EXPECT_EQ(again.exit_status, 2);
+    EXPECT_TRUE(has(again.err, "is not empty")) << again.err;
+
+    const run_outcome first = treekit({"build", "--strict", "--json", dir});
+    ASSERT_EQ(first.exit_status, 0) << first.err << first.out.substr(0, 3000);
+    const json doc = json::parse(first.out);
+    EXPECT_TRUE(doc.at("missing_limits").empty()) << doc.at("missing_limits");
+    EXPECT_EQ(solution(doc, "sum.cpp").at("expectation"), "met");
+    EXPECT_EQ(slurp(dir + "/tests/00-sample.out"), "124\n");
+
+    // Nothing changed: nothing is made, compiled, reported or judged again.
+    const ino_t judged = inode(dir + "/.treekit/judge.json");
+    const run_outcome second = treekit({"build", "--json", dir});
+    ASSERT_EQ(second.exit_status, 0) << second.err;
+    const json doc2 = json::parse(second.out);
+    EXPECT_TRUE(doc2.at("tests_made").empty());
+    EXPECT_EQ(solution(doc2, "sum.cpp").at("compile"), "cached");
+    EXPECT_EQ(inode(dir + "/.treekit/judge.json"), judged);
+    EXPECT_EQ(doc2.at("judge"), doc.at("judge"));
+}
+
+TEST(TreekitBuild, MakesOnlyTheChangedLineAndRemovesWhatLeftThePlan) {
+    folder f;
+    json doc = build_json(f, 0);
+    EXPECT_EQ(doc.at("tests_made"), json({"s1", "a", "b", "c", "d"}));
+    EXPECT_EQ(slurp(f / "tests/d"), "4\n1 2 2\n");
+    EXPECT_EQ(solution(doc, "brute.py").at("expectation"), "met");
+    EXPECT_EQ(solution(doc, "right.cpp").at("expectation"), "met");
+    const ino_t a = inode(f / "tests/a"), b = inode(f / "tests/b");
+
+    f.plan("b: gen star 40 2", "b: gen star 45 2");
+    doc = build_json(f, 0);
+    EXPECT_EQ(doc.at("tests_made"), json({"b"}));
+    EXPECT_EQ(inode(f / "tests/a"), a);
+    EXPECT_NE(inode(f / "tests/b"), b);
+    EXPECT_EQ(slurp(f / "tests/b").substr(0, 3), "45\n");
+    EXPECT_EQ(solution(doc, "right.cpp").at("compile"), "cached");
+
+    // The generator's content is in the key: a changed generator makes its test again.
+    spit(f / "gens/copy.sh", "#!/bin/sh\n# changed\nexec cat \"$1\"\n");
+    EXPECT_EQ(build_json(f, 0).at("tests_made"), json({"d"}));
+
+    // Another kit version: every test is made again, none taken for a hand-placed file.
+    json manifest = json::parse(slurp(f / ".treekit/manifest.json"));
+    manifest["version"] = "0.9";
+    spit(f / ".treekit/manifest.json", manifest.dump());
+    EXPECT_EQ(build_json(f, 0).at("tests_made"), json({"s1", "a", "b", "c", "d"}));
+
+    f.plan("  c: gen binary 31 3 random\n", "");
+    doc = build_json(f, 0);
+    EXPECT_EQ(doc.at("tests_removed"), json({"c"}));
+    EXPECT_FALSE(fs::exists(f / "tests/c"));
+    EXPECT_FALSE(fs::exists(f / "tests/c.out"));
+}
+
+TEST(TreekitBuild, CompileErrorIsCEAndAWrongExpectLineIsNamed) {
+    folder f;
+    build_json(f, 0);
+    spit(f / "solutions/broken.cpp", "// expect: full\nint main() { return x; }\n");
+    json doc = build_json(f, 1);
+    const json& broken = solution(doc, "broken.cpp");
+    EXPECT_EQ(broken.at("compile"), "CE");
+    EXPECT_TRUE(has(broken.at("compile_error"), "error")) << broken;
+    EXPECT_EQ(solution(doc, "right.cpp").at("expectation"), "met");  // the build went on
+    const run_outcome text = treekit({"build", f.path});
+    EXPECT_EQ(text.exit_status, 1);
+    EXPECT_TRUE(has(text.out, "broken.cpp: CE:")) << text.out;
+    fs::remove(f / "solutions/broken.cpp");
+
+    // right.cpp passes every subtask: an expect line of one subtask is not met, and named.
+    std::string wrong = right_cpp;
+    wrong.replace(0, wrong.find('\n'), "// expect: 50");
+    spit(f / "solutions/claims-50.cpp", wrong);
+    doc = build_json(f, 1);
+    EXPECT_TRUE(has(solution(doc, "claims-50.cpp").at("expectation"), "NOT MET"));
+    const run_outcome named = treekit({"build", f.path});
+    EXPECT_EQ(named.exit_status, 1);
+    EXPECT_TRUE(has(named.out, "claims-50.cpp") && has(named.out, "NOT MET")) << named.out;
+
+    // An expect line naming no subtask of the table is not met either, with the reason.
+    wrong.replace(0, wrong.find('\n'), "// expect: 5000");
+    spit(f / "solutions/claims-50.cpp", wrong);
+    doc = build_json(f, 1);
+    EXPECT_EQ(solution(doc, "claims-50.cpp").at("expectation"),
+              "NOT MET: expect: unknown subtask '5000' (full, binary, 500, 50, or none)");
+}
+
+TEST(TreekitBuild, RefusesAHandPlacedTestAndNeverOverwritesIt) {
+    for (const char* name : {"extra", "a"}) {  // a stray file, and one named as a planned test
+        folder f;
+        fs::create_directory(f / "tests");
+        spit(f / (std::string("tests/") + name), "mine\n");
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 2) << name;
+        EXPECT_TRUE(has(r.err, std::string("tests/") + name + " was not made by treekit build"))
+            << r.err;
+        EXPECT_EQ(slurp(f / (std::string("tests/") + name)), "mine\n");
+    }
+}
+
+TEST(TreekitBuild, AFailingGeneratorIsNamedByItsPlanLine) {
+    const struct {
+        const char* script;
+        const char* why;
+    } cases[] = {
+        {"#!/bin/sh\necho broken >&2\nexit 3\n", "the generator failed (exit 3): broken"},
+        {"#!/bin/sh\nexit 0\n", "the generator printed nothing"},
+        {"#!/bin/sh\necho 3; echo 1 5\n", "the test is REJECTED"},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        spit(f / "gens/copy.sh", c.script);
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 1) << c.why;
+        EXPECT_TRUE(has(r.out + r.err, "plan line `d: gens/copy.sh data/hand.txt`: ") &&
+                    has(r.out + r.err, c.why))
+            << r.out << r.err;
+    }
+    folder f;  // a hand-made test that is not there
+    f.plan("file samples/s1.txt", "file samples/gone.txt");
+    const run_outcome r = treekit({"build", f.path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(has(r.err, "plan line `s1: file samples/gone.txt`: cannot read")) << r.err;
+}
+
+TEST(TreekitBuild, RefusesABadProblemFile) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {"full: 40", "full: 50", "points: they add up to 110, not 100"},
+        {"time_limit: 2", "time_limit: fast", "time_limit: CPU seconds"},
+        {"  b: gen", "  a: gen", "two tests are named a"},
+        {"name: small", "name: small\nlimit: 3", "unknown field 'limit'"},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        f.plan(c.from, c.to);
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 2) << c.error;
+        EXPECT_TRUE(has(r.err, c.error)) << r.err;
+    }
+}
+
+TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
+    folder f;
+    EXPECT_EQ(treekit({"export", "kattis", f.path, f / "out"}).exit_status, 2);  // not built
+    build_json(f, 0);
+    const run_outcome r = treekit({"export", "kattis", f.path, f / "out"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::size_t found = 0;
+    for (const auto& e : fs::recursive_directory_iterator(f / "out")) {
+        const std::string name = e.path().stem().string();
+        if (e.path().extension() != ".in") continue;
+        ++found;
+        EXPECT_EQ(slurp(e.path().string()), slurp(f / (std::string("tests/") + name))) << name;
+        EXPECT_EQ(slurp(e.path().parent_path() / (name + ".ans")),
+                  slurp(f / ("tests/" + name + ".out")));
+    }
+    EXPECT_GT(found, 5u);  // every test, some in several groups
+
+    // A plan line added since the build: the export would miss it, so it is refused.
+    f.plan("  a: gen", "  z: gen chain 5 1\n  a: gen");
+    const run_outcome stale = treekit({"export", "cms", f.path, f / "out2"});
+    EXPECT_EQ(stale.exit_status, 2);
+    EXPECT_TRUE(has(stale.err, "no test z (run treekit build")) << stale.err;
+    EXPECT_FALSE(fs::exists(f / "out2"));
+}
+
+TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
+    folder f;
+    // The generator writes its pid, then hangs.
+    spit(f / "gens/copy.sh", "#!/bin/sh\necho $$ > gen.pid\nexec sleep 60\n");
+    const std::string pid_file = f / "gen.pid";
+    const pid_t build = fork();
+    ASSERT_GE(build, 0);
+    if (build == 0) {
+        const std::string tk = bin("treekit");
+        execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", f.path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && slurp(pid_file).empty(); ++i) usleep(10000);
+    const pid_t gen = static_cast<pid_t>(std::atol(slurp(pid_file).c_str()));
+    ASSERT_GT(gen, 0) << "the generator never started";
+    kill(build, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(build, &st, 0), build);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
+    // Killed, it is reaped once the build is gone (by init, which may take a moment).
+    for (int i = 0; i < 200 && kill(gen, 0) == 0; ++i) usleep(10000);
+    EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build";
+    for (const auto& e : fs::directory_iterator(f / "tests"))
+        EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
+            << e.path();
+}
+
+TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {
+    folder f;
+    spit(f / "gens/g.py", "import sys\nn = int(sys.argv[1])\nprint(n)\nprint(*range(1, n))\n");
+    spit(f / "gens/g.c",
+         "#include <stdio.h>\n#include <stdlib.h>\nint main(int c, char** v) {\n"
+         "    int n = atoi(v[1]);\n    printf(\"%d\\n\", n);\n"
+         "    for (int i = 2; i <= n; ++i) printf(\"1%c\", i < n ? ' ' : '\\n');\n}\n");
+    f.plan("  d: gens/copy.sh data/hand.txt\n",
+           "  d: gens/copy.sh data/hand.txt\n  e: gens/g.py 5\n  g: gens/g.c 6\n");
+    const std::string parent = fs::path(f.path).parent_path().string();
+    const std::string name = fs::path(f.path).filename().string();
+    const run_outcome r = run({"/usr/bin/env", "-C", parent, bin("treekit"), "build", name});
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(slurp(f / "tests/e"), "5\n1 2 3 4\n");
+    EXPECT_EQ(slurp(f / "tests/g"), "6\n1 1 1 1 1\n");
+    EXPECT_EQ(slurp(f / "tests/d"), "4\n1 2 2\n");
+}

@@ -1,0 +1,88 @@
+// treekit SUB ...: the setter's one command. Looks SUB up in the table of subcommands and calls
+// its function with the arguments after SUB (argv[0] stays the program, so each finds the tools
+// beside it); `treekit --help` lists the table, `treekit --version` prints the project's version.
+// Cost: nothing beyond the subcommand's own. Verified by kit/problem/tests/treekit_test.cpp.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli.hpp"
+#include "commands.hpp"
+#include "file_write.hpp"
+
+namespace {
+
+struct subcommand {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    int (*run)(int, char**);
+};
+
+const subcommand subcommands[] = {
+    {"init", "DIR", "write a new problem folder: problem.yaml, a plan, a sample, a solution",
+     init_command},
+    {"build", "[OPTIONS] DIR", "make the tests, answers, compiled solutions, verdicts and page",
+     build_command},
+    {"export", "kattis|cms DIR OUT", "write a built problem folder's tests in a judge's layout",
+     export_command},
+    {"gen", "FAMILY N SEED [LABELS]", "write one seeded tree (formerly gen_tree)",
+     gen_tree_command},
+    {"report", "[OPTIONS] TESTDIR", "check and report on a test set (formerly testset_report)",
+     testset_report_command},
+    {"stress", "[OPTIONS] SEED ROUNDS [MAXN]", "stress the gates or a solution on random trees",
+     stress_command},
+    {"judge", "[OPTIONS] TESTDIR SOLUTION...", "judge solutions per subtask", judge_command},
+};
+
+void print_help(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: treekit SUBCOMMAND [ARGS]...\n"
+                 "The setter's kit of the tree coverage-sum task: one folder per problem, one "
+                 "command to build it.\n\nSubcommands:\n");
+    for (const subcommand& s : subcommands)
+        std::fprintf(to, "  %-8s %-30s %s\n", s.name, s.synopsis, s.summary);
+    std::fprintf(to,
+                 "\nOptions:\n  -h, --help     print this help and exit\n"
+                 "  --version      print the version and exit\n"
+                 "  --subcommands  print the subcommands, one a line: NAME, a tab, what it "
+                 "does\n\n"
+                 "`treekit SUBCOMMAND --help` describes each. Exit status: the subcommand's; 2 "
+                 "for an unknown subcommand.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    start_command();
+    const std::string first = argc > 1 ? argv[1] : "";
+    std::string error;
+    if (first == "--help" || first == "-h") {
+        print_help(stdout);
+        return flush_standard_output(error) ? 0 : 2;
+    }
+    if (first == "--subcommands") {
+        for (const subcommand& s : subcommands) std::printf("%s\t%s\n", s.name, s.summary);
+        return flush_standard_output(error) ? 0 : 2;
+    }
+    if (first == "--version") {
+        std::printf("treekit %s\n", TREEKIT_VERSION);
+        return flush_standard_output(error) ? 0 : 2;
+    }
+    for (const subcommand& s : subcommands) {
+        if (first != s.name) continue;
+        std::vector<char*> args{argv[0]};
+        for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        return s.run(argc - 1, args.data());
+    }
+    if (first.empty())
+        std::fprintf(stderr, "treekit: a subcommand is needed\n");
+    else
+        std::fprintf(stderr, "treekit: unknown subcommand '%s'\n", first.c_str());
+    std::fprintf(stderr, "The subcommands:");
+    for (const subcommand& s : subcommands) std::fprintf(stderr, " %s", s.name);
+    std::fprintf(stderr, "\nRun with --help for more information.\n");
+    return 2;
+}

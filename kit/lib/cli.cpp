@@ -33,7 +33,9 @@ std::string own_directory(const char* argv0) {
 void add_common_options(CLI::App& app, common_options& o, const char* argv0) {
     o.tools = own_directory(argv0);
     o.jobs = all_cores();
-    app.add_option("--tools", o.tools, "directory of the five tools (default: beside this command)")
+    app.add_option("--tools", o.tools,
+                   "directory of the " + number_word(gate_count + 1) +
+                       " tools (default: beside this command)")
         ->type_name("DIR")
         ->capture_default_str();
     app.add_option("-j,--jobs", o.jobs, "how many runs at once, 1..1024 (default: every core)")
@@ -216,6 +218,29 @@ exit_code finish_output(const char* command, exit_code status) {
 bool is_executable_file(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string number_word(int count) {
+    const char* const words[] = {"no",  "one",   "two",   "three", "four", "five",
+                                 "six", "seven", "eight", "nine",  "ten"};
+    return count >= 0 && count <= 10 ? words[count] : std::to_string(count);
+}
+
+std::string gate_count_word() {
+    return number_word(gate_count);
+}
+
+std::string subtask_list() {
+    std::string s;
+    for (const gate_constants& g : gate_table)
+        s += (s.empty() ? "" : ", ") + std::string(g.subtask);
+    return s;
+}
+
+std::string gate_list() {
+    std::string s;
+    for (const gate_constants& g : gate_table) s += (s.empty() ? "" : ", ") + std::string(g.name);
+    return s;
 }
 
 bool tools_present(const char* command, const common_options& o) {

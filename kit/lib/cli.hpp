@@ -80,6 +80,14 @@ bool is_executable_file(const std::string& path);
 // `status` when everything was written, else exit_code::lost_output.
 exit_code finish_output(const char* command, exit_code status);
 
+// The help texts' words for the set of gates, from the gate table: "four" (the number of gates
+// in words, as "the four gates"), "full, binary, 500, 50" (the subtasks in table order) and
+// "gate_full, gate_binary, gate_500, gate_50" (the gates' names).
+std::string gate_count_word();
+std::string number_word(int count);  // "four" for 4, digits above ten
+std::string subtask_list();
+std::string gate_list();
+
 // Checks that every tool of the gate table and the probe is an executable in o.tools; false
 // with a message on standard error otherwise.
 bool tools_present(const char* command, const common_options& o);

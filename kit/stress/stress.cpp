@@ -369,12 +369,13 @@ bool check_settings(settings& s, int& status) {
 
 bool parse_command_line(int argc, char** argv, settings& s, int& status) {
     CLI::App app{
-        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the four gates and "
-        "height_probe on each, and checks that exactly the gates whose subtask holds the tree "
-        "accept it with one sum, and that the probe prints its height. The first fault is "
-        "printed and its input saved as stress-SEED-ROUND.txt.\n"
-        "Exit status: 0 no fault, 1 a fault, 2 a usage or file error, 130/143 stopped by "
-        "SIGINT/SIGTERM.",
+        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the " + gate_count_word() +
+            " gates and " + probe_name +
+            " on each, and checks that exactly the gates whose subtask holds the tree "
+            "accept it with one sum, and that the probe prints its height. The first fault is "
+            "printed and its input saved as stress-SEED-ROUND.txt.\n"
+            "Exit status: 0 no fault, 1 a fault, 2 a usage or file error, 130/143 stopped by "
+            "SIGINT/SIGTERM.",
         command};
     add_common_options(app, s.common, argv[0]);
     app.add_option("--save", s.save_dir,

@@ -40,7 +40,7 @@ void add_common_options(CLI::App& app, common_options& o, const char* argv0) {
         ->capture_default_str();
     app.add_option("-j,--jobs", o.jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
-        ->check(whole_number_in(1, 1024, "runs at once"))
+        ->transform(whole_number_in(1, 1024, "runs at once"))
         ->capture_default_str();
     app.add_option("--timeout", o.timeout, "seconds a tool may run, 0.001..86400")
         ->type_name("SECONDS")
@@ -154,7 +154,10 @@ CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& uni
         [=](std::string& text) {
             int64_t v = 0;
             std::string error;
-            return parse_whole_number_in(text, low, high, unit, v, error) ? std::string() : error;
+            if (!parse_whole_number_in(text, low, high, unit, v, error)) return error;
+            // Handed on in plain digits: CLI11 would read a leading 0 as octal.
+            text = std::to_string(v);
+            return std::string();
         },
         "");
 }

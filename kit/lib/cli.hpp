@@ -57,8 +57,10 @@ bool parse_whole_number_in(const std::string& text,
                            const std::string& unit,
                            int64_t& value,
                            std::string& error);
-// Both as CLI11 checks, for add_option(...)->check(...): CLI11 puts the option's name in front
-// ("--timeout: nan is not a number of seconds in 0.001..86400").
+// Both for CLI11: add_option(...)->check(number_in(...)), add_option(...)->transform(
+// whole_number_in(...)) (a transform, which hands CLI11 the value in plain digits: CLI11 reads a
+// leading 0 as octal). CLI11 puts the option's name in front ("--timeout: nan is not a number of
+// seconds in 0.001..86400").
 CLI::Validator number_in(double low, double high, const std::string& unit);
 CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit);
 

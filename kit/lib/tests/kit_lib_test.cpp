@@ -293,6 +293,20 @@ TEST(CommonOptions, ValuesAndErrors) {
     }
 }
 
+// A value the number rule takes is the value CLI11 stores: "010" is ten jobs, not octal 8.
+TEST(CommonOptions, ValuesAreDecimal) {
+    CLI::App app("a command", "cmd");
+    common_options o;
+    add_common_options(app, o, "cmd");
+    std::vector<std::string> args = {"cmd", "-j", "010", "--timeout", "0010.5"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    int status = -1;
+    ASSERT_TRUE(parse_options(app, static_cast<int>(argv.size()), argv.data(), status));
+    EXPECT_EQ(o.jobs, 10);
+    EXPECT_EQ(o.timeout, 10.5);
+}
+
 // The rule every command's own number options use, outside CLI11.
 TEST(CommonOptions, NumberRule) {
     const struct {

@@ -2,17 +2,26 @@
 // and memory, no recursion. Verified by kit/tree/tests/parent_tree_test.cpp.
 #include "parent_tree.hpp"
 
-void parent_tree::build() {
+parent_tree::parent_tree(const std::vector<uint32_t>& par)
+    : n_(par.empty() ? 0 : static_cast<uint32_t>(par.size() - 1)) {
+    build(par.data());
+}
+
+void parent_tree::build(const uint32_t* par) {
+    const auto attaches = [&](uint32_t u) { return par[u] >= 1 && par[u] <= n_ && par[u] != u; };
     // Counting sort of the nodes by parent: start_[p + 1] counts p's children first, then the
-    // prefix sums turn counts into starts; filling in increasing u keeps each list sorted.
+    // prefix sums turn counts into starts; filling in increasing u keeps each list sorted (the
+    // fill positions are kept in start_[p], which then ends as the start of p + 1's list, and
+    // is moved back).
     start_.assign(static_cast<std::size_t>(n_) + 2, 0);
     for (uint32_t u = 2; u <= n_; ++u)
-        if (parent_[u] != 0) ++start_[parent_[u] + 1];
+        if (attaches(u)) ++start_[par[u] + 1];
     for (uint32_t v = 1; v <= n_ + 1; ++v) start_[v] += start_[v - 1];
     kids_.assign(start_[n_ + 1], 0);
-    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
     for (uint32_t u = 2; u <= n_; ++u)
-        if (parent_[u] != 0) kids_[fill[parent_[u]]++] = u;
+        if (attaches(u)) kids_[start_[par[u]]++] = u;
+    for (uint32_t v = n_ + 1; v >= 1; --v) start_[v] = start_[v - 1];
+    start_[0] = 0;
 
     depth_.assign(static_cast<std::size_t>(n_) + 1, -1);
     bfs_.clear();

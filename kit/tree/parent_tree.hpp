@@ -8,7 +8,8 @@
 // par.size() == n + 1 (par[0] and par[1] are unused). A label outside 1..n (or equal to u)
 // is allowed: such a node hangs nowhere, and the tree does not reach the root.
 //
-// Cost: O(n) time and about 16 bytes a node, all built by the constructor; no recursion.
+// Cost: O(n) time and 20 bytes a node, all built by the constructor (preorder() takes 8 more
+// while it runs); no recursion.
 // Verified by kit/tree/tests/parent_tree_test.cpp against a brute force from the definitions on
 // every parent array of n <= 6 with labels in 0..n + 1, and by the generator's tests.
 #pragma once
@@ -28,7 +29,9 @@ public:
     };
 
     // From par (par.size() == n + 1, n >= 1; an empty par is taken as n = 0, no nodes).
-    // Label: any integer type (int64_t, uint32_t, int32_t, ...).
+    // Label: any integer type (int64_t, uint32_t, int32_t, ...); uint32_t labels are read in
+    // place, others through a copy that lasts as long as the constructor.
+    explicit parent_tree(const std::vector<uint32_t>& par);
     template <class Label>
     explicit parent_tree(const std::vector<Label>& par);
 
@@ -37,8 +40,6 @@ public:
     child_range children(uint32_t v) const {
         return {kids_.data() + start_[v], kids_.data() + start_[v + 1]};
     }
-    // The parent of u as given, or 0 when u is 1 or its label lies outside 1..n or is u.
-    uint32_t parent(uint32_t u) const { return parent_[u]; }
     // The nodes reached from node 1 down the child lists, in breadth-first order, children in
     // increasing label order (node 1 first).
     const std::vector<uint32_t>& bfs_order() const { return bfs_; }
@@ -57,10 +58,10 @@ public:
     std::vector<int64_t> nodes_per_depth() const;
 
 private:
-    void build();
+    // From par[0..n]: a label outside 1..n, or equal to its node, attaches nothing.
+    void build(const uint32_t* par);
 
     uint32_t n_ = 0;
-    std::vector<uint32_t> parent_;  // n + 1 entries; 0 for none
     std::vector<uint32_t>
         start_;  // n + 2 entries: the children of v are kids_[start_[v]..start_[v+1])
     std::vector<uint32_t> kids_;  // every node with a parent in 1..n, grouped by parent
@@ -71,12 +72,12 @@ private:
 
 template <class Label>
 parent_tree::parent_tree(const std::vector<Label>& par)
-    : n_(par.empty() ? 0 : static_cast<uint32_t>(par.size() - 1)), parent_(n_ + 1, 0) {
+    : n_(par.empty() ? 0 : static_cast<uint32_t>(par.size() - 1)) {
+    // Compared as signed 64-bit values, so that a negative label lies outside 1..n too.
+    std::vector<uint32_t> in_range(par.size(), 0);
     for (uint32_t u = 2; u <= n_; ++u) {
-        // Compared as a signed 64-bit value, so that a negative label lies outside 1..n too.
         const int64_t p = static_cast<int64_t>(par[u]);
-        if (p >= 1 && p <= static_cast<int64_t>(n_) && p != static_cast<int64_t>(u))
-            parent_[u] = static_cast<uint32_t>(p);
+        if (p >= 1 && p <= static_cast<int64_t>(n_)) in_range[u] = static_cast<uint32_t>(p);
     }
-    build();
+    build(in_range.data());
 }

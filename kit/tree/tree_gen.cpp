@@ -90,7 +90,9 @@ std::vector<uint32_t> new_labels(const parents& par, labelling l, rng& r) {
     } else if (l == labelling::bfs || l == labelling::dfs) {
         // Labels in the order the walk meets the nodes, children in increasing label order.
         const parent_tree t(par);
-        const std::vector<uint32_t> order = l == labelling::bfs ? t.bfs_order() : t.preorder();
+        std::vector<uint32_t> pre;
+        if (l == labelling::dfs) pre = t.preorder();
+        const std::vector<uint32_t>& order = l == labelling::bfs ? t.bfs_order() : pre;
         for (uint32_t i = 0; i < order.size(); ++i) lab[order[i]] = i + 1;
     } else {
         for (uint32_t v = 2; v <= n; ++v) lab[v] = v;

@@ -209,7 +209,7 @@ TEST(GenTree, HelpAndSlowWarning) {
     // 10^13 picks are hours or days on any machine: once, this was called minutes.
     run_options brief;
     brief.wall_seconds = 1;
-    for (const char* n : {"10000", "10000000"}) {
+    for (const char* n : {"100000", "10000000"}) {
         const run_outcome slow = run({bin("gen_tree"), "elongated:1000000", n, "1"}, "", brief);
         EXPECT_TRUE(slow.timed_out);
         const std::string head =

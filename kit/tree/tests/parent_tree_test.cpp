@@ -77,8 +77,6 @@ void expect_same(const std::vector<int64_t>& par) {
             per_depth.resize(std::max<std::size_t>(per_depth.size(), f.depth[v] + 1));
             ++per_depth[f.depth[v]];
         }
-        const bool has_parent = v >= 2 && par[v] >= 1 && par[v] <= n && par[v] != v;
-        EXPECT_EQ(t.parent(v), has_parent ? par[v] : 0) << "node " << v;
     }
     EXPECT_EQ(t.bfs_order(), f.bfs);
     EXPECT_EQ(t.preorder(), f.pre);

@@ -9,8 +9,6 @@
 #include <string>
 
 #include "cli.hpp"
-#include "file_write.hpp"
-#include "process_runner.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
 

@@ -139,12 +139,18 @@ std::string to_text(const spine_tree& t) {
 TEST(HostileSizes, DeepTreesOnTheDefaultStackInEveryTool) {
     EXPECT_EQ(spine_sum(chain(100000, false)), 333338333350000);  // n(n + 1)(2n + 1)/6
     const std::function<spine_tree()> makers[] = {
-        [] { return chain(100000, false); }, [] { return chain(100000, true); },
+        [] { return chain(100000, false); },
+        [] { return chain(100000, true); },
         [] {
-            return chain_of("shuffled chain",
+            return chain_of("shuffled chain, seed 99",
                             generated_tree("chain", 100000, 99, labelling::random));
         },
-        [] { return two_child_spine(49999, true); }, [] { return two_child_spine(49999, false); }};
+        [] {
+            return chain_of("shuffled chain, seed 3",
+                            generated_tree("chain", 100000, 3, labelling::random));
+        },
+        [] { return two_child_spine(49999, true); },
+        [] { return two_child_spine(49999, false); }};
     for (const auto& make : makers) {
         // Only the input file and the expected lines outlive the tree: what the test process
         // holds when it forks counts in a child's peak memory.

@@ -1,8 +1,9 @@
 # The install test (label `install`): installs this build into a scratch prefix and runs the
 # installed gate_full on examples/sample.txt, which must print 124; checks that every tool and
-# kit command is installed and that no test, bench or fuzz executable is.
+# kit command is installed and that no test, bench or fuzz executable (nor the scripts' gate_list)
+# is.
 set(tree_tools_not_installed)
-set(tree_tools_test_dirs tests fuzz)
+set(tree_tools_test_dirs common tests fuzz)
 if(TREE_TOOLS_BENCH)
     list(APPEND tree_tools_test_dirs bench)
 endif()

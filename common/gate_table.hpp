@@ -1,20 +1,23 @@
-// The table of the gates: for each, its name, the subtask it checks, its bound, the shape it
-// requires, whether it checks what follows the input, and for each check the line number and
-// the condition text its rejection names (those texts and numbers are part of its output).
+// The table of the gates, the registry of the tools: for each gate its name, the subtask it
+// checks, its bound, the shape it requires, whether it checks what follows the input, and for
+// each check the fixed text of its rejection (the source name, line number and condition that
+// the diagnostic line cites; part of the gate's output, not places in this project's sources).
 // Everything that needs the set of gates (the tools, the kit, the tests, the fuzz model, the
-// bench) iterates this table; adding a gate adds a row here, its folder under tools/ and its
-// name in the one list of tools in CMakeLists.txt.
+// bench, the help texts) iterates this table; adding a gate adds a row here, its folder under
+// tools/, its counter in tools/counters.hpp and its name in the one list of tools (TREE_TOOLS)
+// in CMakeLists.txt. No code here: header-only constants, checked by the tests that iterate it.
 #pragma once
 
 #include <cstdint>
 
 constexpr int64_t MAXN = 100000;
 
-// Where a check stands: a line number of the gate's source and the condition text.
-// line == 0: the gate has no such check.
+// The fixed text of one check's diagnostic, "NAME: SOURCE:LINE: int main(): Assertion 'TEXT'
+// failed.": the number and the condition it cites. They are a frozen part of the output, kept
+// byte for byte whatever the gate's source looks like. line == 0: the gate has no such check.
 struct check_site {
-    int line;
-    const char* text;
+    int line;          // the line number the diagnostic cites
+    const char* text;  // the condition the diagnostic cites
 };
 
 // The shape a gate's subtask requires of the tree beyond its bound.
@@ -26,7 +29,7 @@ enum class gate_shape {
 struct gate_constants {
     const char* name;      // the gate's name, "gate_full"
     const char* subtask;   // the subtask it checks, "full"
-    const char* source;    // its source name, "gate_full.cpp"
+    const char* source;    // the source name its diagnostics cite, "gate_full.cpp"
     int64_t bound;         // limit of n and of every parent label
     gate_shape shape;      // what it requires of the tree's shape
     bool checks_trailing;  // refuses anything but white space after the last parent

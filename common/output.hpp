@@ -17,7 +17,8 @@
 constexpr int write_failure_status = 2;
 
 // SIGPIPE (the reader went away) and SIGXFSZ (a file-size limit reached) ignored, so that either
-// shows as a failed write, not as the end of the process by a signal.
+// shows as a failed write, not as the end of the process by a signal. Every tool's main calls it
+// first, once: the dispositions of a process are set at its start, never by a write.
 inline void ignore_write_signals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -52,7 +53,6 @@ public:
     // Writes the line and a newline to `fd`; false when that fails.
     bool write_to(int fd) {
         line_[size_++] = '\n';
-        ignore_write_signals();
         return write_all(fd, line_, size_);
     }
 

@@ -5,17 +5,6 @@
 
 #include "output.hpp"
 
-namespace {
-
-// The process-wide table: static, so zero-filled as the process starts and never on the stack.
-tree_node tree_table[MAXN + 5];
-
-}  // namespace
-
-tree_view table_tree(int64_t n) {
-    return tree_view{n, tree_table};
-}
-
 void reject(const gate_constants& g, const check_site& c) {
     (output_line() << g.name << ": " << g.source << ":" << int64_t{c.line}
                    << ": int main(): Assertion '" << c.text << "' failed.")
@@ -36,17 +25,18 @@ void build_child_lists(const tree_view& t) {
     }
 }
 
-tree_view read_tree(const gate_constants& g, input_reader& in) {
+tree_view read_tree(const gate_constants& g, input_reader& in, tree_table& table) {
     int64_t value = 0;
     check(in.read(value), g, g.read_n);
     check(1 <= value && value <= g.bound, g, g.range_n);
-    const tree_view t = table_tree(value);
+    const tree_view t{value, table.node};
+    t.node[0] = t.node[1] = {0, 0};
     for (int64_t u = 2; u <= t.n; ++u) {
         check(in.read(value), g, g.read_parent);
         check(1 <= value && value <= g.bound, g, g.range_parent);
-        t.node[u].link = static_cast<int32_t>(value);
+        // Each entry set whole as it is read: the lists start empty whatever the table held.
+        t.node[u] = {0, static_cast<int32_t>(value)};
     }
-    // Read once per process: the lists start from the zero-filled table.
     build_child_lists(t);
     return t;
 }

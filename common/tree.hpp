@@ -1,8 +1,8 @@
 // The shared front half of every gate: the tree as threaded child lists, reading and checking
 // the tree input into them, the stack-free walk, the plain tree check, the rejection, the answer
 // line and the trailing-input check. A check or counter takes the tree_view it works on.
-// Time: O(n) apart from reading. Memory: one process-wide table of 2 * (MAXN + 5) int32 entries,
-// zero-filled as the process starts.
+// Time: O(n) apart from reading. Memory: the caller's tree_table, 2 * (MAXN + 5) int32 entries
+// (a gate's main makes it static; each read or load sets the entries it uses).
 // Verified: the counters built on it match the brute force on every tree with n <= 7 and on
 // generated trees of every family (counters_test); the gates as processes on every check of the
 // table, deep chains on the default stack and a 16 KiB one (gate_full_test, tools_test).
@@ -12,6 +12,7 @@
 
 #include "gate_table.hpp"
 #include "input_reader.hpp"
+#include "output.hpp"
 
 // Exit status of a rejection.
 constexpr int rejection_status = 1;
@@ -24,6 +25,12 @@ constexpr int rejection_status = 1;
 struct tree_node {
     int32_t first_child;
     int32_t link;
+};
+
+// The room for a tree of up to MAXN nodes: its owner (a gate's main, a test) decides where it
+// lives; 800 KB, so never on the stack.
+struct tree_table {
+    tree_node node[MAXN + 5];
 };
 
 // A tree of n nodes, labels 1..n, node 1 the root, as child lists in `node` (n + 1 entries and
@@ -117,25 +124,22 @@ inline void check(bool ok, const gate_constants& g, const check_site& c) {
 }
 
 // Reads n and the parents of nodes 2..n from `in`, checking each value as it is read against
-// the bounds of gate `g` (rejecting at the first failure), and builds the child lists in the
-// process-wide table. Once per process: the lists are built on the table as the process starts.
-tree_view read_tree(const gate_constants& g, input_reader& in);
+// the bounds of gate `g` (rejecting at the first failure), and builds the child lists in
+// `table` (any tree there before is gone).
+tree_view read_tree(const gate_constants& g, input_reader& in, tree_table& table);
 
 // The tree of `nodes` nodes whose parents are parents[u - 2] for u = 2..nodes, each within
-// 1..MAXN, in the process-wide table (any tree there before is gone); for tests.
+// 1..MAXN, in `table` (any tree there before is gone); for tests.
 template <class Parents>
-tree_view load_tree(int64_t nodes, const Parents& parents);
+tree_view load_tree(tree_table& table, int64_t nodes, const Parents& parents);
 
 // Links every node 2..n of t into its parent's list, taking the parents from the links; the
 // lists of nodes 0..n must start empty. The one builder of the child lists.
 void build_child_lists(const tree_view& t);
 
-// The process-wide table's tree of n nodes as it stands (lists not built, links as set).
-tree_view table_tree(int64_t n);
-
 template <class Parents>
-tree_view load_tree(int64_t nodes, const Parents& parents) {
-    const tree_view t = table_tree(nodes);
+tree_view load_tree(tree_table& table, int64_t nodes, const Parents& parents) {
+    const tree_view t{nodes, table.node};
     for (int64_t v = 0; v <= nodes; ++v) t.node[v] = {0, 0};
     for (int64_t u = 2; u <= nodes; ++u) t.node[u].link = static_cast<int32_t>(parents[u - 2]);
     build_child_lists(t);

@@ -4,6 +4,8 @@
 // full, closed or a broken pipe, standard input closed, and 3000-node inputs broken past the
 // first thousand parents (in the probe and every gate whose bound takes them). Outside the
 // sanitizer build it also bounds each run's peak memory: by the input's n, never by its bytes.
+// This is the one home of three behaviours of every tool: deep trees on the default stack, an
+// answer that cannot be written, and a closed standard input.
 // Cost: some 800 runs, a few seconds in all.
 #include <gtest/gtest.h>
 
@@ -11,15 +13,14 @@
 #include <unistd.h>
 
 #include <functional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "free_intervals.hpp"
 #include "gate_model.hpp"
 #include "output.hpp"
 #include "process_run.hpp"
+#include "spine_trees.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -129,72 +130,6 @@ TEST(HostileSizes, LongRunsOfWhiteSpaceZerosAndDigits) {
     }
 }
 
-// A deep tree with labels 1..n: a spine from node 1 down, and next to each spine node but the
-// last at most one leaf. parents[u - 2] is the parent of node u.
-struct spine_tree {
-    std::string name;
-    int64_t n;
-    std::vector<int64_t> spine;  // from node 1 down
-    std::vector<int64_t> leaf;   // leaf[i]: the leaf child of spine[i], 0 for none
-    std::vector<int64_t> parents;
-};
-
-spine_tree make_spine(const std::string& name,
-                      int64_t n,
-                      std::vector<int64_t> spine,
-                      std::vector<int64_t> leaf) {
-    spine_tree t{name, n, std::move(spine), std::move(leaf), std::vector<int64_t>(n - 1, 0)};
-    for (std::size_t i = 1; i < t.spine.size(); ++i) t.parents[t.spine[i] - 2] = t.spine[i - 1];
-    for (std::size_t i = 0; i < t.leaf.size(); ++i)
-        if (t.leaf[i]) t.parents[t.leaf[i] - 2] = t.spine[i];
-    return t;
-}
-
-// The chain 1, 2, ..., n (reversed: 1, n, n - 1, ..., 2).
-spine_tree chain(int64_t n, bool reversed) {
-    std::vector<int64_t> spine{1};
-    for (int64_t k = 2; k <= n; ++k) spine.push_back(reversed ? n + 2 - k : k);
-    return make_spine(reversed ? "reversed chain" : "chain", n, spine, {});
-}
-
-// Every spine node but the last has two children, the next spine node and a leaf; the last
-// spine node and the leaves have none. With `spine_first` the spine continues through the
-// smaller label, so a walk in label order meets the deepest leaf first.
-spine_tree two_child_spine(int64_t k, bool spine_first) {
-    std::vector<int64_t> spine{1}, leaf;
-    for (int64_t i = 0; i < k; ++i) {
-        const int64_t a = 2 * i + 2, b = 2 * i + 3;
-        spine.push_back(spine_first ? a : b);
-        leaf.push_back(spine_first ? b : a);
-    }
-    return make_spine(spine_first ? "two-child spine, spine first" : "two-child spine, leaf first",
-                      2 * k + 1, spine, leaf);
-}
-
-// Coverage sum of a spine tree: walking down the spine, each label splits one gap of the
-// labels above it; a leaf does so once more, for itself alone.
-int64_t spine_sum(const spine_tree& t) {
-    std::set<int64_t> s{0, t.n + 1};
-    int64_t free = T(t.n);
-    auto split = [&](int64_t v, int sign) {
-        const auto it = sign > 0 ? s.insert(v).first : s.find(v);
-        const int64_t l = *std::prev(it), r = *std::next(it);
-        free += sign * (T(v - l - 1) + T(r - v - 1) - T(r - l - 1));
-        if (sign < 0) s.erase(it);
-    };
-    int64_t sum = 0;
-    for (std::size_t i = 0; i < t.spine.size(); ++i) {
-        split(t.spine[i], +1);
-        sum += T(t.n) - free;
-        if (i < t.leaf.size() && t.leaf[i]) {
-            split(t.leaf[i], +1);
-            sum += T(t.n) - free;
-            split(t.leaf[i], -1);
-        }
-    }
-    return sum;
-}
-
 std::string to_text(const spine_tree& t) {
     std::string s = std::to_string(t.n) + "\n";
     for (int64_t q : t.parents) s += std::to_string(q) + "\n";
@@ -204,8 +139,18 @@ std::string to_text(const spine_tree& t) {
 TEST(HostileSizes, DeepTreesOnTheDefaultStackInEveryTool) {
     EXPECT_EQ(spine_sum(chain(100000, false)), 333338333350000);  // n(n + 1)(2n + 1)/6
     const std::function<spine_tree()> makers[] = {
-        [] { return chain(100000, false); }, [] { return chain(100000, true); },
-        [] { return two_child_spine(49999, true); }, [] { return two_child_spine(49999, false); }};
+        [] { return chain(100000, false); },
+        [] { return chain(100000, true); },
+        [] {
+            return chain_of("shuffled chain, seed 99",
+                            generated_tree("chain", 100000, 99, labelling::random));
+        },
+        [] {
+            return chain_of("shuffled chain, seed 3",
+                            generated_tree("chain", 100000, 3, labelling::random));
+        },
+        [] { return two_child_spine(49999, true); },
+        [] { return two_child_spine(49999, false); }};
     for (const auto& make : makers) {
         // Only the input file and the expected lines outlive the tree: what the test process
         // holds when it forks counts in a child's peak memory.
@@ -327,11 +272,13 @@ TEST(HostileSizes, AnAnswerThatCannotBeWrittenIsNeverASuccess) {
         process_options opt;
         opt.out = modes[m];
         for (const std::string& name : tool_names) {
-            const std::string what = name + ", standard output " + mode_names[m];
-            const process_result r = run_process(tool_path(name), "3\n1\n1\n", opt);
-            expect_clean_exit(r, what);
-            EXPECT_EQ(r.status, write_failure_status) << what;
-            EXPECT_NE(r.err, "") << what;
+            for (const char* input : {"3\n1\n1\n", "3 1 1"}) {
+                const std::string what = name + ", standard output " + mode_names[m];
+                const process_result r = run_process(tool_path(name), input, opt);
+                expect_clean_exit(r, what);
+                EXPECT_EQ(r.status, write_failure_status) << what;
+                EXPECT_NE(r.err, "") << what;
+            }
         }
     }
 }

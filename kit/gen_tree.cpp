@@ -1,13 +1,14 @@
 // gen_tree FAMILY N SEED [LABELS]: writes one seeded tree input to standard output. Arguments
 // on CLI11; every bad one is named with what is accepted (status 2), output that cannot be
-// written is status 1. O(N) time and memory (elongated:T O(N * |T|) time); 10^7 nodes in 0.2
-// to 1.8 s. Verified by kit/tree/tests/gen_tree_test.cpp.
+// written (standard output closed, full or a broken pipe) is status 2 with one line saying so.
+// O(N) time and memory (elongated:T O(N * |T|) time, warned of when it exceeds a minute by the
+// cost of a pick measured on this machine); 10^7 nodes in 0.2 to 1.8 s. Verified by
+// kit/tree/tests/gen_tree_test.cpp.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "cli.hpp"
-#include "file_write.hpp"
-#include "process_runner.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
 
@@ -21,8 +22,59 @@ const char footer[] =
     "SEED    decimal unsigned 64-bit integer\n"
     "LABELS  natural (default) | random | bfs | dfs | reverse";
 
-// Beyond this many steps (|T| times N) elongated:T runs for minutes.
-constexpr double slow_steps = 2e9;
+// Below this many picks ((|T| + 1) times (N - 1)) elongated:T is over in seconds on any machine,
+// and its cost is not measured.
+constexpr double measured_from = 1e9;
+// A run estimated beyond this many seconds is warned of.
+constexpr double slow_seconds = 60;
+
+// The seconds one pick of elongated:T takes here: the generator itself timed on a small tree of
+// the same T until at least 20 ms have passed (the picks of a large tree cost the same: one
+// draw and one range reduction each, no memory beyond the parent table's one write a node).
+double seconds_per_pick(const family_choice& f) {
+    using clock = std::chrono::steady_clock;
+    const double picks_each = static_cast<double>(f.t < 0 ? -f.t : f.t) + 1;
+    // Nodes for about 10^6 picks a tree, at least 2.
+    const uint32_t nodes = static_cast<uint32_t>(2 + 1e6 / picks_each);
+    const clock::time_point start = clock::now();
+    double picks = 0, elapsed = 0;
+    volatile uint32_t kept = 0;  // a parent of each tree used, so that no tree is skipped
+    for (uint64_t seed = 1; elapsed < 0.02; ++seed) {
+        kept = make_tree(f, nodes, seed, labelling::natural)[nodes];
+        picks += picks_each * (nodes - 1);
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    }
+    static_cast<void>(kept);
+    return elapsed / picks;
+}
+
+// "about 42 hours": a duration in the largest unit that keeps it at 2 or more.
+std::string duration_text(double seconds) {
+    const struct {
+        double size;
+        const char* unit;
+    } units[] = {{86400, "days"}, {3600, "hours"}, {60, "minutes"}, {1, "seconds"}};
+    for (const auto& u : units)
+        if (seconds >= 2 * u.size || u.size == 1)
+            return "about " + std::to_string(static_cast<long long>(seconds / u.size + 0.5)) + " " +
+                   u.unit;
+    return "";
+}
+
+// The warning of a slow elongated:T run, on standard error, with its measured estimate.
+void warn_when_slow(const family_choice& f, uint64_t n) {
+    const double picks =
+        (static_cast<double>(f.t < 0 ? -f.t : f.t) + 1) * static_cast<double>(n - 1);
+    if (f.f != family::elongated || picks < measured_from) return;
+    const double per_pick = seconds_per_pick(f);
+    const double seconds = picks * per_pick;
+    if (seconds < slow_seconds) return;
+    std::fprintf(stderr,
+                 "gen_tree: warning: %s on %llu nodes takes about %.0e picks at %.1f ns each "
+                 "here: %s\n",
+                 family_name(f).c_str(), static_cast<unsigned long long>(n), picks, per_pick * 1e9,
+                 duration_text(seconds).c_str());
+}
 
 int usage_error(const std::string& what) {
     return report_usage_error("gen_tree", what);
@@ -80,20 +132,10 @@ int gen_tree_command(int argc, char** argv) {
     if (!parse_labelling(labels_arg, l))
         return usage_error("unknown labelling '" + labels_arg + "'; the labellings are " +
                            labelling_list());
-    const double steps = static_cast<double>(f.t < 0 ? -f.t : f.t) * static_cast<double>(n);
-    if (f.f == family::elongated && steps > slow_steps)
-        std::fprintf(stderr,
-                     "gen_tree: warning: %s on %llu nodes takes about %.0e steps; this will "
-                     "take minutes\n",
-                     family_name(f).c_str(), static_cast<unsigned long long>(n), steps);
+    warn_when_slow(f, n);
 
     const parents par = make_tree(f, static_cast<uint32_t>(n), seed, l);
-    const bool written = write_tree(stdout, par);
-    std::string error;
-    if (!flush_standard_output(error) || !written) {
-        if (error.empty()) error = "cannot write standard output";
-        std::fprintf(stderr, "gen_tree: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    // A failed write leaves the error flag of stdout set, and the final flush reports it.
+    write_tree(stdout, par);
+    return code(finish_output("gen_tree", exit_code::ok));
 }

@@ -38,8 +38,8 @@ int judge_command(int argc, char** argv) {
         ->type_name("MIB")
         ->check(CLI::Range(1, 1 << 20));
     app.add_option("--expect", o.expects,
-                   "NAME=SUBTASKS: solution NAME passes exactly these subtasks (comma list of "
-                   "full, binary, 500, 50, or none); repeatable")
+                   "NAME=SUBTASKS: solution NAME passes exactly these subtasks (comma list of " +
+                       subtask_list() + ", or none); repeatable")
         ->type_name("NAME=SUBTASKS")
         ->expected(1)
         ->allow_extra_args(false)

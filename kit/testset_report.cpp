@@ -221,12 +221,13 @@ bool check_settings(settings& s, const raw_options& raw, int& status) {
 // should not go on (--help, or a usage error).
 bool parse_command_line(int argc, char** argv, settings& s, int& status) {
     CLI::App app{
-        "Runs the four gates and height_probe on every test of TESTDIR (its regular files in "
-        "natural order; hidden files and answer files left out) and prints one row per test, "
-        "each subtask's limits, the duplicates and the stale answers.\n"
-        "Exit status: 0 every test ok, 1 a test not ok (with --strict also a MISSING limit, a "
-        "warning, a skipped entry or a stale answer), 2 a usage or file error or an "
-        "unreadable test.",
+        "Runs the " + gate_count_word() + " gates and " + probe_name +
+            " on every test of TESTDIR (its regular files in "
+            "natural order; hidden files and answer files left out) and prints one row per test, "
+            "each subtask's limits, the duplicates and the stale answers.\n"
+            "Exit status: 0 every test ok, 1 a test not ok (with --strict also a MISSING limit, a "
+            "warning, a skipped entry or a stale answer), 2 a usage or file error or an "
+            "unreadable test.",
         command};
     raw_options raw;
     add_report_options(app, s, raw, argv[0]);

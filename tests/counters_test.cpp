@@ -3,40 +3,27 @@
 // natural and shuffled; the shape check against its definition.
 #include <gtest/gtest.h>
 
-#include "coverage_sweep.hpp"
-#include "path_scan_count.hpp"
-#include "pushdown_count.hpp"
+#include <memory>
+#include <string>
+
+#include "counters.hpp"
 #include "shape_check.hpp"
-#include "subtree_mark_count.hpp"
 #include "tree.hpp"
 #include "trees.hpp"
 
 namespace {
 
-struct counter {
-    const char* name;
-    int64_t bound;
-    int64_t max_height;  // the deepest tree the counter takes
-    int64_t (*count)(const tree_view&);
-};
+using counter = counter_entry;
+// Every counter of the registry; the path scan is checked on every family as shallow as it takes.
+const auto& counters = counter_registry;
 
-// The bound is that of the counter's gate; the path scan takes any tree up to its depth, though
-// its gate feeds it perfect binary trees only, so it is checked on every family that shallow.
-const counter counters[] = {
-    {"sweep", gate_table[gate_full_id].bound, MAXN, coverage_sum_sweep},
-    {"path scan", gate_table[gate_binary_id].bound, path_scan_count::max_path - 1,
-     coverage_sum_path_scan},
-    {"pushdown", gate_table[gate_500_id].bound, MAXN, coverage_sum_pushdown},
-    {"subtree marking", gate_table[gate_50_id].bound, MAXN, coverage_sum_subtree_marking},
-};
-
-// Whether counter c takes tree t, of height `height`.
+// Whether counter c takes tree t, of height `height`: within its gate's bound and its depth.
 bool takes(const counter& c, const tree& t, int64_t height) {
-    return t.n <= c.bound && height <= c.max_height;
+    return t.n <= gate_table[c.gate].bound && height <= c.max_height;
 }
 
 int64_t run_counter(const counter& c, const tree& t) {
-    const tree_view view = load_tree(t.n, t.parents);
+    const tree_view view = load_tree(t);
     EXPECT_TRUE(assert_tree(view));
     return c.count(view);
 }
@@ -121,7 +108,7 @@ TEST(Counters, PathScanUpToItsDepth) {
         for (uint64_t seed = 1; seed <= 20; ++seed) {
             const tree t = generated_tree("broom", 2 * height - 1, seed);
             ASSERT_EQ(height_naive(t), height);
-            const tree_view view = load_tree(t.n, t.parents);
+            const tree_view view = load_tree(t);
             const int64_t want = height <= deepest ? coverage_sum_by_paths(t) : -1;
             EXPECT_EQ(coverage_sum_path_scan(view), want) << height;
         }
@@ -136,17 +123,15 @@ TEST(Counters, PerfectBinaryTreesOfEveryDepth) {
     for (int64_t size = 1; size <= largest_perfect_binary(MAXN); size = 2 * size + 1) {
         for (labelling labels : all_labellings) {
             const tree t = generated_tree("binary", size, static_cast<uint64_t>(size), labels);
-            const tree_view view = load_tree(t.n, t.parents);
+            const tree_view view = load_tree(t);
             const std::string what = std::to_string(size) + " " + labelling_name(labels);
             ASSERT_TRUE(binary::assert_tree(view)) << what;
+            ASSERT_TRUE(assert_tree(view));
             const int64_t want = coverage_sum_sweep(view);
-            EXPECT_EQ(coverage_sum_path_scan(view), want) << what;
-            if (t.n <= gate_table[gate_500_id].bound) {
-                ASSERT_TRUE(assert_tree(view));
-                EXPECT_EQ(coverage_sum_pushdown(view), want) << what;
-            }
-            if (t.n <= gate_table[gate_50_id].bound) {
-                EXPECT_EQ(coverage_sum_subtree_marking(view), want) << what;
+            for (const counter& c : counters) {
+                if (t.n <= gate_table[c.gate].bound) {
+                    EXPECT_EQ(c.count(view), want) << c.name << " " << what;
+                }
             }
             if (t.n <= 2047) {
                 EXPECT_EQ(coverage_sum_by_paths(t), want) << what;
@@ -161,7 +146,7 @@ TEST(ShapeCheck, EveryTreeUpToSevenNodes) {
     for (int64_t n = 1; n <= 7; ++n) {
         for_each_tree(n, [&](const tree& t) {
             const bool perfect = is_perfect_binary(t);
-            ASSERT_EQ(binary::assert_tree(load_tree(t.n, t.parents)), perfect) << to_input(t);
+            ASSERT_EQ(binary::assert_tree(load_tree(t)), perfect) << to_input(t);
         });
     }
 }
@@ -185,10 +170,27 @@ TEST(ShapeCheck, RefusesUnreachedNodesAndFixesDepthAtTheFirstLeaf) {
         {{7, {1, 1, 2, 2, 7, 6}}, false, 2},
     };
     for (const example& e : examples) {
-        binary::shape_check check(load_tree(e.t.n, e.t.parents));
+        binary::shape_check check(load_tree(e.t));
         EXPECT_EQ(check.run(), e.accepted) << to_input(e.t);
         EXPECT_EQ(check.leaf_depth(), e.D) << to_input(e.t);
     }
 }
 
 }  // namespace
+
+// read_tree takes its table and sets every entry it uses: a second tree read into the table of
+// a first gives the second's child lists (once, the lists were built on a table that had to be
+// as the process started, so a second read kept the first tree's children).
+TEST(ReadTree, ASecondTreeInTheSameTableIsThatTree) {
+    const auto table = std::make_unique<tree_table>();
+    const std::string first = "7 1 1 2 2 3 3", second = "4 1 2 3";
+    const gate_constants& g = gate_table[gate_full_id];
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string* text : {&first, &second}) {
+            input_reader in(text->data(), text->size());
+            const tree_view t = read_tree(g, in, *table);
+            ASSERT_TRUE(assert_tree(t)) << *text;
+            EXPECT_EQ(coverage_sum_sweep(t), text == &first ? 124 : 30) << *text;
+        }
+    }
+}

@@ -1,12 +1,13 @@
-// gate_full as a process: every check of its table, the reading rules, trailing input,
-// inputs that are not trees, deep inputs on the default stack, and a failed write.
+// gate_full as a process: every check of its table, the reading rules, trailing input, inputs
+// that are not trees, deep paths against the brute force. Deep trees on the default stack, lost
+// output and a closed standard input, for every tool: fuzz/hostile_sizes_test.cpp.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "process_run.hpp"
+#include "spine_trees.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -94,43 +95,7 @@ TEST(GateFull, BoundOfNAndOfParents) {
     // n = 100000 passes the range check (a star); a parent label of 100000 in it is allowed.
     std::string star = "100000\n";
     for (int u = 2; u <= 100000; ++u) star += "1\n";
-    const int64_t n = 100000;
-    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
-    int64_t star_sum = n;  // node 1 meets every interval that holds label 1
-    for (int64_t v = 2; v <= n; ++v) star_sum += tri(n) - tri(v - 2) - tri(n - v);
-    expect_run({star, std::to_string(star_sum) + "\n", 0, ""});
-}
-
-// Coverage sum of a chain with any labels: walking down it, each label splits one gap of the
-// labels above it in two.
-int64_t chain_sum(const tree& t) {
-    std::vector<int64_t> child(t.n + 1, 0);
-    for (int64_t u = 2; u <= t.n; ++u) child[t.parents[u - 2]] = u;
-    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
-    std::set<int64_t> labels{0, t.n + 1};
-    int64_t free = tri(t.n), sum = 0;
-    for (int64_t v = 1; v != 0; v = child[v]) {
-        auto right = labels.insert(v).first;
-        const int64_t r = *std::next(right), l = *std::prev(right);
-        free += tri(v - l - 1) + tri(r - v - 1) - tri(r - l - 1);
-        sum += tri(t.n) - free;
-    }
-    return sum;
-}
-
-TEST(GateFull, DeepChainsOnTheDefaultStack) {
-    const tree chain = generated_tree("chain", 100000, 99, labelling::natural);
-    for (const tree& t : {chain, generated_tree("chain", 100000, 99, labelling::random)}) {
-        const process_result r = run_process(tool_path("gate_full"), to_input(t));
-        ASSERT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        if (&t == &chain) {
-            EXPECT_EQ(r.out, "333338333350000\n");  // n(n+1)(2n+1)/6
-        } else {
-            EXPECT_EQ(r.out, std::to_string(chain_sum(t)) + "\n");
-        }
-    }
+    expect_run({star, star_sum(100000), 0, ""});
 }
 
 TEST(GateFull, ShuffledDeepTreeMatchesTheBruteForce) {
@@ -156,23 +121,6 @@ TEST(GateFull, PathsDeeperThanTheKeptStatesMatchTheBruteForce) {
         const process_result r = run_process(tool_path("gate_full"), to_input(t));
         EXPECT_EQ(r.out, std::to_string(coverage_sum_by_paths(t)) + "\n") << rising;
     }
-}
-
-TEST(GateFull, FailedWriteIsNotASuccess) {
-    process_options full;
-    full.out = stdout_mode::dev_full;
-    const process_result r = run_process(tool_path("gate_full"), "3 1 1", full);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err, "");
-}
-
-TEST(GateFull, ClosedStandardInputIsAReadRejection) {
-    process_options closed;
-    closed.in = stdin_mode::closed;
-    const process_result r = run_process(tool_path("gate_full"), "", closed);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, diagnostic(46, "cin >> n"));
 }
 
 }  // namespace

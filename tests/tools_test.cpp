@@ -1,13 +1,16 @@
 // The tools as processes: each gate's own texts and bounds (as frozen texts, and every check of
-// the gate table), the shape check, the trailing-input check, deep inputs on the default stack,
-// the probe's heights, every gate against the others on the same inputs, and every tool under
-// a 16 KiB stack and a file-size limit of 0.
+// the gate table), the shape check, the trailing-input check, the probe's heights, every gate
+// against the others on the same inputs, every tool under a 16 KiB stack and a file-size limit
+// of 0, and the list of tools held to the gate table. Deep trees on the default stack, lost
+// output and a closed standard input have their one home in fuzz/hostile_sizes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gate_table.hpp"
 #include "process_run.hpp"
+#include "spine_trees.hpp"
 #include "trees.hpp"
 
 namespace {
@@ -34,19 +37,6 @@ void expect_run(const gate_case& c) {
                              ": int main(): Assertion '" + c.text + "' failed.\n")
             << what;
     }
-}
-
-std::string star_input(int64_t n, int64_t last_parent = 1) {
-    std::string s = std::to_string(n) + "\n";
-    for (int64_t u = 2; u <= n; ++u) s += (u == n ? std::to_string(last_parent) : "1") + " ";
-    return s;
-}
-
-std::string star_sum(int64_t n) {
-    auto tri = [](int64_t m) { return m * (m + 1) / 2; };
-    int64_t sum = n;
-    for (int64_t v = 2; v <= n; ++v) sum += tri(n) - tri(v - 2) - tri(n - v);
-    return std::to_string(sum) + "\n";
 }
 
 TEST(Gates, OwnTextsAndBounds) {
@@ -145,23 +135,6 @@ TEST(Gates, TrailingInput) {
     }
 }
 
-TEST(Gates, DeepInputsOnTheDefaultStack) {
-    // Every node of the spine has two children, the smaller label continuing the spine 50000
-    // levels down; the leaves hang at two depths, so the shape check must refuse it.
-    std::string spine = "99999\n1 1";
-    for (int64_t u = 4; u <= 99999; ++u)
-        spine.append(" ").append(std::to_string(2 * ((u - 2) / 2)));
-    const tree chain = generated_tree("chain", 100000, 3);
-    for (const gate_constants& g : gate_table) {
-        if (g.shape != gate_shape::perfect_binary) continue;
-        expect_run({g.name, spine, "", g.tree.line, g.tree.text});
-        expect_run({g.name, to_input(chain), "", g.tree.line, g.tree.text});
-    }
-    const process_result probe = run_process(tool_path(probe_name), to_input(chain));
-    EXPECT_EQ(probe.status, 0);
-    EXPECT_EQ(probe.out, "99999\n");
-}
-
 TEST(Gates, AgreeWithEachOtherAndTheBruteForce) {
     uint64_t seed = 77;
     for (const std::string& family : test_families) {
@@ -237,17 +210,6 @@ TEST(HeightProbe, MatchesTheHeightOfGeneratedTrees) {
     }
 }
 
-TEST(Tools, FailedWriteIsNotASuccess) {
-    process_options full;
-    full.out = stdout_mode::dev_full;
-    for (const std::string& tool : all_tools()) {
-        const process_result r = run_process(tool_path(tool), "3 1 1", full);
-        EXPECT_EQ(r.signal, 0) << tool;
-        EXPECT_EQ(r.status, 2) << tool;
-        EXPECT_NE(r.err, "") << tool;
-    }
-}
-
 // Under a file-size limit of 0 (standard output and standard error are files here), a write
 // fails instead of ending the process by SIGXFSZ: an answer that cannot be written is status 2,
 // a rejection stays status 1 though its line is lost.
@@ -302,3 +264,19 @@ TEST(Tools, SixteenKibStackGivesTheSameOutput) {
 }
 
 }  // namespace
+
+// The build's one list of tools (TREE_TOOLS, which the scripts read too) is the gate table's
+// gates in table order, then the probe: a gate added to one and not the other fails here.
+TEST(Registry, TheListOfToolsIsTheGateTableThenTheProbe) {
+    std::vector<std::string> listed;
+    std::string rest = TREE_TOOLS_LIST;
+    for (std::size_t comma; (comma = rest.find(',')) != std::string::npos;) {
+        listed.push_back(rest.substr(0, comma));
+        rest.erase(0, comma + 1);
+    }
+    listed.push_back(rest);
+    std::vector<std::string> table;
+    for (const gate_constants& g : gate_table) table.push_back(g.name);
+    table.push_back(probe_name);
+    EXPECT_EQ(listed, table);
+}

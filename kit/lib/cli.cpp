@@ -1,15 +1,20 @@
-// The common options of cli.hpp on CLI11: --tools, --jobs/-j, --timeout, and parse_options,
-// which turns CLI11's help and errors into the kit's statuses (0 after --help on standard
-// output, 2 after "COMMAND: what is wrong" on standard error). O(arguments). Verified by
-// kit/lib/tests/kit_lib_test.cpp and the commands' own tests.
+// The common options of cli.hpp on CLI11: --tools, --jobs/-j, --timeout, the number rule, and
+// parse_options, which turns CLI11's help and errors into the kit's statuses (0 after --help on
+// standard output, 2 after "COMMAND: what is wrong" on standard error); the start and the end
+// of every command. O(arguments). Verified by kit/lib/tests/kit_lib_test.cpp and the commands'
+// own tests.
 #include "cli.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
@@ -28,17 +33,133 @@ std::string own_directory(const char* argv0) {
 void add_common_options(CLI::App& app, common_options& o, const char* argv0) {
     o.tools = own_directory(argv0);
     o.jobs = all_cores();
-    app.add_option("--tools", o.tools, "directory of the five tools (default: beside this command)")
+    app.add_option("--tools", o.tools,
+                   "directory of the " + number_word(gate_count + 1) +
+                       " tools (default: beside this command)")
         ->type_name("DIR")
         ->capture_default_str();
     app.add_option("-j,--jobs", o.jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1024))
+        ->transform(whole_number_in(1, 1024, "runs at once"))
         ->capture_default_str();
-    app.add_option("--timeout", o.timeout, "seconds a tool may run, more than 0")
+    app.add_option("--timeout", o.timeout, "seconds a tool may run, 0.001..86400")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber)
+        ->check(number_in(min_timeout, max_timeout, "seconds"))
         ->capture_default_str();
+}
+
+namespace {
+
+// A bound as the messages show it: whole numbers in full, others in the shortest %g form.
+std::string bound_text(double v) {
+    char s[64];
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+        std::snprintf(s, sizeof s, "%.0f", v);
+    else
+        std::snprintf(s, sizeof s, "%g", v);
+    return s;
+}
+
+// True when `text` is a decimal number: an optional sign, digits with an optional fraction
+// (at least one digit), an optional exponent with digits.
+bool decimal_number_syntax(const std::string& text) {
+    std::size_t i = 0, digits = 0;
+    const auto run_of_digits = [&]() {
+        std::size_t k = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++k;
+        return k;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    digits += run_of_digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += run_of_digits();
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (run_of_digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+bool parse_number_in(const std::string& text,
+                     double low,
+                     double high,
+                     const std::string& unit,
+                     double& value,
+                     std::string& error) {
+    double v = 0;
+    bool ok = decimal_number_syntax(text);
+    if (ok) {
+        v = std::strtod(text.c_str(), nullptr);
+        ok = std::isfinite(v) && low <= v && v <= high;
+    }
+    if (!ok) {
+        error = text + " is not a number of " + unit + " in " + bound_text(low) + ".." +
+                bound_text(high);
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool parse_whole_number_in(const std::string& text,
+                           int64_t low,
+                           int64_t high,
+                           const std::string& unit,
+                           int64_t& value,
+                           std::string& error) {
+    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    const bool negative = i == 1 && text[0] == '-';
+    bool ok = i < text.size();
+    // Accumulated as a magnitude, stopping once it passes both bounds.
+    uint64_t magnitude = 0;
+    const uint64_t limit = uint64_t{1} << 63;
+    for (; ok && i < text.size(); ++i) {
+        ok = text[i] >= '0' && text[i] <= '9';
+        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+        ok = ok && magnitude <= limit;
+    }
+    int64_t v = 0;
+    if (ok) {
+        ok = negative || magnitude < limit;
+        v = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+        ok = ok && low <= v && v <= high;
+    }
+    if (!ok) {
+        error = text + " is not a whole number of " + unit + " in " + std::to_string(low) + ".." +
+                std::to_string(high);
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+CLI::Validator number_in(double low, double high, const std::string& unit) {
+    return CLI::Validator(
+        [=](std::string& text) {
+            double v = 0;
+            std::string error;
+            return parse_number_in(text, low, high, unit, v, error) ? std::string() : error;
+        },
+        "");
+}
+
+CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit) {
+    return CLI::Validator(
+        [=](std::string& text) {
+            int64_t v = 0;
+            std::string error;
+            if (!parse_whole_number_in(text, low, high, unit, v, error)) return error;
+            // Handed on in plain digits: CLI11 would read a leading 0 as octal.
+            text = std::to_string(v);
+            return std::string();
+        },
+        "");
 }
 
 namespace {
@@ -80,25 +201,49 @@ bool parse_options(CLI::App& app, int argc, char** argv, int& status) {
         return false;
     }
     std::fputs(app.help().c_str(), stdout);
-    std::string error;
-    if (!flush_standard_output(error)) {
-        std::fprintf(stderr, "%s: %s\n", app.get_name().c_str(), error.c_str());
-        status = 1;
-        return false;
-    }
-    status = 0;
+    status = code(finish_output(app.get_name().c_str(), exit_code::ok));
     return false;
 }
 
 int report_usage_error(const std::string& command, const std::string& what) {
     std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command.c_str(),
                  what.c_str());
-    return 2;
+    return code(exit_code::usage);
+}
+
+exit_code finish_output(const char* command, exit_code status) {
+    std::string error;
+    if (flush_standard_output(error)) return status;
+    std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+    return exit_code::lost_output;
 }
 
 bool is_executable_file(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string number_word(int count) {
+    const char* const words[] = {"no",  "one",   "two",   "three", "four", "five",
+                                 "six", "seven", "eight", "nine",  "ten"};
+    return count >= 0 && count <= 10 ? words[count] : std::to_string(count);
+}
+
+std::string gate_count_word() {
+    return number_word(gate_count);
+}
+
+std::string subtask_list() {
+    std::string s;
+    for (const gate_constants& g : gate_table)
+        s += (s.empty() ? "" : ", ") + std::string(g.subtask);
+    return s;
+}
+
+std::string gate_list() {
+    std::string s;
+    for (const gate_constants& g : gate_table) s += (s.empty() ? "" : ", ") + std::string(g.name);
+    return s;
 }
 
 bool tools_present(const char* command, const common_options& o) {
@@ -119,6 +264,18 @@ bool tools_present(const char* command, const common_options& o) {
 }
 
 void start_command() {
-    guard_standard_descriptors();
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Standard output closed: held by /dev/null opened for reading only, so that every write
+    // fails (EBADF) and the output shows as lost, rather than vanishing into a device that
+    // takes it. open takes the lowest free number; when standard input is closed too, that is
+    // 0, and the guard below opens 0 again.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) {
+        const int got = open("/dev/null", O_RDONLY);
+        if (got >= 0 && got != 1) {
+            dup2(got, 1);
+            close(got);
+        }
+    }
+    guard_standard_descriptors();
 }

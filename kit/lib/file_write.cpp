@@ -220,7 +220,10 @@ bool flush_standard_output(std::string& error) {
     const bool flushed = std::fflush(stdout) == 0;
     const int err = flushed ? earlier : errno;
     if (flushed && !std::ferror(stdout)) return true;
-    error = "cannot write standard output: " +
-            (err != 0 ? error_text(err) : std::string("an earlier write failed"));
+    // EBADF: started with it closed (start_command holds it with a read-only /dev/null).
+    error =
+        "cannot write standard output: " + (err == EBADF ? std::string("it is closed")
+                                            : err != 0   ? error_text(err)
+                                                         : std::string("an earlier write failed"));
     return false;
 }

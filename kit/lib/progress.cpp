@@ -9,17 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "output.hpp"
+
 namespace {
 
 constexpr std::chrono::milliseconds every{200};
 
 void put(const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t w = write(2, s.data() + done, s.size() - done);
-        if (w <= 0) return;  // progress is never worth an error
-        done += static_cast<std::size_t>(w);
-    }
+    write_all(2, s.data(), s.size());  // a failure ignored: progress is never worth an error
 }
 
 // "12 s", "3 min", "2 h".

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     const std::string data = read_all();
     std::atexit(rejection_to_invalid);
     static input_reader in(data.data(), data.size());
-    const tree_view t = read_tree(g, in);
+    static tree_table table;
+    const tree_view t = read_tree(g, in, table);
     const bool tree_ok =
         g.shape == gate_shape::perfect_binary ? binary::assert_tree(t) : assert_tree(t);
     check(tree_ok, g, g.tree);

@@ -35,22 +35,6 @@ CLI::Validator decimal_in(uint64_t lo, uint64_t hi) {
         "", "decimal");
 }
 
-// A check that the text is a finite decimal number in lo..hi.
-CLI::Validator finite_in(double lo, double hi, const std::string& words) {
-    return CLI::Validator(
-        [=](std::string& v) {
-            const bool plain =
-                !v.empty() && v.find_first_not_of("0123456789.eE+-") == std::string::npos;
-            char* end = nullptr;
-            errno = 0;
-            const double x = plain ? std::strtod(v.c_str(), &end) : 0;
-            if (plain && end && *end == 0 && std::isfinite(x) && x >= lo && x <= hi)
-                return std::string();
-            return "'" + escaped(v) + "' is not " + words;
-        },
-        "", "finite");
-}
-
 // A decimal integer option or positional of `app` in lo..hi, stored in `target`.
 template <class T>
 CLI::Option* add_decimal(CLI::App& app,
@@ -176,11 +160,10 @@ void add_solution_options(CLI::App& app, stress_options& o) {
                     "MAXN fits it)")
         ->type_name("TOOL_OR_PATH")
         ->needs(solution);
-    const std::string seconds = "a finite number of seconds, ";
     sol->add_option("--time-limit", o.time_limit,
                     "CPU seconds per run of the solution, 0.001..100000")
         ->type_name("S")
-        ->check(finite_in(0.001, 1e5, seconds + "0.001..100000"))
+        ->check(number_in(0.001, 1e5, "seconds"))
         ->capture_default_str()
         ->needs(solution);
     add_decimal(
@@ -201,7 +184,7 @@ void add_solution_options(CLI::App& app, stress_options& o) {
     sol->add_option("--shrink-time", o.shrink_seconds,
                     "seconds after which a shrink stops early, 0..1000000 (0: no time limit)")
         ->type_name("S")
-        ->check(finite_in(0, 1e6, seconds + "0..1000000"))
+        ->check(number_in(0, 1e6, "seconds"))
         ->capture_default_str()
         ->needs(solution);
 }
@@ -210,12 +193,13 @@ void add_solution_options(CLI::App& app, stress_options& o) {
 
 bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& status) {
     CLI::App app{
-        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the four gates and "
-        "height_probe on each, and checks that exactly the gates whose subtask holds the tree "
-        "accept it with one sum, and that the probe prints its height. The first fault is "
-        "printed and its input saved as stress-SEED-ROUND.txt.\n"
-        "Exit status: 0 no fault, 1 a fault (or no round cross-checked two gates), 2 a usage "
-        "or file error, 130/143 stopped by SIGINT/SIGTERM.",
+        "Draws ROUNDS trees from SEED (n in 1..MAXN, default 100), runs the " + gate_count_word() +
+            " gates and " + probe_name +
+            " on each, and checks that exactly the gates whose subtask holds the tree "
+            "accept it with one sum, and that the probe prints its height. The first fault is "
+            "printed and its input saved as stress-SEED-ROUND.txt.\n"
+            "Exit status: 0 no fault, 1 a fault (or no round cross-checked two gates), 2 a usage "
+            "or file error, 130/143 stopped by SIGINT/SIGTERM.",
         command};
     add_common_options(app, o.common, argv[0]);
     std::vector<std::string> families, labels;
@@ -232,10 +216,6 @@ bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& st
                 "the largest n drawn, " + range_words(1, max_nodes) + " (default 100)")
         ->type_name("UINT");
     if (!parse_options(app, argc, argv, status)) return false;
-    if (!std::isfinite(o.common.timeout))
-        return usage_error("--timeout: '" + std::to_string(o.common.timeout) +
-                               "' is not a finite number of seconds, more than 0",
-                           status);
     if (!take_names(families, labels, o.space, status) || !check_space(o.space, status) ||
         !check_save_dir(o.save_dir, status))
         return false;

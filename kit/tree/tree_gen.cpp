@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "parent_tree.hpp"
+
 namespace {
 
 uint64_t splitmix64(uint64_t& x) {
@@ -74,17 +76,6 @@ void uniform_tree(parents& par, uint32_t n, rng& r) {
     }
 }
 
-// Child lists in increasing label order, flat: children of v are kids[first[v] .. first[v+1]).
-void child_lists(const parents& par, std::vector<uint32_t>& first, std::vector<uint32_t>& kids) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    first.assign(n + 2, 0);
-    for (uint32_t u = 2; u <= n; ++u) ++first[par[u] + 1];
-    for (uint32_t v = 1; v <= n + 1; ++v) first[v] += first[v - 1];
-    kids.assign(n > 0 ? n - 1 : 0, 0);
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (uint32_t u = 2; u <= n; ++u) kids[fill[par[u]]++] = u;
-}
-
 // New label of every node under labelling l (lab[1] = 1).
 std::vector<uint32_t> new_labels(const parents& par, labelling l, rng& r) {
     const uint32_t n = static_cast<uint32_t>(par.size() - 1);
@@ -97,28 +88,12 @@ std::vector<uint32_t> new_labels(const parents& par, labelling l, rng& r) {
     } else if (l == labelling::reverse) {
         for (uint32_t v = 2; v <= n; ++v) lab[v] = n + 2 - v;
     } else if (l == labelling::bfs || l == labelling::dfs) {
-        std::vector<uint32_t> first, kids;
-        child_lists(par, first, kids);
-        std::vector<uint32_t> st(n);
-        uint32_t next = 1;
-        if (l == labelling::bfs) {
-            st[0] = 1;
-            uint32_t tail = 1;
-            for (uint32_t head = 0; head < tail; ++head) {
-                const uint32_t v = st[head];
-                lab[v] = next++;
-                for (uint32_t i = first[v]; i < first[v + 1]; ++i) st[tail++] = kids[i];
-            }
-        } else {
-            st[0] = 1;
-            uint32_t top = 1;
-            while (top > 0) {
-                const uint32_t v = st[--top];
-                lab[v] = next++;
-                // Pushed in reverse so that the smallest child is labelled first.
-                for (uint32_t i = first[v + 1]; i > first[v]; --i) st[top++] = kids[i - 1];
-            }
-        }
+        // Labels in the order the walk meets the nodes, children in increasing label order.
+        const parent_tree t(par);
+        std::vector<uint32_t> pre;
+        if (l == labelling::dfs) pre = t.preorder();
+        const std::vector<uint32_t>& order = l == labelling::bfs ? t.bfs_order() : pre;
+        for (uint32_t i = 0; i < order.size(); ++i) lab[order[i]] = i + 1;
     } else {
         for (uint32_t v = 2; v <= n; ++v) lab[v] = v;
     }

@@ -1,7 +1,8 @@
 // The tree generator behind gen_tree and stress: a fixed pseudo-random generator with its own
 // range reduction, the tree families and the labellings. Everything is O(N) time and memory
 // in 32-bit arrays (elongated:T costs O(N * |T|)), with no recursion; the same arguments give
-// the same tree on every machine and compiler. Verified by kit/lib/tests/gen_tree_test.cpp.
+// the same tree on every machine and compiler; the labellings bfs and dfs take their orders from
+// the tree module (parent_tree.hpp). Verified by kit/tree/tests/gen_tree_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -140,3 +140,8 @@ int64_t height_naive(const tree& t) {
     const std::vector<int64_t> d = depths(t);
     return *std::max_element(d.begin() + 1, d.end());
 }
+
+tree_view load_tree(const tree& t) {
+    static tree_table table;
+    return load_tree(table, t.n, t.parents);
+}

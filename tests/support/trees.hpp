@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tree.hpp"
 #include "tree_gen.hpp"
 
 struct tree {
@@ -37,6 +38,10 @@ tree generated_tree(const std::string& family,
                     int64_t n,
                     uint64_t seed,
                     labelling labels = labelling::random);
+
+// t in the test process's one tree table, as the gates' child lists (the tree loaded there before
+// is gone; the view holds until the next load).
+tree_view load_tree(const tree& t);
 
 // The tree input text: n, then the parents, one line each.
 std::string to_input(const tree& t);

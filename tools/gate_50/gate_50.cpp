@@ -4,11 +4,14 @@
 #include "tree.hpp"
 
 int main() {
+    ignore_write_signals();
     const gate_constants& g = gate_table[gate_50_id];
     static input_reader in;
-    const tree_view t = read_tree(g, in);
+    static tree_table table;
+    const tree_view t = read_tree(g, in, table);
     check(assert_tree(t), g, g.tree);
-    write_answer(g, coverage_sum_subtree_marking(t));
+    static subtree_mark_count count;
+    write_answer(g, count.count(t));
     check_trailing_input(g, in);
     return 0;
 }

@@ -156,6 +156,7 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
+    ignore_write_signals();
     static int32_reader in;
     const int64_t r = input_height(in);
     if (r < 0) return fail("cannot get memory for the table");

@@ -1,8 +1,9 @@
 // The kit library beside the runner: jobs taken in order for every number of jobs and stopped
 // at the first refusal; staged files against a write cut short by a file-size limit and
 // against symbolic links and other non-files; the text helpers and the display of names (read
-// back); progress kept off a non-terminal;
-// the common options.
+// back); progress kept off a non-terminal; the common options and the number rule by their exact
+// errors; lost output of the commands (standard output full, closed or a broken pipe) as status 2
+// with one line saying so.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -301,6 +302,27 @@ TEST(CommonOptions, ValuesAndErrors) {
         {{"--timeout", "0"}, false, 2, "--timeout"},
         {{"--timeout", "soon"}, false, 2, "soon"},
         {{"--frobnicate"}, false, 2, "--frobnicate"},
+        // Once taken for no deadline, or shown as a 309-digit bound.
+        {{"--timeout", "nan"},
+         false,
+         2,
+         "cmd: --timeout: nan is not a number of seconds in 0.001..86400\n"},
+        {{"--timeout=inf"},
+         false,
+         2,
+         "cmd: --timeout: inf is not a number of seconds in 0.001..86400\n"},
+        {{"--timeout", "1e400"},
+         false,
+         2,
+         "--timeout: 1e400 is not a number of seconds in 0.001..86400\n"},
+        {{"--timeout", "-1"}, false, 2, "--timeout: -1 is not a number of seconds"},
+        {{"--timeout", "0x10"}, false, 2, "--timeout: 0x10 is not a number of seconds"},
+        {{"--timeout", "86400.5"}, false, 2, "0.001..86400\n"},
+        {{"--timeout", "86400", "-j", "1"}, true, 0, ""},
+        {{"-j", "0x3"},
+         false,
+         2,
+         "cmd: --jobs: 0x3 is not a whole number of runs at once in 1..1024\n"},
     };
     for (const auto& c : cases) {
         CLI::App app("a command", "cmd");
@@ -322,6 +344,113 @@ TEST(CommonOptions, ValuesAndErrors) {
             EXPECT_EQ(err.rfind("cmd: ", 0), 0u) << err;
             EXPECT_NE(err.find(c.err_has), std::string::npos) << err;
             EXPECT_NE(err.find("Run with --help for more information."), std::string::npos);
+        }
+    }
+}
+
+// A value the number rule takes is the value CLI11 stores: "010" is ten jobs, not octal 8.
+TEST(CommonOptions, ValuesAreDecimal) {
+    CLI::App app("a command", "cmd");
+    common_options o;
+    add_common_options(app, o, "cmd");
+    std::vector<std::string> args = {"cmd", "-j", "010", "--timeout", "0010.5"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    int status = -1;
+    ASSERT_TRUE(parse_options(app, static_cast<int>(argv.size()), argv.data(), status));
+    EXPECT_EQ(o.jobs, 10);
+    EXPECT_EQ(o.timeout, 10.5);
+}
+
+// The rule every command's own number options use, outside CLI11.
+TEST(CommonOptions, NumberRule) {
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } numbers[] = {
+        {"2", true, 2},         {"+0.5", true, 0.5}, {".5", true, 0.5},   {"5.", true, 5},
+        {"1e1", true, 10},      {"1E-1", true, 0.1}, {"", false, 0},      {".", false, 0},
+        {"1e", false, 0},       {"e1", false, 0},    {"nan", false, 0},   {"-nan", false, 0},
+        {"infinity", false, 0}, {"1 ", false, 0},    {" 1", false, 0},    {"0x1p3", false, 0},
+        {"11", false, 0},       {"0.09", false, 0},  {"1e999", false, 0}, {"--1", false, 0},
+    };
+    for (const auto& c : numbers) {
+        double v = -1;
+        std::string error;
+        EXPECT_EQ(parse_number_in(c.text, 0.1, 10, "seconds", v, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        } else {
+            EXPECT_EQ(error, std::string(c.text) + " is not a number of seconds in 0.1..10");
+        }
+    }
+    const struct {
+        const char* text;
+        bool ok;
+        int64_t value;
+    } wholes[] = {
+        {"1", true, 1},
+        {"+7", true, 7},
+        {"-3", true, -3},
+        {"0009223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"99999999999999999999", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"1.0", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& c : wholes) {
+        int64_t v = -1;
+        std::string error;
+        EXPECT_EQ(parse_whole_number_in(c.text, INT64_MIN, INT64_MAX, "rounds", v, error), c.ok)
+            << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    int64_t v = 0;
+    std::string error;
+    EXPECT_FALSE(parse_whole_number_in("0", 1, 1000000, "rounds", v, error));
+    EXPECT_EQ(error, "0 is not a whole number of rounds in 1..1000000");
+}
+
+// Output that cannot be written is lost output, status 2 with one line saying so, for every
+// command and however it is lost: once, a closed standard output was taken by /dev/null (status
+// 0, nothing written) and a broken pipe ended gen_tree by SIGPIPE.
+TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
+    scratch_dir d;
+    std::ofstream(d.path + "/01") << "3\n1 1\n";
+    const struct {
+        const char* command;
+        std::vector<std::string> argv;
+    } commands[] = {
+        {"gen_tree", {bin("gen_tree"), "chain", "10", "1"}},
+        {"gen_tree", {bin("gen_tree"), "chain", "300000", "1"}},  // lost while written
+        {"gen_tree", {bin("gen_tree"), "--help"}},
+        {"testset_report", {bin("testset_report"), "--tools", KIT_BIN_DIR, d.path}},
+    };
+    const struct {
+        stdout_target out;
+        const char* reason;
+    } ways[] = {
+        {stdout_target::dev_full, "No space left on device"},
+        {stdout_target::closed, "it is closed"},
+        {stdout_target::broken_pipe, "Broken pipe"},
+    };
+    for (const auto& c : commands) {
+        for (const auto& w : ways) {
+            run_options o;
+            o.out = w.out;
+            const run_outcome r = run(c.argv, "", o);
+            SCOPED_TRACE(c.argv.back() + " " + w.reason);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.exit_status, 2);
+            EXPECT_EQ(r.err, std::string(c.command) +
+                                 ": cannot write standard output: " + w.reason + "\n");
         }
     }
 }

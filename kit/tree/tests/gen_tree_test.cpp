@@ -1,8 +1,8 @@
 // gen_tree as a process and its generator in-process: every family under every labelling is
 // a tree that gate_full accepts, with the height the family promises and the order the
 // labelling promises; output is pinned byte for byte and seeds differ; the uniform family is
-// uniform; bad arguments are named with what is accepted (status 2), lost output is
-// status 1.
+// uniform; bad arguments are named with what is accepted (status 2); a slow run is warned of
+// with its measured cost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,27 +199,29 @@ TEST(GenTree, BadArgumentsAreNamedWithWhatIsAccepted) {
     EXPECT_EQ(run({bin("gen_tree"), "elongated:-1000000", "3", "1"}).exit_status, 0);
 }
 
-TEST(GenTree, HelpLostOutputAndSlowWarning) {
+// Lost output (status 2) is tested with every command's in kit_lib_test (LostOutput).
+TEST(GenTree, HelpAndSlowWarning) {
     const run_outcome help = run({bin("gen_tree"), "--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.out.find("FAMILY N SEED [LABELS]"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
-    // Output that cannot be written is status 1 with the reason, small (flushed at the end)
-    // or large (lost while written).
-    run_options full;
-    full.out = stdout_target::dev_full;
-    for (const char* n : {"10", "200000"}) {
-        const run_outcome r = run({bin("gen_tree"), "chain", n, "1"}, "", full);
-        EXPECT_EQ(r.exit_status, 1) << n;
-        EXPECT_EQ(r.err, "gen_tree: cannot write standard output: No space left on device\n");
-    }
-    EXPECT_EQ(run({bin("gen_tree"), "--help"}, "", full).exit_status, 1);
-    // |T| * N = 10^10 steps: warned at once (the run is cut short here).
+    // The warning comes at once, with the cost of a pick measured here (the run is cut short).
+    // 10^13 picks are hours or days on any machine: once, this was called minutes.
     run_options brief;
     brief.wall_seconds = 1;
-    const run_outcome slow = run({bin("gen_tree"), "elongated:1000000", "10000", "1"}, "", brief);
-    EXPECT_TRUE(slow.timed_out);
-    EXPECT_NE(slow.err.find("this will take minutes"), std::string::npos) << slow.err;
+    for (const char* n : {"100000", "10000000"}) {
+        const run_outcome slow = run({bin("gen_tree"), "elongated:1000000", n, "1"}, "", brief);
+        EXPECT_TRUE(slow.timed_out);
+        const std::string head =
+            std::string("gen_tree: warning: elongated:1000000 on ") + n + " nodes takes about ";
+        EXPECT_EQ(slow.err.rfind(head, 0), 0u) << slow.err;
+        EXPECT_NE(slow.err.find(" ns each here: about "), std::string::npos) << slow.err;
+        if (std::string(n) == "10000000") {
+            EXPECT_TRUE(slow.err.find(" hours\n") != std::string::npos ||
+                        slow.err.find(" days\n") != std::string::npos)
+                << slow.err;
+        }
+    }
     EXPECT_EQ(run({bin("gen_tree"), "elongated:200", "10000", "1"}).err, "");
 }
 

@@ -64,18 +64,23 @@ bool answers_present(const problem& p, const json& report) {
 
 }  // namespace
 
+std::string report_key(const problem& p, const build_state& state) {
+    std::string key = kit_version();
+    for (const plan_entry& e : p.plan) {
+        const auto it = state.tests.find(e.name);
+        const made_test t = it == state.tests.end() ? made_test{} : it->second;
+        key += "\n" + e.name + " " + t.key + " " + std::to_string(t.size) + " " +
+               std::to_string(t.mtime_ns);
+    }
+    return hex_key(content_hash(key));
+}
+
 bool run_report(const problem& p,
                 build_state& state,
                 int jobs,
                 stage_result& out,
                 std::string& error) {
-    std::string key = kit_version();
-    for (const plan_entry& e : p.plan) {
-        const made_test& t = state.tests[e.name];
-        key += "\n" + e.name + " " + t.key + " " + std::to_string(t.size) + " " +
-               std::to_string(t.mtime_ns);
-    }
-    key = hex_key(content_hash(key));
+    const std::string key = report_key(p, state);
     const std::string path = cache_dir(p) + "/report.json";
     out.page = cache_dir(p) + "/report.html";
     if (cached_doc(state.report_key, key, path, out.page, out.doc) && answers_present(p, out.doc)) {
@@ -93,22 +98,24 @@ bool run_report(const problem& p,
     return true;
 }
 
-bool run_judge(const problem& p,
-               build_state& state,
-               const std::vector<program>& solutions,
-               int jobs,
-               stage_result& out,
-               std::string& error) {
-    std::vector<std::string> args{"judge",          "--json",
-                                  "--time-limit",   fixed_point(p.time_limit, 3),
-                                  "--memory-limit", std::to_string(p.memory_limit),
-                                  "--points",       points_argument(p),
-                                  "--jobs",         std::to_string(jobs)};
-    std::vector<const program*> run;
+namespace {
+
+// judge's arguments but for --jobs, the tests and the solutions, and the key of its run (""
+// when no solution runs); the number of jobs is no part of it, as the verdicts do not depend
+// on it.
+std::string judge_args(const problem& p,
+                       const build_state& state,
+                       const std::vector<program>& solutions,
+                       std::vector<std::string>& args) {
+    args = {"judge",          "--json",
+            "--time-limit",   fixed_point(p.time_limit, 3),
+            "--memory-limit", std::to_string(p.memory_limit),
+            "--points",       points_argument(p)};
+    bool any = false;
     std::string key = std::string(kit_version()) + "\n" + state.report_key;
     for (const program& s : solutions) {
         if (s.executable.empty()) continue;
-        run.push_back(&s);
+        any = true;
         key += "\n" + s.name + " " + hex_key(s.hash);
         if (!s.expect) continue;
         std::string list;
@@ -117,10 +124,34 @@ bool run_judge(const problem& p,
         args.push_back(s.name + "=" + (list.empty() ? "none" : list));
         key += " " + args.back();
     }
+    if (!any) return "";
+    for (const std::string& a : args) key += " " + a;
+    return hex_key(content_hash(key));
+}
+
+}  // namespace
+
+std::string judge_key(const problem& p,
+                      const build_state& state,
+                      const std::vector<program>& solutions) {
+    std::vector<std::string> args;
+    return judge_args(p, state, solutions, args);
+}
+
+bool run_judge(const problem& p,
+               build_state& state,
+               const std::vector<program>& solutions,
+               int jobs,
+               stage_result& out,
+               std::string& error) {
+    std::vector<std::string> args;
+    const std::string key = judge_args(p, state, solutions, args);
+    args.insert(args.end(), {"--jobs", std::to_string(jobs)});
+    std::vector<const program*> run;
+    for (const program& s : solutions)
+        if (!s.executable.empty()) run.push_back(&s);
     out.doc = nullptr;
     if (run.empty()) return true;
-    for (const std::string& a : args) key += " " + a;
-    key = hex_key(content_hash(key));
     const std::string path = cache_dir(p) + "/judge.json", dir = cache_dir(p) + "/run";
     out.page = cache_dir(p) + "/judge.html";
     if (cached_doc(state.judge_key, key, path, out.page, out.doc)) {

@@ -293,4 +293,14 @@ TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
     const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_TRUE(has(r.err, "is not built: no test s1")) << r.err;
+
+    // Built, but with a test no gate accepts (the build's status 1).
+    f.edit("samples/bad.txt", "", "3\n1 5\n");
+    f.edit("problem.yaml", "  c: gen", "  d: file samples/bad.txt\n  c: gen");
+    EXPECT_EQ(treekit({"build", f.dir}).exit_status, 1);
+    const run_outcome bad = treekit({"export", "cms", f.dir, f / "out"});
+    EXPECT_EQ(bad.exit_status, 2);
+    EXPECT_TRUE(has(bad.err, "tests/d is REJECTED in the last build: only ok tests are exported"))
+        << bad.err;
+    EXPECT_FALSE(fs::exists(f / "out"));
 }

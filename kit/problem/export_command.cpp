@@ -4,6 +4,7 @@
 // staged folder renamed at the end. Exit status: 0 written, 2 refused (not built, stale, OUT
 // exists, a bad problem.yaml, what the package refuses) or a file error. Cost: one read of each
 // test and solution and the writes; `all` also runs the report on the tests for the CSV.
+// SIGINT or SIGTERM kills that report and ends the export by the signal.
 // Verified by kit/problem/tests/problem_export_test.cpp.
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "export_input.hpp"
 #include "file_write.hpp"
 #include "process_runner.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,9 @@ int export_command(int argc, char** argv) {
     app.add_option("OUT", out, "the new folder to write")->required();
     int status = 0;
     if (!parse_options(app, argc, argv, status)) return status;
+    // A stop kills the report behind `all` and ends by the signal; the package's staged folder
+    // left then is removed by the next export into the same parent.
+    stop_cleanly_on_signals();
     problem p;
     std::string error;
     std::error_code ec;

@@ -1,5 +1,5 @@
-// treekit export kattis|cms|all DIR OUT: the package a judge system takes whole, written by
-// kit/package from the built problem folder (export_input.hpp); `all` writes OUT/kattis,
+// treekit export [--canonical] kattis|cms|all DIR OUT: the package a judge system takes whole,
+// written by kit/package from the built problem folder (export_input.hpp); `all` writes OUT/kattis,
 // OUT/cms, OUT/csv (the report's --export csv) and OUT/page (the build's report.html) in one
 // staged folder renamed at the end. Exit status: 0 written, 2 refused (not built, stale, OUT
 // exists, a bad problem.yaml, what the package refuses) or a file error. Cost: one read of each
@@ -52,12 +52,13 @@ bool write_package(const std::string& format,
                    const problem& p,
                    const package::package_input& in,
                    const std::string& out,
+                   const package::package_options& o,
                    package::notes& said,
                    std::string& error) {
-    if (format == "kattis") return package::write_kattis_package(in, out, error, {}, &said);
-    if (format == "cms") return package::write_cms_package(in, out, error, {}, &said);
+    if (format == "kattis") return package::write_kattis_package(in, out, error, o, &said);
+    if (format == "cms") return package::write_cms_package(in, out, error, o, &said);
     return package::write_all_packages(
-        in, out, error, {},
+        in, out, error, o,
         [&p](const std::string& staged, std::string& e) {
             return write_csv_and_page(p, staged, e);
         },
@@ -80,6 +81,9 @@ int export_command(int argc, char** argv) {
     app.add_option("FORMAT", format, "kattis, cms or all")
         ->required()
         ->check(CLI::IsMember({"kattis", "cms", "all"}));
+    package::package_options options;
+    app.add_flag("--canonical", options.canonical,
+                 "write a test not in canonical form canonically instead of refusing it");
     app.add_option("DIR", dir, "the problem folder, built")->required();
     app.add_option("OUT", out, "the new folder to write")->required();
     int status = 0;
@@ -95,7 +99,7 @@ int export_command(int argc, char** argv) {
         return fail(out + " exists (the package goes into a new folder)");
     package::package_input in;
     package::notes said;
-    if (!export_input(p, in, error) || !write_package(format, p, in, out, said, error))
+    if (!export_input(p, in, error) || !write_package(format, p, in, out, options, said, error))
         return fail(error);
     std::printf("treekit export: wrote %s (%s): %zu samples, %zu tests, %zu solutions\n",
                 out.c_str(), format.c_str(), in.samples.size(), in.tests.size(),

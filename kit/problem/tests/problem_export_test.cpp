@@ -240,6 +240,22 @@ TEST(TreekitExportFields, TitleSourceAndLicenseGoIntoBothPackages) {
     EXPECT_TRUE(fs::is_regular_file(f / "out/kattis/submissions/wrong_answer/zero.py"));
 }
 
+TEST(TreekitExportFields, ATestNotCanonicalIsRefusedUnlessAskedToRewriteIt) {
+    small_folder f;
+    f.edit("samples/hand.txt", "", "4\n1  2 2\n");
+    f.edit("problem.yaml", "  c: gen", "  d: file samples/hand.txt\n  c: gen");
+    ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0);
+    const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "test d is not in canonical form: ")) << r.err;
+    EXPECT_FALSE(fs::exists(f / "out"));
+    ASSERT_EQ(treekit({"export", "--canonical", "cms", f.dir, f / "out"}).exit_status, 0);
+    std::size_t found = 0;
+    for (const auto& e : fs::directory_iterator(f / "out/input"))
+        found += slurp(e.path().string()) == "4\n1 2 2\n";
+    EXPECT_EQ(found, 3u);  // d is in 50, 500 and full
+}
+
 TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
     const struct {
         const char* what;

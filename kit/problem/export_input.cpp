@@ -35,7 +35,10 @@ bool check_tests(const problem& p, const build_state& state, std::string& error)
         std::string key;
         uint64_t size = 0;
         int64_t mtime = 0;
-        if (!plan_line_key(p, e, key, error) || key != t.key)
+        if (!plan_line_key(p, e, key, error))
+            return error = p.dir + " is stale: plan line `" + e.text() + "`: " + error + rebuild(p),
+                   false;
+        if (key != t.key)
             return error = p.dir + " is stale: plan line `" + e.text() +
                            "` changed since the build" + rebuild(p),
                    false;

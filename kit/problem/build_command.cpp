@@ -1,6 +1,5 @@
-// treekit build [--json] [--strict] [--jobs N] DIR and treekit export kattis|cms DIR OUT: the
-// problem folder's build in order (the tests, the report and its answers, the solutions
-// compiled, judge, the page, the summary) and its export through the report's --export. Exit
+// treekit build [--json] [--strict] [--jobs N] DIR: the problem folder's build in order (the
+// tests, the report and its answers, the solutions compiled, judge, the page, the summary). Exit
 // status: 0 every test ok and every expectation met, 1 not, 2 a usage or file error. Cost: the
 // steps' own, nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
@@ -117,48 +116,4 @@ int build_command(int argc, char** argv) {
         print_build(f, stdout);
     if (!flush_standard_output(error)) return fail(error);
     return build_status(f);
-}
-
-int export_command(int argc, char** argv) {
-    start_command();
-    CLI::App app{
-        "Writes the tests of a built problem folder and their answers in a judge system's "
-        "layout into OUT (new or empty), with problem.yaml's points: the report's --export.\n"
-        "Exit status: 0 written, 1 a test not ok, 2 a usage or file error.",
-        "treekit export"};
-    std::string format, dir, out;
-    app.add_option("FORMAT", format, "kattis or cms")
-        ->required()
-        ->check(CLI::IsMember({"kattis", "cms"}));
-    app.add_option("DIR", dir, "the problem folder, built")->required();
-    app.add_option("OUT", out, "the folder to write")->required();
-    int status = 0;
-    if (!parse_options(app, argc, argv, status)) return status;
-    problem p;
-    std::string error;
-    if (!read_problem(dir, p, error)) {
-        std::fprintf(stderr, "treekit export: %s\n", error.c_str());
-        return 2;
-    }
-    const build_state state = load_state(p);
-    for (const plan_entry& e : p.plan) {
-        if (state.tests.count(e.name)) continue;
-        std::fprintf(stderr,
-                     "treekit export: %s is not built: no test %s (run treekit build %s first)\n",
-                     dir.c_str(), e.name.c_str(), dir.c_str());
-        return 2;
-    }
-    run_options o;
-    o.out = stdout_target::descriptor;
-    o.out_fd = 1;
-    o.err_fd = 2;
-    o.wall_seconds = 24 * 3600;
-    const run_outcome r = run_program({self_path(), "report", "--export", format, out, "--points",
-                                       points_argument(p), tests_dir(p)},
-                                      "", o);
-    if (!r.started) {
-        std::fprintf(stderr, "treekit export: %s\n", r.start_error.c_str());
-        return 2;
-    }
-    return r.exit_status < 0 ? 2 : r.exit_status;
 }

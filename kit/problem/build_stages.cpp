@@ -100,18 +100,17 @@ bool run_report(const problem& p,
 
 namespace {
 
-// judge's arguments before the tests and solutions, and the key of its run ("" when no
-// solution runs).
+// judge's arguments but for --jobs, the tests and the solutions, and the key of its run (""
+// when no solution runs); the number of jobs is no part of it, as the verdicts do not depend
+// on it.
 std::string judge_args(const problem& p,
                        const build_state& state,
                        const std::vector<program>& solutions,
-                       const std::string& jobs,
                        std::vector<std::string>& args) {
     args = {"judge",          "--json",
             "--time-limit",   fixed_point(p.time_limit, 3),
             "--memory-limit", std::to_string(p.memory_limit),
-            "--points",       points_argument(p),
-            "--jobs",         jobs};
+            "--points",       points_argument(p)};
     bool any = false;
     std::string key = std::string(kit_version()) + "\n" + state.report_key;
     for (const program& s : solutions) {
@@ -126,9 +125,7 @@ std::string judge_args(const problem& p,
         key += " " + args.back();
     }
     if (!any) return "";
-    // The jobs are no part of the key: the verdicts do not depend on them.
-    for (const std::string& a : args)
-        if (&a != &args[10]) key += " " + a;
+    for (const std::string& a : args) key += " " + a;
     return hex_key(content_hash(key));
 }
 
@@ -138,7 +135,7 @@ std::string judge_key(const problem& p,
                       const build_state& state,
                       const std::vector<program>& solutions) {
     std::vector<std::string> args;
-    return judge_args(p, state, solutions, "1", args);
+    return judge_args(p, state, solutions, args);
 }
 
 bool run_judge(const problem& p,
@@ -148,7 +145,8 @@ bool run_judge(const problem& p,
                stage_result& out,
                std::string& error) {
     std::vector<std::string> args;
-    const std::string key = judge_args(p, state, solutions, std::to_string(jobs), args);
+    const std::string key = judge_args(p, state, solutions, args);
+    args.insert(args.end(), {"--jobs", std::to_string(jobs)});
     std::vector<const program*> run;
     for (const program& s : solutions)
         if (!s.executable.empty()) run.push_back(&s);

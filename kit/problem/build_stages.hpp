@@ -24,6 +24,14 @@ struct stage_result {
     std::string page;     // the path of its page in the cache
 };
 
+// The keys the report's and judge's documents are cached under: of every planned test's key,
+// size and time as the state has them; of the report's key, the runnable solutions (name,
+// hash, expect line), the limits and the points ("" when no solution runs).
+std::string report_key(const problem& p, const build_state& state);
+std::string judge_key(const problem& p,
+                      const build_state& state,
+                      const std::vector<program>& solutions);
+
 // The report of DIR/tests; false with `error` on a failure of the report itself (status 2).
 bool run_report(const problem& p,
                 build_state& state,

@@ -46,7 +46,7 @@ build_state load_state(const problem& p) {
         const bool same = j.at("version") == kit_version();
         for (const auto& [name, t] : j.at("tests").items())
             s.tests[name] = {same ? t.at("key").get<std::string>() : "", t.at("size"),
-                             t.at("mtime_ns")};
+                             t.at("mtime_ns"), t.value("hash", "")};
         s.report_key = same ? j.at("report_key").get<std::string>() : "";
         s.judge_key = same ? j.at("judge_key").get<std::string>() : "";
     } catch (const json::exception&) {
@@ -60,7 +60,8 @@ bool save_state(const problem& p, const build_state& s, std::string& error) {
     j["version"] = kit_version();
     j["tests"] = json::object();
     for (const auto& [name, t] : s.tests)
-        j["tests"][name] = {{"key", t.key}, {"size", t.size}, {"mtime_ns", t.mtime_ns}};
+        j["tests"][name] = {
+            {"key", t.key}, {"size", t.size}, {"mtime_ns", t.mtime_ns}, {"hash", t.hash}};
     j["report_key"] = s.report_key;
     j["judge_key"] = s.judge_key;
     return replace_file(cache_dir(p) + "/manifest.json", j.dump(1) + "\n", error);

@@ -14,6 +14,7 @@ struct made_test {
     std::string key;  // of the plan line, the generator's content and the kit's version
     uint64_t size = 0;
     int64_t mtime_ns = 0;
+    std::string hash;  // hex_key(content_hash) of the bytes made, checked by export
 };
 
 struct build_state {

@@ -131,6 +131,14 @@ bool unchanged(const problem& p, const build_state& s, const job& j) {
 
 }  // namespace
 
+bool plan_line_key(const problem& p, const plan_entry& e, std::string& key, std::string& error) {
+    std::map<std::string, program> programs;
+    job j{&e, "", {}, "", ""};
+    if (!plan_job(p, programs, j)) return error = j.error, false;
+    key = j.key;
+    return true;
+}
+
 bool make_tests(const problem& p,
                 build_state& state,
                 int jobs,
@@ -171,8 +179,11 @@ bool make_tests(const problem& p,
                 out.errors.push_back("plan line `" + j.entry->text() + "`: " + j.error);
                 return true;
             }
-            made_test m{j.key, 0, 0};
-            file_stamp(tests_dir(p) + "/" + j.entry->name, m.size, m.mtime_ns);
+            made_test m{j.key, 0, 0, ""};
+            const std::string path = tests_dir(p) + "/" + j.entry->name;
+            std::string bytes;
+            file_stamp(path, m.size, m.mtime_ns);
+            if (read_file(path, bytes)) m.hash = hex_key(content_hash(bytes));
             kept[j.entry->name] = m;
             out.made.push_back(j.entry->name);
             return true;

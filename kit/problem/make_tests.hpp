@@ -23,6 +23,11 @@ struct made_tests {
     std::vector<std::string> errors;   // "plan line `NAME: ...`: why", one per failed line
 };
 
+// The key a plan line's test is made under now (the line, its generator's content, the kit's
+// version); false with `error` when it cannot be had (a hand-made test unreadable, a generator
+// that does not compile).
+bool plan_line_key(const problem& p, const plan_entry& e, std::string& key, std::string& error);
+
 // False with `error` set on a file error or a hand-placed file (the build then stops, status
 // 2); a failed plan line is in out.errors instead.
 bool make_tests(const problem& p,

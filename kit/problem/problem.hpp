@@ -21,6 +21,7 @@ struct plan_entry {
 struct problem {
     std::string dir;  // the folder, as given
     std::string name;
+    std::string title, source, license;               // optional; for the exported packages
     double time_limit = 1;                            // CPU seconds per run
     int memory_limit = 256;                           // MiB per run
     std::vector<std::pair<std::string, int>> points;  // subtask, points; gate table order

@@ -130,17 +130,29 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
         error = "memory_limit: MiB from 1 to 1048576 are needed";
         return false;
     }
+    for (auto [key, field] : {std::pair<const char*, std::string*>{"title", &p.title},
+                              {"source", &p.source},
+                              {"license", &p.license}}) {
+        const YAML::Node v = root[key];
+        if (!v) continue;
+        if (!v.IsScalar()) {
+            error = std::string(key) + ": one line of text is needed";
+            return false;
+        }
+        *field = v.as<std::string>();
+    }
     if (const YAML::Node c = root["compile"]) {
         if (c["cpp"]) p.compile_cpp = c["cpp"].as<std::string>();
         if (c["c"]) p.compile_c = c["c"].as<std::string>();
     }
     for (const auto& kv : root) {
-        static const std::set<std::string> known{"name",    "time_limit", "memory_limit", "points",
-                                                 "compile", "tests",      "sample"};
+        static const std::set<std::string> known{"name",       "title",        "source", "license",
+                                                 "time_limit", "memory_limit", "points", "compile",
+                                                 "tests",      "sample"};
         if (!known.count(kv.first.as<std::string>())) {
             error = "unknown field '" + escaped(kv.first.as<std::string>()) +
-                    "' (the fields: name, time_limit, memory_limit, points, compile, tests, "
-                    "sample)";
+                    "' (the fields: name, title, source, license, time_limit, memory_limit, "
+                    "points, compile, tests, sample)";
             return false;
         }
     }

@@ -1,0 +1,109 @@
+// treekit export [--canonical] kattis|cms|all DIR OUT: the package a judge system takes whole,
+// written by kit/package from the built problem folder (export_input.hpp); `all` writes OUT/kattis,
+// OUT/cms, OUT/csv (the report's --export csv) and OUT/page (the build's report.html) in one
+// staged folder renamed at the end. Exit status: 0 written, 2 refused (not built, stale, OUT
+// exists, a bad problem.yaml, what the package refuses) or a file error. Cost: one read of each
+// test and solution and the writes; `all` also runs the report on the tests for the CSV.
+// SIGINT or SIGTERM kills that report and ends the export by the signal.
+// Verified by kit/problem/tests/problem_export_test.cpp.
+#include <cstdio>
+#include <filesystem>
+
+#include "build_state.hpp"
+#include "cli.hpp"
+#include "commands.hpp"
+#include "export_input.hpp"
+#include "file_write.hpp"
+#include "process_runner.hpp"
+#include "stop_signal.hpp"
+#include "text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "treekit export: %s\n", error.c_str());
+    return 2;
+}
+
+// OUT/csv and OUT/page of `all`, into the staged folder.
+bool write_csv_and_page(const problem& p, const std::string& staged, std::string& error) {
+    run_options o;
+    o.wall_seconds = 24 * 3600;  // each tool run inside has its own deadline
+    o.capture_bytes = std::size_t{1} << 20;
+    const run_outcome r = run_program({self_path(), "report", "--export", "csv", staged + "/csv",
+                                       "--points", points_argument(p), tests_dir(p)},
+                                      "", o);
+    if (r.exit_status != 0)
+        return error = "the report's CSV failed (" + how_it_ended(r, o) +
+                       "): " + std::string(first_line(r.err)),
+               false;
+    std::string page;
+    std::error_code ec;
+    if (!read_file(p.dir + "/report.html", page))
+        return error = p.dir + "/report.html is missing (run treekit build " + p.dir + ")", false;
+    if (!fs::create_directory(staged + "/page", ec))
+        return error = "cannot make " + staged + "/page: " + ec.message(), false;
+    return replace_file(staged + "/page/report.html", page, error);
+}
+
+bool write_package(const std::string& format,
+                   const problem& p,
+                   const package::package_input& in,
+                   const std::string& out,
+                   const package::package_options& o,
+                   package::notes& said,
+                   std::string& error) {
+    if (format == "kattis") return package::write_kattis_package(in, out, error, o, &said);
+    if (format == "cms") return package::write_cms_package(in, out, error, o, &said);
+    return package::write_all_packages(
+        in, out, error, o,
+        [&p](const std::string& staged, std::string& e) {
+            return write_csv_and_page(p, staged, e);
+        },
+        &said);
+}
+
+}  // namespace
+
+int export_command(int argc, char** argv) {
+    start_command();
+    CLI::App app{
+        "Writes the package a judge system takes whole from a built problem folder into OUT, "
+        "which must not exist: `kattis` a Kattis problem package, `cms` a CMS task folder "
+        "(Italian format), `all` both plus the report's CSV and the page, in OUT/kattis, "
+        "OUT/cms, OUT/csv and OUT/page.\n"
+        "Exit status: 0 written, 2 refused (DIR not built or changed since, OUT exists, a bad "
+        "problem.yaml) or a file error.",
+        "treekit export"};
+    std::string format, dir, out;
+    app.add_option("FORMAT", format, "kattis, cms or all")
+        ->required()
+        ->check(CLI::IsMember({"kattis", "cms", "all"}));
+    package::package_options options;
+    app.add_flag("--canonical", options.canonical,
+                 "write a test not in canonical form canonically instead of refusing it");
+    app.add_option("DIR", dir, "the problem folder, built")->required();
+    app.add_option("OUT", out, "the new folder to write")->required();
+    int status = 0;
+    if (!parse_options(app, argc, argv, status)) return status;
+    // A stop kills the report behind `all` and ends by the signal; the package's staged folder
+    // left then is removed by the next export into the same parent.
+    stop_cleanly_on_signals();
+    problem p;
+    std::string error;
+    std::error_code ec;
+    if (!read_problem(dir, p, error)) return fail(error);
+    if (fs::symlink_status(out, ec).type() != fs::file_type::not_found)
+        return fail(out + " exists (the package goes into a new folder)");
+    package::package_input in;
+    package::notes said;
+    if (!export_input(p, in, error) || !write_package(format, p, in, out, options, said, error))
+        return fail(error);
+    std::printf("treekit export: wrote %s (%s): %zu samples, %zu tests, %zu solutions\n",
+                out.c_str(), format.c_str(), in.samples.size(), in.tests.size(),
+                in.solutions.size());
+    for (const std::string& n : said) std::printf("note: %s\n", n.c_str());
+    return flush_standard_output(error) ? 0 : 2;
+}

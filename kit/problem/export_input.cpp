@@ -1,0 +1,187 @@
+// The package input of a built problem folder (see export_input.hpp).
+#include "export_input.hpp"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "build_stages.hpp"
+#include "gate_table.hpp"
+#include "make_tests.hpp"
+#include "programs.hpp"
+#include "text.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string rebuild(const problem& p) {
+    return " (run treekit build " + p.dir + ")";
+}
+
+// The tests of the plan as the last build made them, unchanged since, and the report of them.
+bool check_tests(const problem& p, const build_state& state, std::string& error) {
+    for (const plan_entry& e : p.plan)
+        if (!state.tests.count(e.name))
+            return error = p.dir + " is not built: no test " + e.name + " (run treekit build " +
+                           p.dir + " first)",
+                   false;
+    if (state.report_key.empty())
+        return error = p.dir + " is stale: its last build did not finish, or was of another " +
+                       "kit version" + rebuild(p),
+               false;
+    for (const plan_entry& e : p.plan) {
+        const made_test& t = state.tests.at(e.name);
+        std::string key;
+        uint64_t size = 0;
+        int64_t mtime = 0;
+        if (!plan_line_key(p, e, key, error))
+            return error = p.dir + " is stale: plan line `" + e.text() + "`: " + error + rebuild(p),
+                   false;
+        if (key != t.key)
+            return error = p.dir + " is stale: plan line `" + e.text() +
+                           "` changed since the build" + rebuild(p),
+                   false;
+        if (!file_stamp(tests_dir(p) + "/" + e.name, size, mtime) || size != t.size ||
+            mtime != t.mtime_ns)
+            return error = p.dir + " is stale: tests/" + e.name + " changed since the build" +
+                           rebuild(p),
+                   false;
+    }
+    if (report_key(p, state) != state.report_key)
+        return error = p.dir + " is stale: the report is not of the tests as built" + rebuild(p),
+               false;
+    return true;
+}
+
+bool read_doc(const problem& p, const std::string& file, json& doc, std::string& error) {
+    std::string text;
+    if (!read_file(cache_dir(p) + "/" + file, text))
+        return error = p.dir + " is not built: no .treekit/" + file + rebuild(p), false;
+    try {
+        doc = json::parse(text);
+        return true;
+    } catch (const json::exception& e) {
+        return error = cache_dir(p) + "/" + file + ": " + e.what() + rebuild(p), false;
+    }
+}
+
+int gate_of(const std::string& subtask) {
+    for (int g = 0; g < gate_count; ++g)
+        if (subtask == gate_table[g].subtask) return g;
+    return -1;
+}
+
+// One test of the plan: its bytes (hash checked), answer and subtasks from the report.
+bool read_test_case(const problem& p,
+                    const made_test& made,
+                    const json& t,
+                    package::test_case& out,
+                    std::string& error) {
+    const std::string path = tests_dir(p) + "/" + out.name;
+    if (t.at("check") != "ok")
+        return error = "tests/" + out.name + " is " + t.at("check").get<std::string>() +
+                       " in the last build: only ok tests are exported",
+               false;
+    if (!read_file(path, out.content) || hex_key(content_hash(out.content)) != made.hash)
+        return error = p.dir + " is stale: tests/" + out.name + " is not what the build checked" +
+                       rebuild(p),
+               false;
+    if (!read_file(path + ".out", out.answer))
+        return error = p.dir + " is stale: no answer tests/" + out.name + ".out" + rebuild(p),
+               false;
+    for (const json& s : t.at("subtasks")) out.subtasks.push_back(gate_of(s.get<std::string>()));
+    return true;
+}
+
+bool fill_tests(const problem& p,
+                const build_state& state,
+                package::package_input& in,
+                std::string& error) {
+    json report;
+    if (!read_doc(p, "report.json", report, error)) return false;
+    for (const plan_entry& e : p.plan) {
+        const json* found = nullptr;
+        for (const json& t : report.at("tests"))
+            if (t.at("name") == e.name) found = &t;
+        if (!found)
+            return error = p.dir + " is stale: the report holds no test " + e.name + rebuild(p),
+                   false;
+        package::test_case c;
+        c.name = e.name;
+        if (!read_test_case(p, state.tests.at(e.name), *found, c, error)) return false;
+        (e.sample ? in.samples : in.tests).push_back(std::move(c));
+    }
+    return true;
+}
+
+package::judged judged_of(const json& cell) {
+    if (!cell.at("has_tests").get<bool>() || cell.at("passed").get<bool>())
+        return package::judged::AC;
+    const std::string v = cell.at("verdict");
+    return v == "TLE"   ? package::judged::TLE
+           : v == "RTE" ? package::judged::RTE
+           : v == "MLE" ? package::judged::MLE
+           : v == "AC"  ? package::judged::AC
+                        : package::judged::WA;
+}
+
+// The results of solution `s`: CE, or judge's per subtask.
+bool results_of(const program& s, const json* judge, package::solution& out, std::string& error) {
+    if (s.executable.empty()) {
+        out.results.assign(gate_count, package::judged::CE);
+        return true;
+    }
+    for (const json& j : judge ? judge->at("solutions") : json::array())
+        if (j.at("name") == s.name) {
+            for (const json& cell : j.at("subtasks")) out.results.push_back(judged_of(cell));
+            return true;
+        }
+    return error = "judge's last run holds no solution " + s.name, false;
+}
+
+bool fill_solutions(const problem& p,
+                    const build_state& state,
+                    package::package_input& in,
+                    std::string& error) {
+    const std::vector<std::string> files = solution_files(p, error);
+    if (!error.empty()) return false;
+    std::vector<program> solutions;
+    for (const std::string& f : files) solutions.push_back(prepare_program(p, f));
+    if (judge_key(p, state, solutions) != state.judge_key)
+        return error = p.dir + " is stale: the solutions changed since the build" + rebuild(p),
+               false;
+    json judge;
+    if (!state.judge_key.empty() && !read_doc(p, "judge.json", judge, error)) return false;
+    for (const program& s : solutions) {
+        package::solution out;
+        out.path = "solutions/" + s.name;
+        if (!read_file(s.path, out.source)) return error = "cannot read " + s.path, false;
+        if (!results_of(s, state.judge_key.empty() ? nullptr : &judge, out, error)) return false;
+        in.solutions.push_back(std::move(out));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool export_input(const problem& p, package::package_input& in, std::string& error) {
+    const build_state state = load_state(p);
+    if (!check_tests(p, state, error)) return false;
+    in.name = p.name;
+    in.title = p.title;
+    in.source = p.source;
+    in.license = p.license;
+    in.time_limit = p.time_limit;
+    in.memory_limit = p.memory_limit;
+    for (const auto& sp : p.points) in.points.push_back(sp.second);
+    std::error_code ec;
+    if (fs::is_directory(p.dir + "/statement", ec)) in.statement_dir = p.dir + "/statement";
+    try {
+        return fill_tests(p, state, in, error) && fill_solutions(p, state, in, error) &&
+               package::load_or_make_uuid(p.dir, in.uuid, error);
+    } catch (const json::exception& e) {
+        error = "the cached documents in " + cache_dir(p) + ": " + e.what() + rebuild(p);
+        return false;
+    }
+}

@@ -1,0 +1,322 @@
+// treekit export through its process, each package read back against the folder it came from:
+// init, build (with a wrong, a partly right and a broken solution added), then the Kattis
+// package (problem.yaml through yaml-cpp and its uuid kept over two exports, each group's tests
+// against the report's membership, every answer against the build's, the submissions' folders
+// against judge's results, the validator and the statement), the CMS folder (task.yaml, GEN's
+// points and cases against the tests), `all`'s four folders; and the refusals by their
+// messages, each leaving nothing behind (a test changed behind the build's back even with its
+// size and time kept).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <yaml-cpp/yaml.h>
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "kit_test_util.hpp"
+
+using namespace kit_test;
+using nlohmann::json;
+
+namespace {
+
+run_outcome treekit(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{bin("treekit")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_options o;
+    o.capture_bytes = std::size_t{64} << 20;
+    o.wall_seconds = 600;
+    return run(argv, "", o);
+}
+
+// The init's solution with its first line (the expect line) replaced and `insert` put at the
+// start of main.
+std::string variant(const std::string& sum, const std::string& expect, const std::string& insert) {
+    std::string s = expect + sum.substr(sum.find('\n'));
+    const std::string at = "if (std::scanf(\"%lld\", &n) != 1) return 1;\n";
+    s.insert(s.find(at) + at.size(), insert);
+    return s;
+}
+
+// The category a solution's judge cells give it, as the Kattis package names its folders.
+std::string category(const json& cells) {
+    bool all = true, some = false, crash = false, slow = false;
+    for (const json& c : cells) {
+        if (!c.at("has_tests").get<bool>()) continue;
+        const bool passed = c.at("passed").get<bool>();
+        all = all && passed;
+        some = some || passed;
+        crash = crash || c.at("verdict") == "RTE" || c.at("verdict") == "MLE";
+        slow = slow || c.at("verdict") == "TLE";
+    }
+    return all     ? "accepted"
+           : some  ? "partially_accepted"
+           : crash ? "run_time_error"
+           : slow  ? "time_limit_exceeded"
+                   : "wrong_answer";
+}
+
+std::set<std::string> stems(const std::string& dir, const std::string& ext) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ext) out.insert(e.path().stem().string());
+    return out;
+}
+
+// One problem folder from init, built once for the whole suite.
+class TreekitExport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch = new scratch_dir;
+        dir = *scratch / "p";
+        ASSERT_EQ(treekit({"init", dir}).exit_status, 0);
+        const std::string sum = slurp(dir + "/solutions/sum.cpp");
+        spit(dir + "/solutions/wrong.cpp",
+             variant(sum, "// expect: none", "std::puts(\"0\");\nreturn 0;\n"));
+        spit(dir + "/solutions/small.cpp",
+             variant(sum, "// expect: 500, 50", "if (n > 500) { std::puts(\"0\"); return 0; }\n"));
+        spit(dir + "/solutions/broken.cpp", "int main() { return x; }\n");
+        const run_outcome r = treekit({"build", "--json", dir});
+        ASSERT_EQ(r.exit_status, 1) << r.err;  // broken.cpp is CE
+        built = new json(json::parse(r.out));
+    }
+    static void TearDownTestSuite() {
+        delete built;
+        delete scratch;
+    }
+    static scratch_dir* scratch;
+    static std::string dir;
+    static json* built;  // build's --json document
+};
+
+scratch_dir* TreekitExport::scratch = nullptr;
+std::string TreekitExport::dir;
+json* TreekitExport::built = nullptr;
+
+void expect_kattis(const std::string& out, const std::string& dir, const json& built) {
+    const YAML::Node y = YAML::LoadFile(out + "/problem.yaml");
+    EXPECT_EQ(y["name"].as<std::string>(), "p");
+    EXPECT_EQ(y["type"].as<std::string>(), "scoring");
+    EXPECT_EQ(y["uuid"].as<std::string>() + "\n", slurp(dir + "/.treekit/uuid"));
+    EXPECT_EQ(slurp(out + "/problem_statement/problem.en.tex"),
+              slurp(dir + "/statement/problem.en.tex"));
+    EXPECT_TRUE(fs::is_regular_file(out + "/input_validators/tree_gates/tree_gates.cpp"));
+    EXPECT_EQ(stems(out + "/data/sample", ".in"), std::set<std::string>{"00-sample"});
+    EXPECT_EQ(slurp(out + "/data/sample/00-sample.ans"), slurp(dir + "/tests/00-sample.out"));
+    std::size_t groups = 0;
+    for (const auto& g : fs::directory_iterator(out + "/data/secret")) {
+        if (!g.is_directory()) continue;
+        ++groups;
+        const std::string folder = g.path().filename().string();
+        const std::string subtask = folder.substr(folder.find('-') + 1);
+        std::set<std::string> member;
+        for (const json& s : built.at("report").at("subtasks"))
+            if (s.at("name") == subtask)
+                for (const json& t : s.at("tests"))
+                    if (t != "00-sample") member.insert(t.get<std::string>());
+        EXPECT_EQ(stems(g.path().string(), ".in"), member) << folder;
+        for (const std::string& t : member) {
+            EXPECT_EQ(slurp(g.path() / (t + ".in")), slurp(dir + "/tests/" + t)) << t;
+            EXPECT_EQ(slurp(g.path() / (t + ".ans")), slurp(dir + "/tests/" + t + ".out")) << t;
+        }
+    }
+    EXPECT_EQ(groups, 4u);
+    std::map<std::string, std::string> folder_of;
+    for (const auto& c : fs::directory_iterator(out + "/submissions"))
+        for (const auto& s : fs::directory_iterator(c.path()))
+            folder_of[s.path().filename().string()] = c.path().filename().string();
+    for (const json& s : built.at("judge").at("solutions"))
+        EXPECT_EQ(folder_of[s.at("name")], category(s.at("subtasks"))) << s.at("name");
+    EXPECT_EQ(folder_of["sum.cpp"], "accepted");
+    EXPECT_EQ(folder_of["wrong.cpp"], "wrong_answer");
+    EXPECT_EQ(folder_of["small.cpp"], "partially_accepted");
+    EXPECT_EQ(folder_of.count("broken.cpp"), 0u);  // CE: left out
+}
+
+void expect_cms(const std::string& out, const std::string& dir) {
+    const YAML::Node y = YAML::LoadFile(out + "/task.yaml");
+    EXPECT_EQ(y["name"].as<std::string>(), "p");
+    EXPECT_EQ(y["token_mode"].as<std::string>(), "disabled");
+    const std::size_t cases = y["n_input"].as<std::size_t>();
+    EXPECT_EQ(stems(out + "/input", ".txt").size(), cases);
+    EXPECT_EQ(stems(out + "/output", ".txt").size(), cases);
+    std::istringstream gen(slurp(out + "/gen/GEN"));
+    int points = 0;
+    std::size_t k = 0;
+    for (std::string line; std::getline(gen, line);) {
+        if (line.rfind("#ST: ", 0) == 0) points += std::stoi(line.substr(5));
+        if (line.empty() || line[0] == '#') continue;
+        const std::string test = line.substr(line.rfind(' ') + 1), K = std::to_string(k++);
+        EXPECT_EQ(line.substr(0, line.find(' ')), K);
+        EXPECT_EQ(slurp(out + "/input/input" + K + ".txt"), slurp(dir + "/tests/" + test)) << K;
+        EXPECT_EQ(slurp(out + "/output/output" + K + ".txt"),
+                  slurp(dir + "/tests/" + test + ".out"));
+    }
+    EXPECT_EQ(points, 100);
+    EXPECT_EQ(k, cases);
+    EXPECT_EQ(stems(out + "/sol", ".cpp"),
+              (std::set<std::string>{"broken", "small", "sum", "wrong"}));  // CE ones too
+}
+
+}  // namespace
+
+TEST_F(TreekitExport, KattisReadsBackAgainstTheBuildAndKeepsItsUuid) {
+    const run_outcome r = treekit({"export", "kattis", dir, *scratch / "k1"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "note: solution broken.cpp did not compile (CE)")) << r.out;
+    expect_kattis(*scratch / "k1", dir, *built);
+    ASSERT_EQ(treekit({"export", "kattis", dir, *scratch / "k2"}).exit_status, 0);
+    EXPECT_EQ(YAML::LoadFile(*scratch / "k2/problem.yaml")["uuid"].as<std::string>(),
+              YAML::LoadFile(*scratch / "k1/problem.yaml")["uuid"].as<std::string>());
+}
+
+TEST_F(TreekitExport, CmsReadsBackAgainstTheBuild) {
+    const run_outcome r = treekit({"export", "cms", dir, *scratch / "c"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    expect_cms(*scratch / "c", dir);
+}
+
+TEST_F(TreekitExport, AllWritesFourFolders) {
+    const std::string out = *scratch / "all";
+    const run_outcome r = treekit({"export", "all", dir, out});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::set<std::string> folders;
+    for (const auto& e : fs::directory_iterator(out)) folders.insert(e.path().filename().string());
+    EXPECT_EQ(folders, (std::set<std::string>{"cms", "csv", "kattis", "page"}));
+    expect_kattis(out + "/kattis", dir, *built);
+    expect_cms(out + "/cms", dir);
+    EXPECT_TRUE(has(slurp(out + "/csv/tests.csv"), "01-random-100000"));
+    EXPECT_EQ(slurp(out + "/page/report.html"), slurp(dir + "/report.html"));
+    const run_outcome again = treekit({"export", "all", dir, out});
+    EXPECT_EQ(again.exit_status, 2);
+    EXPECT_TRUE(has(again.err, out + " exists (the package goes into a new folder)")) << again.err;
+}
+
+namespace {
+
+const char small_yaml[] = R"(name: small
+title: "Coverage sum"
+source: "The setters"
+license: "cc by"
+points: {full: 40, binary: 20, "500": 20, "50": 20}
+sample:
+  s1: file samples/s1.txt
+tests:
+  a: gen chain 50 1
+  b: gen binary 31 3
+  c: gen star 400 2
+)";
+
+struct small_folder : scratch_dir {
+    std::string dir = *this / "p";
+    small_folder() {
+        for (const char* d : {"", "/samples", "/solutions"}) fs::create_directory(dir + d);
+        spit(dir + "/problem.yaml", small_yaml);
+        spit(dir + "/samples/s1.txt", "7\n1 1 2 2 3 3\n");
+        spit(dir + "/solutions/zero.py", "print(0)\n");
+    }
+    void edit(const std::string& file, const std::string& from, const std::string& to) {
+        std::string y = slurp(dir + "/" + file);
+        if (!from.empty()) y.replace(y.find(from), from.size(), to);
+        spit(dir + "/" + file, from.empty() ? to : y);
+    }
+};
+
+}  // namespace
+
+TEST(TreekitExportFields, TitleSourceAndLicenseGoIntoBothPackages) {
+    small_folder f;
+    ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0);
+    ASSERT_EQ(treekit({"export", "all", f.dir, f / "out"}).exit_status, 0);
+    const YAML::Node k = YAML::LoadFile(f / "out/kattis/problem.yaml");
+    EXPECT_EQ(k["name"].as<std::string>(), "Coverage sum");
+    EXPECT_EQ(k["source"].as<std::string>(), "The setters");
+    EXPECT_EQ(k["license"].as<std::string>(), "cc by");
+    EXPECT_EQ(YAML::LoadFile(f / "out/cms/task.yaml")["title"].as<std::string>(), "Coverage sum");
+    EXPECT_FALSE(fs::exists(f / "out/kattis/problem_statement"));  // no statement/ folder
+    EXPECT_TRUE(fs::is_regular_file(f / "out/kattis/submissions/wrong_answer/zero.py"));
+}
+
+TEST(TreekitExportFields, ATestNotCanonicalIsRefusedUnlessAskedToRewriteIt) {
+    small_folder f;
+    f.edit("samples/hand.txt", "", "4\n1  2 2\n");
+    f.edit("problem.yaml", "  c: gen", "  d: file samples/hand.txt\n  c: gen");
+    ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0);
+    const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "test d is not in canonical form: ")) << r.err;
+    EXPECT_FALSE(fs::exists(f / "out"));
+    ASSERT_EQ(treekit({"export", "--canonical", "cms", f.dir, f / "out"}).exit_status, 0);
+    std::size_t found = 0;
+    for (const auto& e : fs::directory_iterator(f / "out/input"))
+        found += slurp(e.path().string()) == "4\n1 2 2\n";
+    EXPECT_EQ(found, 3u);  // d is in 50, 500 and full
+}
+
+TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(small_folder&)> change;  // after the build
+        const char* message;
+    } cases[] = {
+        {"a plan line added",
+         [](small_folder& f) {
+             f.edit("problem.yaml", "  a: gen", "  z: gen chain 5 1\n  a: gen");
+         },
+         "is not built: no test z (run treekit build "},
+        {"a plan line changed",
+         [](small_folder& f) { f.edit("problem.yaml", "star 400 2", "star 401 2"); },
+         "is stale: plan line `c: gen star 401 2` changed since the build"},
+        {"a test rewritten", [](small_folder& f) { f.edit("tests/a", "", "3\n1 1\n"); },
+         "is stale: tests/a changed since the build"},
+        {"a solution added", [](small_folder& f) { f.edit("solutions/one.py", "", "print(1)\n"); },
+         "is stale: the solutions changed since the build"},
+        {"points", [](small_folder& f) { f.edit("problem.yaml", "full: 40", "full: 50"); },
+         "problem.yaml: points: they add up to 110, not 100"},
+        {"OUT exists", [](small_folder& f) { fs::create_directory(f / "out"); },
+         "/out exists (the package goes into a new folder)"},
+        {"a test changed with its size and time kept",
+         [](small_folder& f) {
+             const std::string path = f.dir + "/tests/b";
+             struct stat st {};
+             stat(path.c_str(), &st);
+             std::string text = slurp(path);
+             char& last = text[text.size() - 2];  // the last parent's last digit
+             last = last == '5' ? '4' : '5';
+             spit(path, text);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, path.c_str(), times, 0);
+         },
+         "is stale: tests/b is not what the build checked"},
+    };
+    for (const auto& c : cases) {
+        small_folder f;
+        ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0) << c.what;
+        c.change(f);
+        for (const char* format : {"kattis", "cms", "all"}) {
+            const run_outcome r = treekit({"export", format, f.dir, f / "out"});
+            EXPECT_EQ(r.exit_status, 2) << c.what << " " << format;
+            EXPECT_TRUE(has(r.err, c.message)) << c.what << ": " << r.err;
+        }
+        EXPECT_EQ(fs::exists(f / "out"), std::string(c.what) == "OUT exists") << c.what;
+        for (const auto& e : fs::directory_iterator(f.path))  // no staged folder left
+            EXPECT_EQ(e.path().filename().string().find(".package-"), std::string::npos);
+    }
+    small_folder f;  // never built
+    const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "is not built: no test s1")) << r.err;
+
+    // Built, but with a test no gate accepts (the build's status 1).
+    f.edit("samples/bad.txt", "", "3\n1 5\n");
+    f.edit("problem.yaml", "  c: gen", "  d: file samples/bad.txt\n  c: gen");
+    EXPECT_EQ(treekit({"build", f.dir}).exit_status, 1);
+    const run_outcome bad = treekit({"export", "cms", f.dir, f / "out"});
+    EXPECT_EQ(bad.exit_status, 2);
+    EXPECT_TRUE(has(bad.err, "tests/d is REJECTED in the last build: only ok tests are exported"))
+        << bad.err;
+    EXPECT_FALSE(fs::exists(f / "out"));
+}

@@ -6,60 +6,63 @@
 #include <string>
 #include <vector>
 
-enum class verdict { AC, WA, TLE, RTE, MLE };
+enum class verdict { AC, WA, TLE, RTE, MLE, WALL };
 
-// "AC", "WA", "TLE", "RTE", "MLE".
+// "AC", "WA", "TLE", "RTE", "MLE", "WALL" (killed at the wall deadline, CPU under the limit).
 const char* verdict_text(verdict v);
 
 struct solution_run {
-    std::string solution;      // its NAME (file name)
-    std::string test;          // the test's name
+    std::string solution;  // its NAME (file name)
+    std::string test;      // the test's name
     verdict v = verdict::AC;
-    std::string detail;        // WA: "expected 124, got 123"; RTE: "SIGSEGV", "exit 3",
-                               // "output limit"; TLE: "killed at the wall deadline"; ...
+    std::string detail;  // WA: "expected 124, got 123"; RTE: "SIGSEGV", "exit 3",
+                         // "output limit"; TLE: "killed at the wall deadline"; ...
     double cpu_seconds = 0;
     double wall_seconds = 0;
     uint64_t peak_memory_bytes = 0;
 };
 
 struct judge_cell {
-    bool has_tests = false;         // the subtask holds some test
-    bool passed = false;            // every one of its tests is AC
-    verdict worst = verdict::AC;    // the worst verdict over its tests (AC < WA < RTE < MLE < TLE)
-    double slowest_cpu = 0;         // the slowest CPU time over its tests
-    std::string slowest_test;       // that test
-    std::string worst_test;         // the first test with the worst verdict
-    double points = 0;              // with --points: the subtask's points when passed
+    bool has_tests = false;       // the subtask holds some test
+    bool passed = false;          // every one of its tests is AC
+    verdict worst = verdict::AC;  // the worst verdict over its tests (AC < WA < RTE < MLE < TLE)
+    double slowest_cpu = 0;       // the slowest CPU time over its tests
+    std::string slowest_test;     // that test
+    std::string worst_test;       // the first test with the worst verdict
+    double points = 0;            // with --points: the subtask's points when passed
 };
 
 struct expectation {
     std::string solution;
-    std::vector<int> subtasks;      // gate indices it must pass (and fail every other)
+    std::vector<int> subtasks;  // gate indices it must pass (and fail every other)
     bool met = false;
-    std::string why;                // not met: "brute passes full", "brute fails 500"
+    std::string why;  // not met: "brute passes full", "brute fails 500"
 };
 
 struct time_margin {
     int gate = 0;
-    bool has_pass = false;          // some solution expected to pass it ran
-    double slowest_pass = 0;        // the slowest run of one expected to pass
-    std::string slowest_pass_run;   // "model on 07"
+    bool has_pass = false;         // some solution expected to pass it ran
+    double slowest_pass = 0;       // the slowest run of one expected to pass
+    std::string slowest_pass_run;  // "model on 07"
     bool has_tle = false;
-    double fastest_tle = 0;         // the fastest TLE of one expected to fail
+    double fastest_tle = 0;  // the fastest TLE of one expected to fail
     std::string fastest_tle_run;
 };
 
 struct judge_data {
-    double time_limit = 1;          // seconds of CPU time
+    double time_limit = 1;  // seconds of CPU time
     uint64_t memory_limit_mib = 0;
     uint64_t stack_limit_mib = 0;
-    std::string memory_limit_by;    // "cgroup v2 (memory.max)" or "setrlimit (RLIMIT_AS)"
-    std::vector<std::string> solutions;              // in the order given
-    std::vector<solution_run> runs;                  // solution-major, tests in listing order
-    std::vector<std::vector<judge_cell>> cells;      // [solution][gate]
-    std::vector<double> total_points;                // per solution, with --points
+    std::string memory_limit_by;  // "cgroup v2 (memory.max)", "cgroup v1
+                                  // (memory.limit_in_bytes)" or "setrlimit (RLIMIT_AS)"
+    std::string sandbox;          // the parts each run had: "namespaces (pid, mount, ...)"
+    std::vector<std::string> sandbox_missing;    // each part missing and what that means
+    std::vector<std::string> solutions;          // in the order given
+    std::vector<solution_run> runs;              // solution-major, tests in listing order
+    std::vector<std::vector<judge_cell>> cells;  // [solution][gate]
+    std::vector<double> total_points;            // per solution, with --points
     bool has_points = false;
-    std::vector<double> subtask_points;              // per gate, with --points
+    std::vector<double> subtask_points;  // per gate, with --points
     std::vector<expectation> expectations;
-    std::vector<time_margin> margins;                // per gate, when there are expectations
+    std::vector<time_margin> margins;  // per gate, when there are expectations
 };

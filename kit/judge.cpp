@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
         ->type_name("S")
         ->check(CLI::Range(0.001, 1e5))
         ->capture_default_str();
+    app.add_option("--wall-limit", o.wall_limit,
+                   "wall-clock seconds at which a run is killed (default: 2 x the time limit + 1); "
+                   "a run killed there with CPU time under the limit is WALL, not TLE")
+        ->type_name("S");
     app.add_option("--memory-limit", o.memory_limit_mib, "MiB of memory per run, 1..1048576")
         ->type_name("MIB")
         ->check(CLI::Range(1, 1 << 20))

@@ -30,6 +30,7 @@ struct judge_options {
     std::string test_dir;
     std::vector<std::string> solutions;  // paths of executables
     double time_limit = 1;               // seconds of CPU time
+    double wall_limit = 0;               // seconds of wall time; 0: 2 x time_limit + 1
     uint64_t memory_limit_mib = 256;
     uint64_t stack_limit_mib = 0;  // 0: 64 MiB, or the memory limit when that is less
     int jobs = 1;

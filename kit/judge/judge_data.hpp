@@ -51,6 +51,7 @@ struct time_margin {
 
 struct judge_data {
     double time_limit = 1;  // seconds of CPU time
+    double wall_limit = 3;  // seconds of wall time, at which a run is killed
     uint64_t memory_limit_mib = 0;
     uint64_t stack_limit_mib = 0;
     std::string memory_limit_by;  // "cgroup v2 (memory.max)", "cgroup v1

@@ -80,7 +80,7 @@ void print_judge(const judge_result& r, std::FILE* out) {
     std::fprintf(out,
                  "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "
                  "%llu MiB, output %zu KiB\n",
-                 points_text(d.time_limit).c_str(), points_text(2 * d.time_limit + 1).c_str(),
+                 points_text(d.time_limit).c_str(), points_text(d.wall_limit).c_str(),
                  static_cast<unsigned long long>(d.memory_limit_mib), d.memory_limit_by.c_str(), "",
                  static_cast<unsigned long long>(d.stack_limit_mib), judge_output_cap >> 10);
     std::fprintf(out, "sandbox: %s\n", d.sandbox.c_str());

@@ -121,13 +121,8 @@ std::string expected_answer(const std::string& dir,
     struct stat ts {
     }, as{};
     if (::lstat(apath.c_str(), &as) != 0 || !S_ISREG(as.st_mode)) return computed;
-    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
-        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
-        return computed;
-    }
     std::string content, error;
-    const listed_test file{answer, apath};
-    if (!read_test(file, content, error)) {
+    if (!read_test(listed_test{answer, apath}, content, error)) {
         notes.push_back(error + "; judged by gate_full's answer");
         return computed;
     }
@@ -137,6 +132,10 @@ std::string expected_answer(const std::string& dir,
         return computed;
     }
     files.push_back({apath, content_hash(content)});
+    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
+        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
+        return computed;
+    }
     const std::string given = w.size() == 1 ? w[0] : "";
     if (given != computed)
         notes.push_back(answer + " says " + (given.empty() ? shortened(content, 30) : given) +
@@ -249,8 +248,13 @@ run_verdict classify_run(const run_outcome& r,
                          bool limit_reached) {
     if (!r.started) return {verdict::RTE, r.start_error};
     if (!r.output_limit.empty())
-        return {verdict::RTE, "output limit (" + r.output_limit + " beyond " +
-                                  std::to_string(r.out.size() >> 10) + " KiB)"};
+        return {
+            verdict::RTE,
+            "output limit (" + r.output_limit + " beyond " +
+                std::to_string((r.output_limit == "standard error" ? r.err : r.out).size() >> 10) +
+                " KiB)"};
+    // The kernel's kill for memory comes first: reclaim near the limit costs CPU time too.
+    if (oom_kills > 0) return {verdict::MLE, "killed by the memory limit"};
     if (r.cpu_seconds > time_limit)
         return {verdict::TLE, "CPU " + fixed_point(r.cpu_seconds, 3) + " s" +
                                   (r.timed_out ? ", killed at the wall deadline" : "")};
@@ -260,7 +264,6 @@ run_verdict classify_run(const run_outcome& r,
                                    fixed_point(r.cpu_seconds, 3) +
                                    " s (it waited, or the machine was too busy)"};
     const bool abnormal = r.signal != 0 || r.exit_status != 0;
-    if (oom_kills > 0) return {verdict::MLE, "killed by the memory limit"};
     if (peak_bytes > memory_limit_bytes) return {verdict::MLE, "peak " + mib_text(peak_bytes)};
     if (abnormal && limit_reached)
         return {verdict::MLE,
@@ -408,7 +411,13 @@ int check_options(const judge_options& o, judge_result& res, std::string& error)
         error = "--timeout: expected a number of seconds more than 0";
         return 2;
     }
+    if (o.wall_limit != 0 && (!std::isfinite(o.wall_limit) || !(o.wall_limit >= o.time_limit))) {
+        error = "--wall-limit " + fixed_point(o.wall_limit, 3) +
+                ": expected a number of seconds no less than the time limit";
+        return 2;
+    }
     d.time_limit = o.time_limit;
+    d.wall_limit = o.wall_limit != 0 ? o.wall_limit : 2 * o.time_limit + 1;
     d.memory_limit_mib = o.memory_limit_mib;
     d.stack_limit_mib = o.stack_limit_mib
                             ? o.stack_limit_mib
@@ -552,7 +561,7 @@ std::string judge_one(sandbox& box,
     if (content_hash(content) != t.hash) return escaped(t.name) + " changed while it was judged";
     sandbox_limits limits;
     limits.cpu_seconds = o.time_limit;
-    limits.wall_seconds = 2 * o.time_limit + 1;
+    limits.wall_seconds = d.wall_limit;
     limits.memory_bytes = d.memory_limit_mib << 20;
     limits.stack_bytes = d.stack_limit_mib << 20;
     limits.output_bytes = judge_output_cap;

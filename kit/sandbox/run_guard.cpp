@@ -14,7 +14,8 @@
 //     the scratch folder) and the scratch folder as its working directory;
 //   - enforces the wall deadline (--wall), killing init at it;
 //   - writes one line on descriptor 3: "exit N CPU_NS MAXRSS_KIB", "signal N CPU_NS MAXRSS_KIB",
-//     "timeout", "noexec ERRNO" (the solution could not be started) or "setup ERRNO WHAT".
+//     "timeout CPU_NS MAXRSS_KIB" (or a bare "timeout" when init did not answer in time),
+//     "noexec ERRNO" (the solution could not be started) or "setup ERRNO WHAT".
 // The CPU time and peak in the line are over every process init reaped (the solution and each
 // orphan of the namespace); a cgroup, when the kit has one, counts more truly.
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
@@ -213,7 +214,42 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     _exit(127);
 }
 
-// init: reaps every process until none is left; the solution's own end is the run's end.
+// Outside a namespace, init (a child subreaper) kills whatever of the run is left in its
+// cgroup (the last --join file lists it) and reaps it, so that no process of the run outlives
+// it, not even as a zombie for the system's init to reap.
+void empty_cgroup(const guard_args& a) {
+    if (a.join.empty()) return;
+    for (int round = 0; round < 1000; ++round) {
+        const int fd = open(a.join.back(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        char buf[4096];
+        const ssize_t got = read(fd, buf, sizeof buf - 1);
+        close(fd);
+        if (got <= 0) return;
+        buf[got] = '\0';
+        for (char* p = buf; *p;) {
+            char* end = nullptr;
+            const long pid = std::strtol(p, &end, 10);
+            if (end == p) break;
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+            p = end;
+        }
+        int st;
+        while (waitpid(-1, &st, __WALL | WNOHANG) > 0) {
+        }
+        usleep(1000);
+    }
+}
+
+// Set in init by SIGUSR1, the guard's word that the wall deadline has come.
+volatile sig_atomic_t deadline_come = 0;
+void on_deadline(int) {
+    deadline_come = 1;
+}
+
+// init: reaps every process until none is left; the solution's own end is the run's end. At
+// the wall deadline (SIGUSR1 from the guard) it kills them all and still reports what it
+// reaped, so that the CPU time of a run killed there is known without a cgroup too.
 [[noreturn]] void run_init(const guard_args& a, pid_t guard, int program_fd, bool script) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // (In a new PID namespace the parent is outside it and shows as 0.)
@@ -224,6 +260,9 @@ void set_limit(int resource, unsigned long long value, const char* what) {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
     prctl(PR_SET_DUMPABLE, 0);
     signal(SIGCHLD, SIG_DFL);
+    struct sigaction sa {};
+    sa.sa_handler = on_deadline;  // no SA_RESTART: waitpid returns at the signal
+    sigaction(SIGUSR1, &sa, nullptr);
     const pid_t solution = fork();
     if (solution < 0) setup_failed("fork");
     if (solution == 0) start_solution(a, program_fd, script);
@@ -233,7 +272,11 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     for (;;) {
         int st;
         const pid_t p = waitpid(-1, &st, __WALL);
-        if (p < 0 && errno == EINTR) continue;
+        if (p < 0 && errno == EINTR) {
+            if (deadline_come) kill(a.ns ? -1 : -solution, SIGKILL);
+            if (deadline_come && !a.ns) break;
+            continue;
+        }
         if (p < 0) break;
         if (p != solution) continue;
         status = st;
@@ -244,6 +287,7 @@ void set_limit(int resource, unsigned long long value, const char* what) {
             continue;
         }
         kill(-solution, SIGKILL);
+        empty_cgroup(a);
         while (waitpid(-1, &st, __WALL | WNOHANG) > 0) {
         }
         break;
@@ -252,23 +296,32 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     getrusage(RUSAGE_CHILDREN, &ru);
     const long long cpu_ns = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL +
                              (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1000LL;
-    if (WIFSIGNALED(status))
+    if (deadline_come)
+        report("timeout %lld %ld\n", cpu_ns, ru.ru_maxrss);
+    else if (WIFSIGNALED(status))
         report("signal %d %lld %ld\n", WTERMSIG(status), cpu_ns, ru.ru_maxrss);
     else
         report("exit %d %lld %ld\n", WEXITSTATUS(status), cpu_ns, ru.ru_maxrss);
     _exit(0);
 }
 
-// Waits for init until the wall deadline; kills it there.
+// Waits up to `ms` for the process of `pidfd` to end; true when it has.
+bool ended_within(int pidfd, int ms) {
+    pollfd p{pidfd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, ms);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
+}
+
+// Waits for init until the wall deadline; there tells it to end the run (it reports what it
+// reaped), and kills it when it has not done so within a grace of 200 ms.
 void watch(pid_t init, double wall) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, init, 0));
-    if (pidfd >= 0 && wall > 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        int ready;
-        do {
-            ready = poll(&p, 1, static_cast<int>(wall * 1000) + 1);
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) {
+    if (pidfd >= 0 && wall > 0 && !ended_within(pidfd, static_cast<int>(wall * 1000) + 1)) {
+        kill(init, SIGUSR1);
+        if (!ended_within(pidfd, 200)) {
             kill(init, SIGKILL);
             report("timeout\n");
         }

@@ -65,9 +65,14 @@ bool read_report(const std::string& report, const std::string& path, sandboxed_o
         r.cpu_seconds = static_cast<double>(cpu_ns) / 1e9;
         r.peak_memory_bytes = static_cast<uint64_t>(rss_kib) * 1024;
     } else if (word == "timeout") {
+        // "timeout CPU_NS MAXRSS_KIB", or a bare "timeout" when init did not answer.
+        cpu_ns = a;
+        in >> rss_kib;
         r.timed_out = true;
         r.exit_status = -1;
         r.signal = 9;
+        r.cpu_seconds = static_cast<double>(cpu_ns) / 1e9;
+        r.peak_memory_bytes = static_cast<uint64_t>(rss_kib) * 1024;
     } else if (word == "noexec") {
         r.started = false;
         r.start_error = "cannot run " + path + ": " + error_text(static_cast<int>(a));

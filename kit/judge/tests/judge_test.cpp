@@ -94,8 +94,12 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
         {"memory_hog", "none", {"MLE", "MLE", "MLE", "MLE", "0"}},
         {"three_children", "binary", {"WA", "AC", "WA", "WA", "20"}},
     };
+    // (A wall limit far beyond the CPU limit, so that cubic's runs are TLE by their CPU time
+    // even on a busy machine, not WALL.)
     std::vector<std::string> args = {"--time-limit",
                                      "0.5",
+                                     "--wall-limit",
+                                     "10",
                                      "--stack-limit=1",
                                      "--jobs",
                                      "2",
@@ -232,6 +236,7 @@ TEST(Judge, UsageAndFileErrorsExitTwo) {
         {{"--points", "full=40,tiny=3", dir, right}, "\"tiny=3\" is not SUBTASK=P"},
         {{"--points", "full=-1", dir, right}, "\"-1\" is not a number of points"},
         {{"--time-limit", "0", dir, right}, "--time-limit"},
+        {{"--wall-limit", "0.5", dir, right}, "--wall-limit 0.500: expected a number of seconds"},
         {{d / "missing", right}, "cannot read"},
         {{dir, d / "plain"}, "is not an executable file"},
         {{dir, right, right}, "two solutions are named right"},

@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -448,6 +449,10 @@ run_outcome run_program(const std::vector<std::string>& argv,
         return false;
     };
 
+    // The child's end wakes the loop at once where the kernel offers a pidfd; else the loop
+    // looks again after each nap.
+    const fd_holder exit_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (exit_fd.fd >= 0) nap = std::chrono::microseconds{1000000};
     while (!has_ended(pid) && !over_limit()) {
         const auto now = steady::now();
         if (has_deadline && now >= deadline) {
@@ -459,9 +464,9 @@ run_outcome run_program(const std::vector<std::string>& argv,
             wait = std::min(wait,
                             std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) +
                                 std::chrono::microseconds{1});
-        pollfd p[4];
-        drain* which[4] = {};
-        std::size_t cap[4] = {};
+        pollfd p[5];
+        drain* which[5] = {};
+        std::size_t cap[5] = {};
         int np = 0;
         if (in_parent.fd >= 0) p[np++] = {in_parent.fd, POLLOUT, 0};
         for (int i = 0; i < 3; ++i)
@@ -470,6 +475,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
                 cap[np] = keep[i];
                 p[np++] = {drains[i]->fd.fd, POLLIN, 0};
             }
+        if (exit_fd.fd >= 0) p[np++] = {exit_fd.fd, POLLIN, 0};
         if (np == 0) {
             // Nothing left to feed or read: only the end of the child is awaited.
             struct timespec ts {
@@ -487,7 +493,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
             continue;
         }
         for (int i = 0; i < np; ++i) {
-            if (p[i].revents == 0) continue;
+            if (p[i].revents == 0 || p[i].fd == exit_fd.fd) continue;
             if (which[i] == nullptr) {
                 const std::size_t chunk = std::min(input.size() - fed, buf_size);
                 const ssize_t w = write(in_parent.fd, input.data() + fed, chunk);

@@ -50,17 +50,16 @@ int main(int argc, char** argv) {
         times(runs, [&] { return run_program({program}, "").exited_ok(); });
     std::printf("| way | median ms | 90th percentile ms | added ms |\n|---|---:|---:|---:|\n");
     row("`run_program` (no sandbox)", direct, direct[direct.size() / 2]);
-    for (sandbox_mode m : {sandbox_mode::none, sandbox_mode::no_cgroup,
-                           sandbox_mode::no_namespaces, sandbox_mode::full}) {
+    for (sandbox_mode m : {sandbox_mode::none, sandbox_mode::no_cgroup, sandbox_mode::no_namespaces,
+                           sandbox_mode::full}) {
         sandbox box;
         std::string error;
         if (!box.open({m, {}, ""}, error)) {
             std::fprintf(stderr, "sandbox_bench: %s\n", error.c_str());
             return 3;
         }
-        const std::vector<double> ms = times(runs, [&] {
-            return box.run({program}, "", sandbox_limits{}).run.exited_ok();
-        });
+        const std::vector<double> ms =
+            times(runs, [&] { return box.run({program}, "", sandbox_limits{}).run.exited_ok(); });
         row(std::string("sandbox `") + sandbox_mode_text(m) + "`: " + box.description(), ms,
             direct[direct.size() / 2]);
     }

@@ -94,7 +94,9 @@ void run_attacks(const std::vector<attack>& attacks,
     attack_set set;
     scratch_dir copies;
     const auto before = snapshot(set.dir.path);
-    std::vector<std::string> args = {"--time-limit", "0.5"};
+    // (The wall limit well beyond the CPU limit: a busy machine must not turn a verdict the
+    // kernel gives, an OOM kill, into WALL.)
+    std::vector<std::string> args = {"--time-limit", "0.5", "--wall-limit", "6"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(set.dir.path);
     for (const attack& a : attacks) {

@@ -156,10 +156,11 @@ json judge_json(const judge_data& judge, const report_data& report) {
         if (m.has_tle) mj["fastest_tle_run"] = m.fastest_tle_run;
         margins.push_back(std::move(mj));
     }
-    json limits = {{"time_seconds", judge.time_limit},
-                   {"memory_mib", judge.memory_limit_mib},
-                   {"stack_mib", judge.stack_limit_mib},
-                   {"memory_limit_by", judge.memory_limit_by}};
+    json limits = {
+        {"time_seconds", judge.time_limit},        {"memory_mib", judge.memory_limit_mib},
+        {"stack_mib", judge.stack_limit_mib},      {"memory_limit_by", judge.memory_limit_by},
+        {"wall_seconds", judge.wall_limit},        {"sandbox", judge.sandbox},
+        {"sandbox_missing", judge.sandbox_missing}};
     json j = {{"limits", limits},   {"solutions", solutions},
               {"runs", runs},       {"expectations", expectations},
               {"margins", margins}, {"report", report_json(report)}};

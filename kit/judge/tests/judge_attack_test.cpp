@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -177,6 +178,15 @@ TEST(JudgeAttacks, WithoutSandboxAChangedTestFolderIsExitTwo) {
                     "--require-sandbox: no cgroup (asked for): memory is limited "
                     "per process by RLIMIT_AS"))
         << required.err;
+    // The JSON says the same.
+    const run_outcome doc =
+        judge({"--json", "--sandbox=no-cgroup", set.dir.path, solution("threads")});
+    ASSERT_EQ(doc.exit_status, 0) << doc.err;
+    const nlohmann::json limits = nlohmann::json::parse(doc.out)["limits"];
+    EXPECT_EQ(limits["memory_limit_by"], "setrlimit (RLIMIT_AS)");
+    ASSERT_EQ(limits["sandbox_missing"].size(), 1u) << limits;
+    EXPECT_TRUE(has(limits["sandbox_missing"][0], "no cgroup (asked for)")) << limits;
+    EXPECT_TRUE(has(limits["sandbox"], "namespaces (pid, mount, network, ipc)")) << limits;
 }
 
 TEST(JudgeAttacks, StopSignalsKillEveryRunningSandbox) {

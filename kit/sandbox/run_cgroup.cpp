@@ -2,6 +2,7 @@
 // writes of cgroup files per run. Verified by kit/sandbox/tests/sandbox_test.cpp.
 #include "run_cgroup.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -131,6 +132,33 @@ void empty_and_remove(const std::string& dir, bool v2) {
     }
 }
 
+// The groups of kit commands that were killed before they could remove theirs: every
+// "kit-PID" below `own` whose process is gone goes, with what is left in its runs' groups.
+void remove_stale(const std::string& own, bool v2) {
+    DIR* d = ::opendir(own.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        uint64_t pid = 0;
+        const std::string name = e->d_name;
+        if (name.compare(0, 4, "kit-") == 0 && parse_decimal_u64(name.substr(4), pid) && pid > 0 &&
+            pid < (uint64_t{1} << 22) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            stale.push_back(own + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& base : stale) {
+        if (DIR* runs = ::opendir(base.c_str())) {
+            std::vector<std::string> dirs;
+            while (const dirent* e = ::readdir(runs))
+                if (std::string(e->d_name).compare(0, 4, "run-") == 0)
+                    dirs.push_back(base + "/" + e->d_name);
+            ::closedir(runs);
+            for (const std::string& r : dirs) empty_and_remove(r, v2);
+        }
+        ::rmdir(base.c_str());
+    }
+}
+
 }  // namespace
 
 run_cgroups::~run_cgroups() {
@@ -161,6 +189,7 @@ bool run_cgroups::open_v2(std::string& why) {
         why = error;
         return false;
     }
+    remove_stale(own, true);
     const std::string base = own + "/kit-" + std::to_string(::getpid());
     if (::mkdir(base.c_str(), 0755) != 0) {
         why = "cannot make " + base + ": " + error_text(errno);
@@ -189,6 +218,7 @@ bool run_cgroups::open_v1(std::string& why) {
             why = std::string("no cgroup v1 ") + c + " hierarchy";
             break;
         }
+        remove_stale(own, false);
         const std::string base = own + "/kit-" + std::to_string(::getpid());
         if (::mkdir(base.c_str(), 0755) != 0 && errno != EEXIST) {
             why = "cannot make " + base + ": " + error_text(errno);

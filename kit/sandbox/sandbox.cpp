@@ -119,6 +119,10 @@ std::string find_run_guard() {
     return "";
 }
 
+sandbox::~sandbox() {
+    if (!scratch_.empty()) rmdir(scratch_.c_str());
+}
+
 bool sandbox::open(const sandbox_request& request, std::string& error) {
     guard_ = request.guard_path.empty() ? find_run_guard() : request.guard_path;
     if (guard_.empty() || !executable(guard_)) {

@@ -71,6 +71,11 @@ struct sandboxed_outcome {
 
 class sandbox {
 public:
+    sandbox() = default;
+    ~sandbox();  // removes the scratch folder (the cgroups go with their own object)
+    sandbox(const sandbox&) = delete;
+    sandbox& operator=(const sandbox&) = delete;
+
     // Finds the guard and tries each part; false with `error` only when the guard is missing or
     // its probe fails for another reason than a missing part.
     bool open(const sandbox_request& request, std::string& error);

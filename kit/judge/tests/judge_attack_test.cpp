@@ -293,3 +293,22 @@ TEST(JudgeAttacks, LimitsMeanWhatTheySay) {
     EXPECT_TRUE(has(out.out, "stack 8 MiB")) << out.out;  // never above the memory limit
     EXPECT_TRUE(has(out.out, "\nthreads     AC 0.")) << out.out;
 }
+
+TEST(JudgeAttacks, AsAnUnprivilegedUserThroughAUserNamespace) {
+    if (geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to become another user";
+    attack_set set;
+    scratch_dir copies;
+    ASSERT_EQ(::chmod(set.dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
+    for (const char* f : {"01-random40", "01-random40.out"})
+        ASSERT_EQ(::chmod((set.dir / f).c_str(), 0644), 0);
+    fs::copy_file(solution("fork_bomb"), copies / "ufork_bomb");
+    const run_outcome out =
+        run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bin("judge"),
+             "--tools", KIT_BIN_DIR, "--jobs", "1", set.dir.path, copies / "ufork_bomb"});
+    EXPECT_EQ(out.exit_status, 0) << out.out << out.err;
+    if (!has(out.out, "a user namespace")) GTEST_SKIP() << "no user namespaces here\n" << out.out;
+    EXPECT_TRUE(has(verdict_line(out.out, "ufork_bomb"), "AC 0.")) << out.out;
+    EXPECT_FALSE(alive("ufork_bomb"));
+}

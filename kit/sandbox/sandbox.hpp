@@ -80,6 +80,10 @@ public:
     // its probe fails for another reason than a missing part.
     bool open(const sandbox_request& request, std::string& error);
 
+    // One run of argv (argv[0] a path) on `input`. Safe from several threads at once. A
+    // non-empty setup_error is the kit's fault (the guard could not make the sandbox), not the
+    // solution's. A command's stop handler calls kill_running_children() (process_runner.hpp),
+    // which ends every running guard and with it everything its run started.
     sandboxed_outcome run(const std::vector<std::string>& argv,
                           std::string_view input,
                           const sandbox_limits& limits);

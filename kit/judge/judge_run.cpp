@@ -604,6 +604,45 @@ int check_unchanged(const judge_options& o,
     return 0;
 }
 
+// Every solution on every judged test, solution-major; 2 with `error` when a run could not be
+// made, 128 + the signal when stopped.
+int run_solutions(const judge_options& o,
+                  sandbox& box,
+                  const std::vector<const test_result*>& judged,
+                  const std::vector<std::string>& expected,
+                  judge_result& res,
+                  std::string& error) {
+    judge_data& d = res.data;
+    const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
+    d.runs.assign(total, solution_run{});
+    std::vector<std::string> failures(total);
+    auto stopped = [&] { return o.stop && *o.stop; };
+    std::unique_ptr<progress_line> bar;
+    if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
+    res.runs_done = run_in_order(
+        total, res.jobs,
+        [&](std::size_t k) {
+            const std::size_t s = k / nt, t = k % nt;
+            solution_run& run = d.runs[k];
+            run.solution = d.solutions[s];
+            run.test = judged[t]->name;
+            if (stopped()) return;
+            failures[k] = judge_one(box, o, d, o.solutions[s], *judged[t], expected[t], run);
+        },
+        [&](std::size_t k) {
+            if (bar) bar->advance();
+            if (stopped()) return false;
+            error = failures[k];
+            return error.empty();
+        });
+    bar.reset();
+    if (stopped()) {
+        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
+        return 128 + static_cast<int>(*o.stop);
+    }
+    return error.empty() ? 0 : 2;
+}
+
 }  // namespace
 
 int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
@@ -641,44 +680,7 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     sandbox box;
     if (int st = open_sandbox(o, box, res, error)) return st;
 
-    // Every solution on every judged test, solution-major.
-    const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
-    d.runs.assign(total, solution_run{});
-    std::vector<std::string> failures(total);
-    std::string failure;
-    bool stopped = false;
-    {
-        std::unique_ptr<progress_line> bar;
-        if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
-        res.runs_done = run_in_order(
-            total, res.jobs,
-            [&](std::size_t k) {
-                const std::size_t s = k / nt, t = k % nt;
-                solution_run& run = d.runs[k];
-                run.solution = d.solutions[s];
-                run.test = judged[t]->name;
-                if (o.stop && *o.stop) return;
-                failures[k] = judge_one(box, o, d, o.solutions[s], *judged[t], expected[t], run);
-            },
-            [&](std::size_t k) {
-                if (bar) bar->advance();
-                if (o.stop && *o.stop) {
-                    stopped = true;
-                    return false;
-                }
-                if (failures[k].empty()) return true;
-                failure = failures[k];
-                return false;
-            });
-    }
-    if (stopped || (o.stop && *o.stop)) {
-        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
-        return 128 + static_cast<int>(*o.stop);
-    }
-    if (!failure.empty()) {
-        error = failure;
-        return 2;
-    }
+    if (int st = run_solutions(o, box, judged, expected, res, error)) return st;
     if (int st = check_unchanged(o, naming, res, files, error)) return st;
     gather(res);
     return 0;

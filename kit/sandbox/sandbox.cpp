@@ -119,6 +119,35 @@ std::string find_run_guard() {
     return "";
 }
 
+void sandbox::try_parts(bool want_ns, bool want_cgroup) {
+    const std::string ns_means =
+        "): a process that leaves the solution's group outlives its run unless the cgroup kills "
+        "it; the test folder is visible to the solution";
+    std::string why = "asked for";
+    if (want_ns) {
+        namespaces_ = true;
+        const sandboxed_outcome probe = run({guard_, "--probe"}, "", sandbox_limits{});
+        if (!probe.run.exited_ok()) {
+            namespaces_ = false;
+            why = probe.setup_error.empty() ? how_it_ended(probe.run) : probe.setup_error;
+        }
+    }
+    if (!namespaces_) missing_.push_back("no namespaces (" + why + ns_means);
+    why = "asked for";
+    if (!want_cgroup || !cgroups_.open(why)) {
+        missing_.push_back("no cgroup (" + why +
+                           "): memory is limited per process by RLIMIT_AS (reserved memory "
+                           "counts, each child gets the whole limit), CPU time counts only the "
+                           "processes that were waited for, processes by RLIMIT_NPROC");
+        if (!namespaces_)
+            missing_.push_back(
+                "neither namespaces nor a cgroup: a process that leaves the "
+                "solution's group may outlive its run");
+    } else if (!cgroups_.limits_processes()) {
+        missing_.push_back("no pids controller: processes limited by RLIMIT_NPROC");
+    }
+}
+
 sandbox::~sandbox() {
     if (!scratch_.empty()) rmdir(scratch_.c_str());
 }
@@ -154,36 +183,7 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
         }
         hidden_.push_back(real);
     }
-    if (want_ns) {
-        namespaces_ = true;
-        const sandboxed_outcome probe = run({guard_, "--probe"}, "", sandbox_limits{});
-        if (!probe.run.exited_ok()) {
-            namespaces_ = false;
-            missing_.push_back(
-                "no namespaces (" +
-                (probe.setup_error.empty() ? how_it_ended(probe.run) : probe.setup_error) +
-                "): a process that leaves the solution's group outlives its run unless the "
-                "cgroup kills it; the test folder is visible to the solution");
-        }
-    } else {
-        missing_.push_back(
-            "no namespaces (asked for): a process that leaves the solution's "
-            "group outlives its run unless the cgroup kills it; the test folder "
-            "is visible to the solution");
-    }
-    std::string why = "asked for";
-    if (!want_cgroup || !cgroups_.open(why)) {
-        missing_.push_back("no cgroup (" + why +
-                           "): memory is limited per process by RLIMIT_AS (reserved memory "
-                           "counts, each child gets the whole limit), CPU time counts only the "
-                           "processes that were waited for, processes by RLIMIT_NPROC");
-        if (!namespaces_)
-            missing_.push_back(
-                "neither namespaces nor a cgroup: a process that leaves the "
-                "solution's group may outlive its run");
-    } else if (!cgroups_.limits_processes()) {
-        missing_.push_back("no pids controller: processes limited by RLIMIT_NPROC");
-    }
+    try_parts(want_ns, want_cgroup);
     if (uid_ < 0 && !namespaces_)
         missing_.push_back("runs as the caller's own uid: a solution may write where you may");
     return true;

@@ -96,6 +96,8 @@ public:
     const std::vector<std::string>& missing() const { return missing_; }
 
 private:
+    // Probes the namespaces and opens the cgroups (each when wanted), noting what is missing.
+    void try_parts(bool want_ns, bool want_cgroup);
     std::vector<std::string> guard_args(const sandbox_limits& limits,
                                         const run_cgroups::group* g) const;
 

@@ -7,9 +7,12 @@
 // The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
 // each, kills the whole group at the deadline and after the child has ended, and reaps it with
 // wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
+// The parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so
+// that its end is seen at once.
 // Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
 // signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
-// closed descriptors, the caller's descriptors as standard streams, limits).
+// closed descriptors, the caller's descriptors as standard streams, limits, the output limit,
+// the report pipe, killing every running child).
 #include "process_runner.hpp"
 
 #include <fcntl.h>

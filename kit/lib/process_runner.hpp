@@ -5,8 +5,11 @@
 // group is killed at it), and reports how the run ended with its CPU time and peak memory from
 // wait4. Optional limits for solutions: CPU time, memory, stack and file size by setrlimit, or
 // the child placed in a cgroup v2 directory before it runs. Standard input, output and error may
-// instead be descriptors the caller opened (a file whose size limit applies, say). Safe to call
-// from several threads at once.
+// instead be descriptors the caller opened (a file whose size limit applies, say). An output
+// limit ends the run at once when either stream goes beyond it; a report pipe gives the child a
+// descriptor 3 whose bytes come back (the run guard of kit/sandbox reports through it). Every
+// running child is listed, so that a stop handler can kill them all. Safe to call from several
+// threads at once.
 // Peak memory: the kernel's figure for a child is at least what its address space held before
 // exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
 // caller's own peak, and for one started by fork (any limit) the caller's resident size at the

@@ -41,6 +41,9 @@ TEST(Sandbox, FromTheInside) {
         {"tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '", "lo\n"},
         {"touch /kit-probe /tmp/kit-probe 2>/dev/null || echo read-only", "read-only\n"},
         {"ls -A " + hidden.path + " | wc -l", "0\n"},
+        // The default limits: a 64 MiB stack and 64 MiB files.
+        {"grep -e 'Max stack size' -e 'Max file size' /proc/self/limits | tr -s ' '",
+         "Max file size 67108864 67108864 bytes \nMax stack size 67108864 67108864 bytes \n"},
     };
     scoped_env secret{{"KIT_SECRET", "1"}};
     for (const auto& p : probes) EXPECT_EQ(probe(box, p.script), p.out) << p.script;

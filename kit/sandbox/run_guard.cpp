@@ -274,7 +274,10 @@ void on_deadline(int) {
         const pid_t p = waitpid(-1, &st, __WALL);
         if (p < 0 && errno == EINTR) {
             if (deadline_come) kill(a.ns ? -1 : -solution, SIGKILL);
-            if (deadline_come && !a.ns) break;
+            if (deadline_come && !a.ns) {
+                empty_cgroup(a);
+                break;
+            }
             continue;
         }
         if (p < 0) break;

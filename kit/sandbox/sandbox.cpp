@@ -85,6 +85,20 @@ bool read_report(const std::string& report, const std::string& path, sandboxed_o
     return true;
 }
 
+// How many processes `uid` has now (the owners of /proc's numbered folders).
+int processes_of(uid_t uid) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        struct stat st {};
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            stat(e.path().c_str(), &st) == 0 && st.st_uid == uid)
+            ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 const char* sandbox_mode_text(sandbox_mode m) {
@@ -168,7 +182,10 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
     }
     scratch_ = pattern;
     chmod(scratch_.c_str(), 0755);
-    if (geteuid() == 0) uid_ = unprivileged_uid;
+    if (geteuid() == 0)
+        uid_ = unprivileged_uid;
+    else
+        own_processes_ = processes_of(getuid());
     const bool want_ns =
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_cgroup;
     const bool want_cgroup =
@@ -205,7 +222,9 @@ std::vector<std::string> sandbox::guard_args(const sandbox_limits& l,
     if (l.stack_bytes) add("--stack", std::to_string(std::min(l.stack_bytes, l.memory_bytes)));
     add("--fsize", std::to_string(l.file_size_bytes));
     if (!g && l.memory_bytes) add("--as", std::to_string(l.memory_bytes));
-    if (!g || !cgroups_.limits_processes()) add("--nproc", std::to_string(l.processes));
+    // RLIMIT_NPROC counts every process of the uid: under the caller's own, those it has already.
+    if (!g || !cgroups_.limits_processes())
+        add("--nproc", std::to_string(l.processes + own_processes_));
     if (uid_ >= 0) add("--uid", std::to_string(uid_));
     if (g)
         for (const std::string& p : g->procs) add("--join", p);

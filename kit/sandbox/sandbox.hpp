@@ -106,6 +106,7 @@ private:
     std::string scratch_;  // an empty folder; each run mounts its own tmpfs on it
     bool namespaces_ = false;
     long uid_ = -1;
+    int own_processes_ = 0;  // the caller's processes at open, when runs keep its uid
     run_cgroups cgroups_;
     std::vector<std::string> missing_;
 };

@@ -530,7 +530,8 @@ int gather_tests(const judge_options& o,
 int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::string& error) {
     sandbox_request req;
     req.mode = o.sandbox;
-    req.hidden_dirs = {o.test_dir, o.tools_dir};
+    // The test folder is hidden; the tools stay in sight, as a setter's wrapper may call them.
+    req.hidden_dirs = {o.test_dir};
     req.guard_path = o.guard_path;
     if (!box.open(req, error)) return 2;
     judge_data& d = res.data;

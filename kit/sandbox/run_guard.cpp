@@ -10,8 +10,8 @@
 //   - without --ns: the same fork, with init a child subreaper that kills the solution's group;
 //   - in the solution's process, before exec: joins each --join cgroup.procs file, sets the
 //     rlimits, changes to an unprivileged uid (--uid, when root outside a user namespace), sets
-//     no_new_privs, keeps only descriptors 0, 1 and 2, a clean environment (PATH, LANG=C, HOME
-//     the scratch folder) and the scratch folder as its working directory;
+//     no_new_privs, keeps only descriptors 0, 1 and 2, a clean environment (PATH, the caller's
+//     by --path, LANG=C, HOME the scratch folder) and the scratch folder as its working folder;
 //   - enforces the wall deadline (--wall), killing init at it;
 //   - writes one line on descriptor 3: "exit N CPU_NS MAXRSS_KIB", "signal N CPU_NS MAXRSS_KIB",
 //     "timeout CPU_NS MAXRSS_KIB" (or a bare "timeout" when init did not answer in time),
@@ -19,7 +19,8 @@
 // The CPU time and peak in the line are over every process init reaped (the solution and each
 // orphan of the namespace); a cgroup, when the kit has one, counts more truly.
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
-//        [--nproc N] [--parent PID] [--join FILE]... [--hide DIR]... [--scratch DIR] [--probe]
+//        [--nproc N] [--parent PID] [--join FILE]... [--hide DIR]... [--scratch DIR] [--path P]
+//        [--probe]
 //        -- PROGRAM [ARG...]
 // Cost: one fork more than running the program, the namespaces' making (about 1 ms) and a few
 // mounts. Verified by kit/sandbox/tests/sandbox_test.cpp and judge's table of hostile solutions.
@@ -64,6 +65,7 @@ struct guard_args {
     std::vector<const char*> join, hide;
     std::vector<int> join_fds;  // the join files, opened before the root is made read-only
     const char* scratch = nullptr;
+    const char* path = "/usr/local/bin:/usr/bin:/bin";
     char** program = nullptr;
 };
 
@@ -120,6 +122,8 @@ bool parse(int argc, char** argv, guard_args& a) {
             a.hide.push_back(value());
         else if (o == "--scratch")
             a.scratch = value();
+        else if (o == "--path")
+            a.path = value();
         else
             return false;
     }
@@ -207,8 +211,9 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     if (script) fcntl(program_fd, F_SETFD, 0);
     if (a.probe) _exit(0);
     std::string home = std::string("HOME=") + (a.scratch ? a.scratch : "/");
-    char* env[] = {const_cast<char*>("PATH=/usr/local/bin:/usr/bin:/bin"),
-                   const_cast<char*>("LANG=C"), const_cast<char*>(home.c_str()), nullptr};
+    std::string path = std::string("PATH=") + a.path;
+    char* env[] = {const_cast<char*>(path.c_str()), const_cast<char*>("LANG=C"),
+                   const_cast<char*>(home.c_str()), nullptr};
     syscall(SYS_execveat, program_fd, "", a.program, env, AT_EMPTY_PATH);
     report("noexec %d\n", errno);
     _exit(127);

@@ -226,6 +226,8 @@ std::vector<std::string> sandbox::guard_args(const sandbox_limits& l,
     if (!g || !cgroups_.limits_processes())
         add("--nproc", std::to_string(l.processes + own_processes_));
     if (uid_ >= 0) add("--uid", std::to_string(uid_));
+    const char* path = std::getenv("PATH");
+    if (path && *path) add("--path", path);
     if (g)
         for (const std::string& p : g->procs) add("--join", p);
     if (namespaces_) {

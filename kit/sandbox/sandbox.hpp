@@ -4,10 +4,10 @@
 // which parts it has; then run() gives each run
 //   - new PID, mount, network and IPC namespaces: nothing the solution started outlives its first
 //     process, nor the command (the guard dies with it); the root read-only, the hidden folders
-//     (the test set, the tools) empty, a fresh tmpfs as working folder and HOME, a /proc that
+//     (the test set) empty, a fresh tmpfs as working folder and HOME, a /proc that
 //     shows only the run's own processes;
 //   - uid 65534 where the kit runs as root (else the caller's uid in a user namespace);
-//   - only descriptors 0, 1 and 2, the environment PATH, LANG=C, HOME;
+//   - only descriptors 0, 1 and 2, the environment PATH (the caller's), LANG=C, HOME;
 //   - RLIMIT_CPU, RLIMIT_STACK, RLIMIT_FSIZE; memory, CPU time and the process count counted
 //     over the whole run by a cgroup, with its peak, its OOM kills and whether it met the limit;
 //   - standard output and standard error each cut at output_bytes, which ends the run at once.
@@ -20,7 +20,7 @@
 //     shared by the runs at a time).
 // Use (judge, and stress --solution):
 //     sandbox box;
-//     if (!box.open({sandbox_mode::full, {test_dir, tools_dir}}, error)) ... exit 2
+//     if (!box.open({sandbox_mode::full, {test_dir}, ""}, error)) ... exit 2
 //     sandboxed_outcome o = box.run({solution}, input, limits);
 // Cost: about 2 ms a run beyond the program's own (bench/run measures it). Verified by
 // kit/sandbox/tests/sandbox_test.cpp and judge's table of hostile solutions.

@@ -35,6 +35,8 @@ TEST(Sandbox, FromTheInside) {
     } probes[] = {
         {"ls -A; echo x > f && cat f && test \"$HOME\" = \"$PWD\" && echo home", "x\nhome\n"},
         {"echo \"$LANG\"; env | grep -c KIT_SECRET || true", "C\n0\n"},
+        // The caller's PATH is kept (a setter's wrapper may call the tools by name).
+        {"echo \"$PATH\"", std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + "\n"},
         {"id -u", uid + "\n"},
         {"ls /proc/$$/fd", "0\n1\n2\n"},
         {"ls /proc | grep -c '^[0-9]'", "4\n"},  // init, sh, ls, grep

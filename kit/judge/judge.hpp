@@ -56,7 +56,6 @@ struct judge_result {
     std::vector<std::string> not_judged;    // "07: REJECTED by gate_full", listing order
     std::vector<std::string> answer_notes;  // "07.out says 12, gate_full 13 (judged by the file)"
     std::vector<std::string> judged;        // names of the tests judged, listing order
-    std::string memory_fallback_reason;     // why no cgroup was used ("" when one was)
     int jobs = 1;
     std::string jobs_note;           // "--jobs 40 is more than the 15 cores: 15 at a time"
     std::size_t runs_done = 0;       // when stopped: the runs finished

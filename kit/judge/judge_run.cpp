@@ -545,7 +545,6 @@ int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::s
                         : box.description().find("v2") != std::string::npos
                             ? "cgroup v2 (memory.max)"
                             : "cgroup v1 (memory.limit_in_bytes)";
-    if (!box.has_cgroup()) res.memory_fallback_reason = "see the sandbox notes";
     return 0;
 }
 

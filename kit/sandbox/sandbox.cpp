@@ -5,6 +5,7 @@
 #include "sandbox.hpp"
 
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,19 @@ bool read_report(const std::string& report, const std::string& path, sandboxed_o
                         error_text(static_cast<int>(a));
     }
     return true;
+}
+
+// The empty scratch folders "kit-run-PID-XXXXXX" of commands that were killed (PID gone).
+void remove_stale_scratch(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.compare(0, 8, "kit-run-") != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + 8, &end, 10);
+        if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            rmdir(e.path().c_str());
+    }
 }
 
 // How many processes `uid` has now (the owners of /proc's numbered folders).
@@ -175,7 +189,9 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
         return false;
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kit-run-XXXXXX";
+    const std::string tmp_dir = tmp && *tmp ? tmp : "/tmp";
+    remove_stale_scratch(tmp_dir);
+    std::string pattern = tmp_dir + "/kit-run-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         error = "cannot make a scratch folder " + pattern + ": " + error_text(errno);
         return false;

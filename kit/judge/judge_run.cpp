@@ -654,6 +654,10 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     answer_naming naming;
     if (!answer_naming::parse(".out", naming, error)) return 2;
     if (int st = gather_tests(o, naming, res, error)) return st;
+    if (o.stop && *o.stop) {  // the tools of a test were killed by the stop: nothing to judge
+        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
+        return 128 + static_cast<int>(*o.stop);
+    }
     std::vector<std::string> expected;
     std::vector<const test_result*> judged;
     std::vector<std::pair<std::string, uint64_t>> files;  // what must not change

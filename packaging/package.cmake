@@ -78,7 +78,8 @@ of nodes in the subtree of at least one of the nodes l..r.")
 else()
     message(STATUS "No manual pages: help2man not found, or a cross build")
 endif()
-# The tools are linked statically where that runs (cmake/static_tools.cmake): the override
+# The tools and the run guard are linked statically where that runs
+# (cmake/static_tools.cmake): the override
 # says why, and is packaged only then.
 if(TREE_TOOLS_LINK_OPTIONS STREQUAL "-static")
     set(overrides "# The five tools run once per test input, thousands of times per test set:\n"
@@ -87,6 +88,10 @@ if(TREE_TOOLS_LINK_OPTIONS STREQUAL "-static")
     foreach(tool ${TREE_TOOLS})
         string(APPEND overrides "statically-linked-binary [usr/bin/${tool}]\n")
     endforeach()
+    string(APPEND overrides
+           "# The run guard starts every run of a solution: linked as the tools are, a run loads\n"
+           "# no shared library before the solution starts, and costs less.\n"
+           "statically-linked-binary [usr/libexec/tree-coverage-tools/run_guard]\n")
     file(WRITE ${tree_tools_gz}/lintian/${tree_tools_package} ${overrides})
     install(FILES ${tree_tools_gz}/lintian/${tree_tools_package}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)

@@ -6,6 +6,7 @@
 // test plus one run per solution and test. Verified by kit/judge/tests/judge_test.cpp.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,25 +14,36 @@
 
 #include "judge_data.hpp"
 #include "process_runner.hpp"
+#include "sandbox.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
 
-// Output a solution may print before its run is cut and RTE ("output limit").
+// Output a solution may print on each of standard output and standard error: beyond it the
+// run ends at once and is RTE ("output limit").
 constexpr std::size_t judge_output_cap = std::size_t{64} << 10;
+// The least memory limit: what an empty C program needs to start under RLIMIT_AS, with room.
+constexpr uint64_t judge_min_memory_mib = 4;
+// The stack limit when none is given (never above the memory limit).
+constexpr uint64_t judge_default_stack_mib = 64;
 
 struct judge_options {
     std::string test_dir;
     std::vector<std::string> solutions;  // paths of executables
     double time_limit = 1;               // seconds of CPU time
+    double wall_limit = 0;               // seconds of wall time; 0: 2 x time_limit + 1
     uint64_t memory_limit_mib = 256;
-    uint64_t stack_limit_mib = 0;  // 0: the memory limit
+    uint64_t stack_limit_mib = 0;  // 0: 64 MiB, or the memory limit when that is less
     int jobs = 1;
     std::vector<std::string> expects;  // "NAME=SUBTASKS" as given
     std::string points;                // "SUBTASK=P,..." or ""
     std::string tools_dir;
-    double tool_timeout = 120;     // seconds a gate may run on a test
-    bool force_setrlimit = false;  // do not try a cgroup
+    double tool_timeout = 120;                  // seconds a gate may run on a test
+    sandbox_mode sandbox = sandbox_mode::full;  // which parts of the sandbox may be used
+    bool require_sandbox = false;               // a missing part is an error (exit 2), not a note
+    std::string guard_path;                     // "": the run guard beside the executable
     bool show_progress = true;
+    // Set by a signal handler: no new run starts, judge_tests returns 128 + the signal.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // Everything judge found: the data it shows and the report's view of the tests behind it.
@@ -44,8 +56,10 @@ struct judge_result {
     std::vector<std::string> not_judged;    // "07: REJECTED by gate_full", listing order
     std::vector<std::string> answer_notes;  // "07.out says 12, gate_full 13 (judged by the file)"
     std::vector<std::string> judged;        // names of the tests judged, listing order
-    std::string memory_fallback_reason;     // why no cgroup was used ("" when one was)
     int jobs = 1;
+    std::string jobs_note;           // "--jobs 40 is more than the 15 cores: 15 at a time"
+    std::size_t runs_done = 0;       // when stopped: the runs finished
+    std::size_t listed_answers = 0;  // answer files in the folder before the runs
 };
 
 // "brute=50,500" (subtask names of the gate table, "" or "none" for no subtask); false with
@@ -61,24 +75,30 @@ struct run_verdict {
     std::string detail;
 };
 
-// How one run ends, from its outcome: TLE when killed at the wall deadline or its CPU time is
-// above the limit; else MLE when the cgroup killed it for memory (oom_kills > 0), its peak is
-// above the limit, or (under RLIMIT_AS, where a failed allocation shows as a crash) it ended
-// abnormally saying so on standard error; else RTE for a start failure, cut output, a signal or
-// a non-zero exit status; else WA unless its output is exactly one token equal to `expected`.
+// How one run ends, from its outcome: RTE for a start failure or output beyond the cap ("output
+// limit"); TLE when its CPU time is above the limit, also when killed at the wall deadline; WALL
+// when killed at the wall deadline with CPU time under the limit (it waited, or the machine was
+// too busy); else MLE when the cgroup killed it for memory (oom_kills > 0), its peak is above
+// the limit, it died by a signal or a non-zero status while the cgroup had met its limit
+// (`limit_reached`), or (under RLIMIT_AS, where a failed allocation shows as a crash) it ended
+// abnormally saying so on standard error; else RTE for a signal or a non-zero exit status; else
+// WA unless its output is exactly one token equal to `expected`.
 run_verdict classify_run(const run_outcome& r,
                          const std::string& expected,
                          double time_limit,
                          uint64_t memory_limit_bytes,
                          uint64_t peak_bytes,
                          uint64_t oom_kills,
-                         bool by_rlimit);
+                         bool by_rlimit,
+                         bool limit_reached = false);
 
-// Rank for "worst": AC < WA < RTE < MLE < TLE.
+// Rank for "worst": AC < WA < RTE < MLE < WALL < TLE.
 int verdict_rank(verdict v);
 
 // Runs everything; returns 0 when done (expectations judged into result.data), 2 with `error`
-// set on a usage or file error.
+// set on a usage or file error (also a solution that cannot be started, a test or answer file
+// changed by the runs, a missing sandbox part under require_sandbox), 128 + the signal when
+// stopped (result.runs_done says how far it got).
 int judge_tests(const judge_options& o, judge_result& result, std::string& error);
 
 // The text: the limits and how memory is limited, the table (solution by subtask), the failed

@@ -10,8 +10,9 @@
 
 namespace {
 
+// Three decimals everywhere, so that a time above the limit never reads as the limit.
 std::string secs(double s) {
-    return fixed_point(s, 2);
+    return fixed_point(s, 3);
 }
 
 std::string secs3(double s) {
@@ -28,7 +29,7 @@ std::string points_text(double p) {
 std::string cell_text(const judge_cell& c, double limit) {
     if (!c.has_tests) return "-";
     return std::string(verdict_text(c.worst)) + " " + secs(c.slowest_cpu) + "/" + secs(limit) +
-           " " + c.slowest_test;
+           " " + escaped(c.slowest_test);
 }
 
 void print_row(std::FILE* out,
@@ -53,7 +54,8 @@ std::string judge_summary(const judge_result& r) {
                     std::to_string(r.judged.size()) + " test" + (r.judged.size() == 1 ? "" : "s") +
                     ", " + std::to_string(d.runs.size()) + " runs:";
     bool first = true;
-    for (verdict v : {verdict::AC, verdict::WA, verdict::RTE, verdict::MLE, verdict::TLE}) {
+    for (verdict v :
+         {verdict::AC, verdict::WA, verdict::RTE, verdict::MLE, verdict::WALL, verdict::TLE}) {
         const auto it = count.find(verdict_rank(v));
         if (it == count.end()) continue;
         s += std::string(first ? " " : ", ") + std::to_string(it->second) + " " + verdict_text(v);
@@ -78,12 +80,12 @@ void print_judge(const judge_result& r, std::FILE* out) {
     std::fprintf(out,
                  "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "
                  "%llu MiB, output %zu KiB\n",
-                 points_text(d.time_limit).c_str(), points_text(2 * d.time_limit + 1).c_str(),
-                 static_cast<unsigned long long>(d.memory_limit_mib), d.memory_limit_by.c_str(),
-                 r.memory_fallback_reason.empty()
-                     ? ""
-                     : (" (no cgroup: " + r.memory_fallback_reason + ")").c_str(),
+                 points_text(d.time_limit).c_str(), points_text(d.wall_limit).c_str(),
+                 static_cast<unsigned long long>(d.memory_limit_mib), d.memory_limit_by.c_str(), "",
                  static_cast<unsigned long long>(d.stack_limit_mib), judge_output_cap >> 10);
+    std::fprintf(out, "sandbox: %s\n", d.sandbox.c_str());
+    for (const std::string& m : d.sandbox_missing) std::fprintf(out, "sandbox: %s\n", m.c_str());
+    if (!r.jobs_note.empty()) std::fprintf(out, "note: %s\n", r.jobs_note.c_str());
     if (r.jobs > 1)
         std::fprintf(out,
                      "note: %d runs at a time disturb the timing; use --jobs 1 for final timings\n",
@@ -100,7 +102,7 @@ void print_judge(const judge_result& r, std::FILE* out) {
     if (d.has_points) head.push_back("points");
     rows.push_back(head);
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
-        std::vector<std::string> row = {d.solutions[s]};
+        std::vector<std::string> row = {escaped(d.solutions[s])};
         for (int g = 0; g < gate_count; ++g) row.push_back(cell_text(d.cells[s][g], d.time_limit));
         if (d.has_points) row.push_back(points_text(d.total_points[s]));
         rows.push_back(row);
@@ -132,9 +134,9 @@ void print_judge(const judge_result& r, std::FILE* out) {
             const solution_run& run = d.runs[s * nt + t];
             if (!any) std::fprintf(out, "\nfailed (the worst run of each subtask):\n");
             any = true;
-            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", d.solutions[s].c_str(),
+            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", escaped(d.solutions[s]).c_str(),
                          escaped(test).c_str(), subs.c_str(), verdict_text(run.v),
-                         run.detail.empty() ? "" : ", ", run.detail.c_str());
+                         run.detail.empty() ? "" : ", ", escaped(run.detail).c_str());
         }
     }
 
@@ -144,8 +146,9 @@ void print_judge(const judge_result& r, std::FILE* out) {
             std::string subs;
             for (int g : e.subtasks)
                 subs += std::string(subs.empty() ? "" : ",") + gate_table[g].subtask;
-            std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET", e.solution.c_str(),
-                         subs.empty() ? "none" : subs.c_str(), e.met ? "" : ": ", e.why.c_str());
+            std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET",
+                         escaped(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
+                         e.met ? "" : ": ", escaped(e.why).c_str());
         }
         std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
         std::size_t wg = 0;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -17,7 +19,6 @@
 #include "gate_table.hpp"
 #include "jobs.hpp"
 #include "judge.hpp"
-#include "memory_cgroup.hpp"
 #include "progress.hpp"
 #include "text.hpp"
 
@@ -31,8 +32,10 @@ int verdict_rank(verdict v) {
             return 2;
         case verdict::MLE:
             return 3;
-        case verdict::TLE:
+        case verdict::WALL:
             return 4;
+        case verdict::TLE:
+            return 5;
     }
     return 0;
 }
@@ -91,29 +94,62 @@ bool says_out_of_memory(const std::string& err) {
 std::string expected_answer(const std::string& dir,
                             const test_result& t,
                             const answer_naming& naming,
-                            std::vector<std::string>& notes) {
+                            std::vector<std::string>& notes,
+                            std::vector<std::pair<std::string, uint64_t>>& files,
+                            std::string& refused) {
     const std::string computed = t.gates[gate_full_id].sum;
     const std::string answer = naming.answer_name(t.name);
     const std::string apath = dir + "/" + answer;
     struct stat ts {
     }, as{};
     if (::lstat(apath.c_str(), &as) != 0 || !S_ISREG(as.st_mode)) return computed;
-    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
-        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
-        return computed;
-    }
     std::string content, error;
-    const listed_test file{answer, apath};
-    if (!read_test(file, content, error)) {
+    if (!read_test(listed_test{answer, apath}, content, error)) {
         notes.push_back(error + "; judged by gate_full's answer");
         return computed;
     }
     const std::vector<std::string> w = words_of(content);
+    if (w.empty()) {
+        refused = escaped(apath) + " is empty: an answer file holds the answer";
+        return computed;
+    }
+    files.push_back({apath, content_hash(content)});
+    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
+        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
+        return computed;
+    }
     const std::string given = w.size() == 1 ? w[0] : "";
     if (given != computed)
         notes.push_back(answer + " says " + (given.empty() ? shortened(content, 30) : given) +
                         ", gate_full " + computed + "; judged by the file");
     return w.size() == 1 ? given : shortened(content, 30);
+}
+
+// Whether the kernel can start `path`: an ELF file, or a script whose #! interpreter exists
+// and is executable; false with `error` naming what is wrong.
+bool startable(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    std::string head(256, '\0');
+    f.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(f.gcount()));
+    if (head.compare(0, 4,
+                     "\x7f"
+                     "ELF") == 0)
+        return true;
+    if (head.compare(0, 2, "#!") != 0) {
+        error = "cannot run " + escaped(path) +
+                ": exec format error (neither a program nor a script starting with #!)";
+        return false;
+    }
+    const std::string line = head.substr(2, head.find('\n') - 2);
+    const std::vector<std::string> w = words_of(line);
+    if (w.empty() || !is_executable_file(w[0])) {
+        error = "cannot run " + escaped(path) + ": its interpreter " +
+                (w.empty() ? std::string("(none)") : escaped(w[0])) +
+                " (from its #! line) is missing or not executable";
+        return false;
+    }
+    return true;
 }
 
 bool executable_file(const std::string& path, std::string& error) {
@@ -127,7 +163,8 @@ bool executable_file(const std::string& path, std::string& error) {
 }  // namespace
 
 bool parse_expectation(const std::string& text, expectation& e, std::string& error) {
-    const std::size_t eq = text.find('=');
+    // The last '=': a file name may hold one, a subtask list never does.
+    const std::size_t eq = text.rfind('=');
     if (eq == std::string::npos || eq == 0) {
         error = "--expect " + text + ": expected NAME=SUBTASKS, SUBTASKS a comma list of " +
                 subtask_names() + " (or none)";
@@ -189,17 +226,32 @@ run_verdict classify_run(const run_outcome& r,
                          uint64_t memory_limit_bytes,
                          uint64_t peak_bytes,
                          uint64_t oom_kills,
-                         bool by_rlimit) {
+                         bool by_rlimit,
+                         bool limit_reached) {
     if (!r.started) return {verdict::RTE, r.start_error};
-    if (r.timed_out)
-        return {verdict::TLE, "killed at the wall deadline after " +
-                                  fixed_point(r.wall_seconds, 2) + " s (CPU " +
-                                  fixed_point(r.cpu_seconds, 2) + " s)"};
-    if (r.cpu_seconds > time_limit)
-        return {verdict::TLE, "CPU " + fixed_point(r.cpu_seconds, 2) + " s"};
-    const bool abnormal = r.signal != 0 || r.exit_status != 0;
+    if (!r.output_limit.empty())
+        return {
+            verdict::RTE,
+            "output limit (" + r.output_limit + " beyond " +
+                std::to_string((r.output_limit == "standard error" ? r.err : r.out).size() >> 10) +
+                " KiB)"};
+    // The kernel's kill for memory comes first: reclaim near the limit costs CPU time too.
     if (oom_kills > 0) return {verdict::MLE, "killed by the memory limit"};
+    if (r.cpu_seconds > time_limit)
+        return {verdict::TLE, "CPU " + fixed_point(r.cpu_seconds, 3) + " s" +
+                                  (r.timed_out ? ", killed at the wall deadline" : "")};
+    if (r.timed_out)
+        return {verdict::WALL, "wall time: killed at the wall deadline after " +
+                                   fixed_point(r.wall_seconds, 3) + " s with CPU " +
+                                   fixed_point(r.cpu_seconds, 3) +
+                                   " s (it waited, or the machine was too busy)"};
+    const bool abnormal = r.signal != 0 || r.exit_status != 0;
     if (peak_bytes > memory_limit_bytes) return {verdict::MLE, "peak " + mib_text(peak_bytes)};
+    if (abnormal && limit_reached)
+        return {verdict::MLE,
+                "ended by " +
+                    (r.signal ? signal_name(r.signal) : "exit " + std::to_string(r.exit_status)) +
+                    " at the memory limit"};
     if (by_rlimit && abnormal && says_out_of_memory(r.err))
         return {verdict::MLE,
                 "an allocation failed under RLIMIT_AS (" +
@@ -317,38 +369,78 @@ void gather(judge_result& res) {
 
 }  // namespace
 
-int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
-    judge_data& d = res.data;
-    res.test_dir = o.test_dir;
-    res.jobs = std::max(1, o.jobs);
-    d.time_limit = o.time_limit;
-    d.memory_limit_mib = o.memory_limit_mib;
-    d.stack_limit_mib = o.stack_limit_mib ? o.stack_limit_mib : o.memory_limit_mib;
+namespace {
 
-    // Solutions, their names, the expectations and the points.
+// The options' numbers and the solutions; 2 with `error` for a bad one.
+int check_options(const judge_options& o, judge_result& res, std::string& error) {
+    judge_data& d = res.data;
+    if (!std::isfinite(o.time_limit) || !(o.time_limit >= 0.001) || o.time_limit > 1e5) {
+        error = "--time-limit " + fixed_point(o.time_limit, 3) +
+                ": expected a number of seconds from 0.001 to 100000";
+        return 2;
+    }
+    if (o.memory_limit_mib < judge_min_memory_mib) {
+        error = "--memory-limit " + std::to_string(o.memory_limit_mib) + ": below the " +
+                std::to_string(judge_min_memory_mib) + " MiB an empty C program needs to start";
+        return 2;
+    }
+    if (o.stack_limit_mib > o.memory_limit_mib) {
+        error = "--stack-limit " + std::to_string(o.stack_limit_mib) +
+                ": more than the memory limit (" + std::to_string(o.memory_limit_mib) + " MiB)";
+        return 2;
+    }
+    if (!std::isfinite(o.tool_timeout) || !(o.tool_timeout > 0)) {
+        error = "--timeout: expected a number of seconds more than 0";
+        return 2;
+    }
+    if (o.wall_limit != 0 && (!std::isfinite(o.wall_limit) || !(o.wall_limit >= o.time_limit))) {
+        error = "--wall-limit " + fixed_point(o.wall_limit, 3) +
+                ": expected a number of seconds no less than the time limit";
+        return 2;
+    }
+    d.time_limit = o.time_limit;
+    d.wall_limit = o.wall_limit != 0 ? o.wall_limit : 2 * o.time_limit + 1;
+    d.memory_limit_mib = o.memory_limit_mib;
+    d.stack_limit_mib = o.stack_limit_mib
+                            ? o.stack_limit_mib
+                            : std::min<uint64_t>(judge_default_stack_mib, o.memory_limit_mib);
+    const int cores = all_cores();
+    res.jobs = std::max(1, o.jobs);
+    if (res.jobs > cores) {
+        res.jobs_note = "--jobs " + std::to_string(res.jobs) + " is more than the " +
+                        std::to_string(cores) + " cores: " + std::to_string(cores) +
+                        " runs at a time";
+        res.jobs = cores;
+    }
     if (o.solutions.empty()) {
         error = "no SOLUTION given";
         return 2;
     }
     for (const std::string& path : o.solutions) {
-        if (!executable_file(path, error)) return 2;
+        if (!executable_file(path, error) || !startable(path, error)) return 2;
         const std::string name = base_name(path);
         if (std::find(d.solutions.begin(), d.solutions.end(), name) != d.solutions.end()) {
-            error = "two solutions are named " + name + " (a solution's name is its file name)";
+            error = "two solutions are named " + escaped(name) +
+                    " (a solution's name is its file name)";
             return 2;
         }
         d.solutions.push_back(name);
     }
+    return 0;
+}
+
+int check_expectations(const judge_options& o, judge_data& d, std::string& error) {
     for (const std::string& text : o.expects) {
         expectation e;
         if (!parse_expectation(text, e, error)) return 2;
         if (std::find(d.solutions.begin(), d.solutions.end(), e.solution) == d.solutions.end()) {
-            error = "--expect " + text + ": no solution is named " + e.solution;
+            error = "--expect " + escaped(text) + ": no solution is named " + escaped(e.solution);
             return 2;
         }
         for (const expectation& f : d.expectations)
             if (f.solution == e.solution) {
-                error = "--expect " + text + ": " + e.solution + " has an expectation already";
+                error = "--expect " + escaped(text) + ": " + escaped(e.solution) +
+                        " has an expectation already";
                 return 2;
             }
         d.expectations.push_back(e);
@@ -365,122 +457,217 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
             return 2;
         }
     }
+    return 0;
+}
 
-    // The tests and the report's judgement of each.
-    answer_naming naming;
-    if (!answer_naming::parse(".out", naming, error)) return 2;
+// The tests listed and judged by the report's check; 2 with `error` for an empty or unreadable
+// test set.
+int gather_tests(const judge_options& o,
+                 const answer_naming& naming,
+                 judge_result& res,
+                 std::string& error) {
     test_listing listing;
     if (!list_tests(o.test_dir, naming, listing, error)) return 2;
+    if (listing.tests.empty()) {
+        error = "no tests in " + escaped(o.test_dir);
+        return 2;
+    }
     res.skipped = listing.skipped;
     const tool_set tools{o.tools_dir};
     run_options tool_limits;
     tool_limits.wall_seconds = o.tool_timeout;
     res.tests.assign(listing.tests.size(), test_result{});
-    {
-        std::unique_ptr<progress_line> bar;
-        if (o.show_progress) bar = std::make_unique<progress_line>("tests", listing.tests.size());
-        run_in_order(
-            listing.tests.size(), res.jobs,
-            [&](std::size_t i) {
-                const listed_test& t = listing.tests[i];
-                std::string content, why;
-                if (read_test(t, content, why)) {
-                    res.tests[i] = check_test(t.name, t.path, content, tools, tool_limits);
-                } else {
-                    res.tests[i].name = t.name;
-                    res.tests[i].path = t.path;
-                    res.tests[i].status = test_status::unreadable;
-                    res.tests[i].read_error = why;
-                }
-            },
-            [&](std::size_t) {
-                if (bar) bar->advance();
-                return true;
-            });
+    std::unique_ptr<progress_line> bar;
+    if (o.show_progress) bar = std::make_unique<progress_line>("tests", listing.tests.size());
+    run_in_order(
+        listing.tests.size(), res.jobs,
+        [&](std::size_t i) {
+            const listed_test& t = listing.tests[i];
+            std::string content, why;
+            if (read_test(t, content, why)) {
+                res.tests[i] = check_test(t.name, t.path, content, tools, tool_limits);
+            } else {
+                res.tests[i].name = t.name;
+                res.tests[i].path = t.path;
+                res.tests[i].status = test_status::unreadable;
+                res.tests[i].read_error = why;
+            }
+        },
+        [&](std::size_t) {
+            if (bar) bar->advance();
+            return true;
+        });
+    for (const test_result& t : res.tests)
+        if (t.status == test_status::unreadable) {
+            error = t.read_error.empty() ? "cannot read " + escaped(t.path) : t.read_error;
+            return 2;
+        }
+    res.stale = find_stale_answers(listing.answers, naming, res.tests, true);
+    res.listed_answers = listing.answers.size();
+    return 0;
+}
+
+// The sandbox every run goes through; 2 with `error` when it cannot be had, or a part of it is
+// missing under require_sandbox.
+int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::string& error) {
+    sandbox_request req;
+    req.mode = o.sandbox;
+    // The test folder is hidden; the tools stay in sight, as a setter's wrapper may call them.
+    req.hidden_dirs = {o.test_dir};
+    req.guard_path = o.guard_path;
+    if (!box.open(req, error)) return 2;
+    judge_data& d = res.data;
+    d.sandbox = box.description();
+    d.sandbox_missing = box.missing();
+    if (o.require_sandbox && !d.sandbox_missing.empty()) {
+        error = "--require-sandbox: " + d.sandbox_missing[0];
+        return 2;
+    }
+    d.memory_limit_by = !box.has_cgroup() ? "setrlimit (RLIMIT_AS)"
+                        : box.description().find("v2") != std::string::npos
+                            ? "cgroup v2 (memory.max)"
+                            : "cgroup v1 (memory.limit_in_bytes)";
+    return 0;
+}
+
+// One solution's run on one test, in the sandbox; "" or why judge cannot go on.
+std::string judge_one(sandbox& box,
+                      const judge_options& o,
+                      const judge_data& d,
+                      const std::string& solution,
+                      const test_result& t,
+                      const std::string& expected,
+                      solution_run& run) {
+    std::string content, failure;
+    if (!read_test(listed_test{t.name, t.path}, content, failure)) return failure;
+    if (content_hash(content) != t.hash) return escaped(t.name) + " changed while it was judged";
+    sandbox_limits limits;
+    limits.cpu_seconds = o.time_limit;
+    limits.wall_seconds = d.wall_limit;
+    limits.memory_bytes = d.memory_limit_mib << 20;
+    limits.stack_bytes = d.stack_limit_mib << 20;
+    limits.output_bytes = judge_output_cap;
+    const sandboxed_outcome so = box.run({solution}, content, limits);
+    if (!so.setup_error.empty()) return so.setup_error;
+    const run_verdict rv =
+        classify_run(so.run, expected, o.time_limit, limits.memory_bytes, so.run.peak_memory_bytes,
+                     so.oom_kills, !box.has_cgroup(), so.memory_limit_reached);
+    run.v = rv.v;
+    run.detail = rv.detail;
+    run.cpu_seconds = so.run.cpu_seconds;
+    run.wall_seconds = so.run.wall_seconds;
+    run.peak_memory_bytes = so.run.peak_memory_bytes;
+    return "";
+}
+
+// After the runs: every test and answer file as it was, and no file come or gone.
+int check_unchanged(const judge_options& o,
+                    const answer_naming& naming,
+                    const judge_result& res,
+                    const std::vector<std::pair<std::string, uint64_t>>& before,
+                    std::string& error) {
+    for (const auto& [path, hash] : before) {
+        std::string content, why;
+        const std::size_t slash = path.rfind('/');
+        if (!read_test(listed_test{path.substr(slash + 1), path}, content, why) ||
+            content_hash(content) != hash) {
+            error = escaped(path) + " changed during the runs";
+            return 2;
+        }
+    }
+    test_listing after;
+    if (!list_tests(o.test_dir, naming, after, error)) return 2;
+    if (after.tests.size() != res.tests.size() || after.skipped.size() != res.skipped.size() ||
+        after.answers.size() != res.listed_answers) {
+        error = "the test folder " + escaped(o.test_dir) +
+                " changed during the runs (a file came or went)";
+        return 2;
+    }
+    return 0;
+}
+
+// Every solution on every judged test, solution-major; 2 with `error` when a run could not be
+// made, 128 + the signal when stopped.
+int run_solutions(const judge_options& o,
+                  sandbox& box,
+                  const std::vector<const test_result*>& judged,
+                  const std::vector<std::string>& expected,
+                  judge_result& res,
+                  std::string& error) {
+    judge_data& d = res.data;
+    const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
+    d.runs.assign(total, solution_run{});
+    std::vector<std::string> failures(total);
+    auto stopped = [&] { return o.stop && *o.stop; };
+    std::unique_ptr<progress_line> bar;
+    if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
+    res.runs_done = run_in_order(
+        total, res.jobs,
+        [&](std::size_t k) {
+            const std::size_t s = k / nt, t = k % nt;
+            solution_run& run = d.runs[k];
+            run.solution = d.solutions[s];
+            run.test = judged[t]->name;
+            if (stopped()) return;
+            failures[k] = judge_one(box, o, d, o.solutions[s], *judged[t], expected[t], run);
+        },
+        [&](std::size_t k) {
+            if (bar) bar->advance();
+            if (stopped()) return false;
+            error = failures[k];
+            return error.empty();
+        });
+    bar.reset();
+    if (stopped()) {
+        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
+        return 128 + static_cast<int>(*o.stop);
+    }
+    return error.empty() ? 0 : 2;
+}
+
+}  // namespace
+
+int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
+    judge_data& d = res.data;
+    res.test_dir = o.test_dir;
+    if (int st = check_options(o, res, error)) return st;
+    if (int st = check_expectations(o, d, error)) return st;
+
+    answer_naming naming;
+    if (!answer_naming::parse(".out", naming, error)) return 2;
+    if (int st = gather_tests(o, naming, res, error)) return st;
+    if (o.stop && *o.stop) {  // the tools of a test were killed by the stop: nothing to judge
+        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
+        return 128 + static_cast<int>(*o.stop);
     }
     std::vector<std::string> expected;
     std::vector<const test_result*> judged;
+    std::vector<std::pair<std::string, uint64_t>> files;  // what must not change
     for (const test_result& t : res.tests) {
         // Only the tests the report finds ok belong to a subtask.
         if (!t.ok()) {
-            res.not_judged.push_back(t.name + ": " + status_text(t.status) +
+            res.not_judged.push_back(escaped(t.name) + ": " + status_text(t.status) +
                                      (t.read_error.empty() ? "" : " (" + t.read_error + ")") +
                                      (t.notes.empty() ? "" : ", " + t.notes));
             continue;
         }
         judged.push_back(&t);
         res.judged.push_back(t.name);
-        expected.push_back(expected_answer(o.test_dir, t, naming, res.answer_notes));
+        files.push_back({t.path, t.hash});
+        std::string refused;
+        expected.push_back(
+            expected_answer(o.test_dir, t, naming, res.answer_notes, files, refused));
+        if (!refused.empty()) {
+            error = refused;
+            return 2;
+        }
     }
-    res.stale = find_stale_answers(listing.answers, naming, res.tests, true);
 
-    // How memory is limited.
-    memory_cgroups cgroups;
-    std::string why_not;
-    if (o.force_setrlimit)
-        why_not = "asked for";
-    else if (cgroups.open(why_not))
-        why_not.clear();
-    const bool by_rlimit = !cgroups.is_open();
-    d.memory_limit_by = by_rlimit ? "setrlimit (RLIMIT_AS)" : "cgroup v2 (memory.max)";
-    res.memory_fallback_reason = why_not;
+    sandbox box;
+    if (int st = open_sandbox(o, box, res, error)) return st;
 
-    // Every solution on every judged test, solution-major.
-    const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
-    const uint64_t mem = o.memory_limit_mib << 20;
-    d.runs.assign(total, solution_run{});
-    std::vector<std::string> failures(total);
-    std::string failure;
-    {
-        std::unique_ptr<progress_line> bar;
-        if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
-        run_in_order(
-            total, res.jobs,
-            [&](std::size_t k) {
-                const std::size_t s = k / nt, t = k % nt;
-                solution_run& run = d.runs[k];
-                run.solution = d.solutions[s];
-                run.test = judged[t]->name;
-                std::string content;
-                if (!read_test(listed_test{judged[t]->name, judged[t]->path}, content, failures[k]))
-                    return;
-                if (content_hash(content) != judged[t]->hash) {
-                    failures[k] = judged[t]->name + " changed while it was judged";
-                    return;
-                }
-                run_options limits;
-                limits.wall_seconds = 2 * o.time_limit + 1;
-                limits.cpu_seconds = o.time_limit;
-                limits.memory_bytes = by_rlimit ? mem : 0;
-                limits.stack_bytes = d.stack_limit_mib << 20;
-                limits.capture_bytes = judge_output_cap;
-                if (!by_rlimit) {
-                    limits.cgroup_dir = cgroups.make_run_group(mem, failures[k]);
-                    if (limits.cgroup_dir.empty()) return;
-                }
-                const run_outcome r = run_program({o.solutions[s]}, content, limits);
-                memory_cgroups::run_usage use;
-                if (!by_rlimit) use = cgroups.close_run_group(limits.cgroup_dir);
-                const uint64_t peak = use.peak_known ? use.peak_bytes : r.peak_memory_bytes;
-                const run_verdict rv =
-                    classify_run(r, expected[t], o.time_limit, mem, peak, use.oom_kills, by_rlimit);
-                run.v = rv.v;
-                run.detail = rv.detail;
-                run.cpu_seconds = r.cpu_seconds;
-                run.wall_seconds = r.wall_seconds;
-                run.peak_memory_bytes = peak;
-            },
-            [&](std::size_t k) {
-                if (bar) bar->advance();
-                if (failures[k].empty()) return true;
-                failure = failures[k];
-                return false;
-            });
-    }
-    if (!failure.empty()) {
-        error = failure;
-        return 2;
-    }
+    if (int st = run_solutions(o, box, judged, expected, res, error)) return st;
+    if (int st = check_unchanged(o, naming, res, files, error)) return st;
     gather(res);
     return 0;
 }

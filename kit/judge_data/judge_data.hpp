@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-enum class verdict { AC, WA, TLE, RTE, MLE };
+enum class verdict { AC, WA, TLE, RTE, MLE, WALL };
 
-// "AC", "WA", "TLE", "RTE", "MLE".
+// "AC", "WA", "TLE", "RTE", "MLE", "WALL" (killed at the wall deadline, CPU under the limit).
 inline const char* verdict_text(verdict v) {
     switch (v) {
         case verdict::AC:
@@ -24,6 +24,8 @@ inline const char* verdict_text(verdict v) {
             return "RTE";
         case verdict::MLE:
             return "MLE";
+        case verdict::WALL:
+            return "WALL";
     }
     return "?";
 }
@@ -68,11 +70,15 @@ struct time_margin {
 
 struct judge_data {
     double time_limit = 1;  // seconds of CPU time
+    double wall_limit = 3;  // seconds of wall time, at which a run is killed
     uint64_t memory_limit_mib = 0;
     uint64_t stack_limit_mib = 0;
-    std::string memory_limit_by;         // "cgroup v2 (memory.max)" or "setrlimit (RLIMIT_AS)"
-    std::vector<std::string> solutions;  // in the order given
-    std::vector<solution_run> runs;      // solution-major, tests in listing order
+    std::string memory_limit_by;  // "cgroup v2 (memory.max)", "cgroup v1
+                                  // (memory.limit_in_bytes)" or "setrlimit (RLIMIT_AS)"
+    std::string sandbox;          // the parts each run had: "namespaces (pid, mount, ...)"
+    std::vector<std::string> sandbox_missing;    // each part missing and what that means
+    std::vector<std::string> solutions;          // in the order given
+    std::vector<solution_run> runs;              // solution-major, tests in listing order
     std::vector<std::vector<judge_cell>> cells;  // [solution][gate]
     std::vector<double> total_points;            // per solution, with --points
     bool has_points = false;

@@ -7,9 +7,12 @@
 // The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
 // each, kills the whole group at the deadline and after the child has ended, and reaps it with
 // wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
+// The parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so
+// that its end is seen at once.
 // Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
 // signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
-// closed descriptors, the caller's descriptors as standard streams, limits).
+// closed descriptors, the caller's descriptors as standard streams, limits, the output limit,
+// the report pipe, killing every running child).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
@@ -18,11 +21,13 @@
 #include <spawn.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -104,7 +109,7 @@ struct child_failure {
 
 // The descriptors that become the child's 0, 1 and 2; -1 means closed.
 struct child_fds {
-    int in = -1, out = -1, err = -1;
+    int in = -1, out = -1, err = -1, report = -1;
 };
 
 // In the fork child (only async-signal-safe calls): installs `fd` as `target`, clearing
@@ -157,7 +162,8 @@ struct fork_plan {
         if (fd < 0 || write(fd, "0", 1) != 1) child_fail(report_fd, child_step::cgroup);
         close(fd);
     }
-    if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2))
+    if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2) ||
+        (plan.fds.report >= 0 && !install(plan.fds.report, 3)))
         child_fail(report_fd, child_step::exec);
     if (plan.fixed_layout) {
         char* const no_environment[] = {nullptr};
@@ -227,6 +233,7 @@ pid_t start_by_spawn(char* const* argv,
         else
             posix_spawn_file_actions_adddup2(&actions, targets[t], t);
     }
+    if (fds.report >= 0) posix_spawn_file_actions_adddup2(&actions, fds.report, 3);
     sigset_t defaults, none;
     sigemptyset(&defaults);
     for (int sig : reset_signals) sigaddset(&defaults, sig);
@@ -262,11 +269,29 @@ void kill_group(pid_t pid) {
     if (killpg(pid, SIGKILL) != 0) kill(pid, SIGKILL);
 }
 
+// The children being run now, for kill_running_children: a fixed table of lock-free slots, so
+// that a signal handler may walk it. A run that finds no free slot is simply not listed.
+constexpr int running_slots = 1024;
+std::atomic<pid_t> running[running_slots];
+
+int list_running(pid_t pid) {
+    for (int i = 0; i < running_slots; ++i) {
+        pid_t none = 0;
+        if (running[i].compare_exchange_strong(none, pid)) return i;
+    }
+    return -1;
+}
+
+void unlist_running(int slot) {
+    if (slot >= 0) running[slot].store(0);
+}
+
 // One output of the child being drained: the first `limit` bytes kept, all counted.
 struct drain {
     fd_holder fd;
     std::string* keep;
     uint64_t* count;
+    const char* name;  // "standard output", for output_limit
 };
 
 // Reads what is there on d (non-blocking); closes it at end of file or an error.
@@ -313,7 +338,11 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     // The child's ends (closed in the parent once it runs) and the parent's ends.
     fd_holder in_child, in_parent, out_child, err_child;
-    drain out{fd_holder{}, &r.out, &r.out_bytes}, err{fd_holder{}, &r.err, &r.err_bytes};
+    uint64_t report_bytes = 0;
+    drain out{fd_holder{}, &r.out, &r.out_bytes, "standard output"},
+        err{fd_holder{}, &r.err, &r.err_bytes, "standard error"},
+        report{fd_holder{}, &r.report, &report_bytes, "report"};
+    fd_holder report_child;
     child_fds fds;
     auto fail = [&](const std::string& what) {
         r.start_error = "cannot run " + path + ": " + what + ": " + error_text(errno);
@@ -357,6 +386,10 @@ run_outcome run_program(const std::vector<std::string>& argv,
         return fail("cannot make a pipe");
     }
     fds.err = err_child.fd;
+    if (limits.report_pipe) {
+        if (!make_pipe(report.fd, report_child)) return fail("cannot make a pipe");
+        fds.report = report_child.fd;
+    }
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -388,13 +421,17 @@ run_outcome run_program(const std::vector<std::string>& argv,
     in_child.reset();
     out_child.reset();
     err_child.reset();
+    report_child.reset();
     if (pid < 0) return r;
     r.started = true;
+    const int slot = list_running(pid);
 
     if (input.empty()) in_parent.reset();
     if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
-    if (out.fd.fd >= 0) set_nonblocking(out.fd.fd);
-    if (err.fd.fd >= 0) set_nonblocking(err.fd.fd);
+    drain* const drains[3] = {&out, &err, &report};
+    const std::size_t keep[3] = {limits.capture_bytes, limits.capture_bytes, 4096};
+    for (drain* d : drains)
+        if (d->fd.fd >= 0) set_nonblocking(d->fd.fd);
 
     // A deadline beyond a year is as good as none, and stays inside the clock's range.
     const bool has_deadline = limits.wall_seconds > 0;
@@ -408,8 +445,22 @@ run_outcome run_program(const std::vector<std::string>& argv,
     // growing so that a long quiet child costs few wake-ups.
     std::chrono::microseconds nap{50};
     constexpr std::chrono::microseconds longest_nap{20000};
+    // True once a stream has gone beyond output_limit_bytes (output_limit then names it).
+    auto over_limit = [&] {
+        if (limits.output_limit_bytes == 0) return false;
+        for (int i = 0; i < 2; ++i)
+            if (*drains[i]->count > limits.output_limit_bytes) {
+                r.output_limit = drains[i]->name;
+                return true;
+            }
+        return false;
+    };
 
-    while (!has_ended(pid)) {
+    // The child's end wakes the loop at once where the kernel offers a pidfd; else the loop
+    // looks again after each nap.
+    const fd_holder exit_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (exit_fd.fd >= 0) nap = std::chrono::microseconds{1000000};
+    while (!has_ended(pid) && !over_limit()) {
         const auto now = steady::now();
         if (has_deadline && now >= deadline) {
             r.timed_out = true;
@@ -420,11 +471,18 @@ run_outcome run_program(const std::vector<std::string>& argv,
             wait = std::min(wait,
                             std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) +
                                 std::chrono::microseconds{1});
-        pollfd p[3];
+        pollfd p[5];
+        drain* which[5] = {};
+        std::size_t cap[5] = {};
         int np = 0;
         if (in_parent.fd >= 0) p[np++] = {in_parent.fd, POLLOUT, 0};
-        if (out.fd.fd >= 0) p[np++] = {out.fd.fd, POLLIN, 0};
-        if (err.fd.fd >= 0) p[np++] = {err.fd.fd, POLLIN, 0};
+        for (int i = 0; i < 3; ++i)
+            if (drains[i]->fd.fd >= 0) {
+                which[np] = drains[i];
+                cap[np] = keep[i];
+                p[np++] = {drains[i]->fd.fd, POLLIN, 0};
+            }
+        if (exit_fd.fd >= 0) p[np++] = {exit_fd.fd, POLLIN, 0};
         if (np == 0) {
             // Nothing left to feed or read: only the end of the child is awaited.
             struct timespec ts {
@@ -442,8 +500,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
             continue;
         }
         for (int i = 0; i < np; ++i) {
-            if (p[i].revents == 0) continue;
-            if (p[i].fd == in_parent.fd) {
+            if (p[i].revents == 0 || p[i].fd == exit_fd.fd) continue;
+            if (which[i] == nullptr) {
                 const std::size_t chunk = std::min(input.size() - fed, buf_size);
                 const ssize_t w = write(in_parent.fd, input.data() + fed, chunk);
                 if (w > 0)
@@ -451,10 +509,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
                 else if (w < 0 && errno != EAGAIN && errno != EINTR)
                     in_parent.reset();  // EPIPE: the child reads no more, which is its right
                 if (fed == input.size()) in_parent.reset();
-            } else if (p[i].fd == out.fd.fd) {
-                read_some(out, limits.capture_bytes, buf.get(), buf_size);
-            } else if (p[i].fd == err.fd.fd) {
-                read_some(err, limits.capture_bytes, buf.get(), buf_size);
+            } else {
+                read_some(*which[i], cap[i], buf.get(), buf_size);
             }
         }
     }
@@ -464,31 +520,36 @@ run_outcome run_program(const std::vector<std::string>& argv,
     kill_group(pid);
     in_parent.reset();
     const auto drain_until = steady::now() + drain_grace;
-    while (out.fd.fd >= 0 || err.fd.fd >= 0) {
+    while (r.output_limit.empty()) {
         const auto now = steady::now();
         if (now >= drain_until) break;
-        pollfd p[2];
+        pollfd p[3];
+        drain* which[3] = {};
+        std::size_t cap[3] = {};
         int np = 0;
-        if (out.fd.fd >= 0) p[np++] = {out.fd.fd, POLLIN, 0};
-        if (err.fd.fd >= 0) p[np++] = {err.fd.fd, POLLIN, 0};
+        for (int i = 0; i < 3; ++i)
+            if (drains[i]->fd.fd >= 0) {
+                which[np] = drains[i];
+                cap[np] = keep[i];
+                p[np++] = {drains[i]->fd.fd, POLLIN, 0};
+            }
+        if (np == 0) break;
         const int ms = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(drain_until - now).count() + 1);
         const int ready = poll(p, static_cast<nfds_t>(np), ms);
         if (ready < 0 && errno != EINTR) break;
-        for (int i = 0; i < np && ready > 0; ++i) {
-            if (p[i].revents == 0) continue;
-            drain& d = p[i].fd == out.fd.fd ? out : err;
-            read_some(d, limits.capture_bytes, buf.get(), buf_size);
-        }
+        for (int i = 0; i < np && ready > 0; ++i)
+            if (p[i].revents != 0) read_some(*which[i], cap[i], buf.get(), buf_size);
+        over_limit();
     }
-    out.fd.reset();
-    err.fd.reset();
+    for (drain* d : drains) d->fd.reset();
 
     int st = 0;
     struct rusage ru {};
     forget_group(pid);
     while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
     }
+    unlist_running(slot);
     r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
     r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
     r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
@@ -530,6 +591,13 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits) {
     }
     if (r.signal != 0) return signal_name(r.signal);
     return "exit " + std::to_string(r.exit_status);
+}
+
+void kill_running_children() {
+    for (auto& slot : running) {
+        const pid_t pid = slot.load();
+        if (pid > 0) kill_group(pid);
+    }
 }
 
 void guard_standard_descriptors() {

@@ -5,8 +5,11 @@
 // group is killed at it), and reports how the run ended with its CPU time and peak memory from
 // wait4. Optional limits for solutions: CPU time, memory, stack and file size by setrlimit, or
 // the child placed in a cgroup v2 directory before it runs. Standard input, output and error may
-// instead be descriptors the caller opened (a file whose size limit applies, say). Safe to call
-// from several threads at once.
+// instead be descriptors the caller opened (a file whose size limit applies, say). An output
+// limit ends the run at once when either stream goes beyond it; a report pipe gives the child a
+// descriptor 3 whose bytes come back (the run guard of kit/sandbox reports through it). Every
+// running child is listed, so that a stop handler can kill them all. Safe to call from several
+// threads at once.
 // Peak memory: the kernel's figure for a child is at least what its address space held before
 // exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
 // caller's own peak, and for one started by fork (any limit) the caller's resident size at the
@@ -45,6 +48,12 @@ struct run_options {
     int in_fd = -1;   // with stdin_source::descriptor
     int out_fd = -1;  // with stdout_target::descriptor
     int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty
+    // > 0: a standard output or error beyond this many bytes ends the run at once (the whole
+    // group is killed) and output_limit names the stream. 0: the rest is read and dropped.
+    uint64_t output_limit_bytes = 0;
+    // The child gets a pipe as descriptor 3 whose bytes (the first 4 KiB) come back in
+    // run_outcome::report: the run guard's account of the run it watched.
+    bool report_pipe = false;
 };
 
 struct run_outcome {
@@ -62,6 +71,12 @@ struct run_outcome {
     double cpu_seconds = 0;  // user + system time of the child (wait4)
     double wall_seconds = 0;
     uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
+    std::string output_limit;        // "standard output" or "standard error": cut off there
+    std::string report;              // with report_pipe: what the child wrote on descriptor 3
+    // It ran and exited with status 0: no signal, no deadline, no output limit.
+    bool exited_ok() const {
+        return started && !timed_out && signal == 0 && exit_status == 0 && output_limit.empty();
+    }
 };
 
 // Runs argv[0] (a path, no search of PATH) with arguments argv[1..] on `input`. A child that
@@ -76,6 +91,11 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits = {});
 
 // "SIGSEGV" for 11, "signal 77" for a number without a name.
 std::string signal_name(int sig);
+
+// Sends SIGKILL to the process group of every child run_program is running now, from any
+// thread or from a signal handler (async-signal-safe): a command stopped by a signal calls it so
+// that nothing it started outlives it.
+void kill_running_children();
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no pipe or file the
 // kit opens later takes one of their numbers. Every kit command calls it first.

@@ -477,6 +477,8 @@ std::string judge_section(const judge_data& j, const report_data& r) {
     if (j.memory_limit_mib) s += ", memory " + std::to_string(j.memory_limit_mib) + " MiB";
     if (!j.memory_limit_by.empty()) s += " (" + esc(j.memory_limit_by) + ")";
     if (j.stack_limit_mib) s += ", stack " + std::to_string(j.stack_limit_mib) + " MiB";
+    if (!j.sandbox.empty()) s += ". Sandbox: " + esc(j.sandbox);
+    for (const std::string& m : j.sandbox_missing) s += "; " + esc(m);
     s += ". Each cell: the worst verdict over the subtask&rsquo;s tests, and its slowest run as a "
          "bar against the limit (the dark mark).</p><div class=\"scroll\"><table><thead><tr>"
          "<th>Solution</th>";

@@ -94,8 +94,12 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
         {"memory_hog", "none", {"MLE", "MLE", "MLE", "MLE", "0"}},
         {"three_children", "binary", {"WA", "AC", "WA", "WA", "20"}},
     };
+    // (A wall limit far beyond the CPU limit, so that cubic's runs are TLE by their CPU time
+    // even on a busy machine, not WALL.)
     std::vector<std::string> args = {"--time-limit",
                                      "0.5",
+                                     "--wall-limit",
+                                     "10",
                                      "--stack-limit=1",
                                      "--jobs",
                                      "2",
@@ -114,7 +118,8 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
         << out.out;
     EXPECT_TRUE(has(out.out, "deep_recursion on 06-chain3000 (full): RTE, SIGSEGV")) << out.out;
     EXPECT_TRUE(has(out.out, "memory 256 MiB by setrlimit (RLIMIT_AS)") ||
-                has(out.out, "memory 256 MiB by cgroup v2 (memory.max)"))
+                has(out.out, "memory 256 MiB by cgroup v2 (memory.max)") ||
+                has(out.out, "memory 256 MiB by cgroup v1 (memory.limit_in_bytes)"))
         << out.out;
     EXPECT_TRUE(has(out.out, "stack 1 MiB")) << out.out;
     EXPECT_TRUE(has(out.out, "note: 2 runs at a time disturb the timing")) << out.out;
@@ -194,7 +199,7 @@ TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {
         << out.out;
     EXPECT_EQ(row(out.out, "chatty"), (std::vector<std::string>{"RTE", "RTE", "RTE", "RTE"}))
         << out.out;
-    EXPECT_TRUE(has(out.out, "RTE, output limit (more than 64 KiB)")) << out.out;
+    EXPECT_TRUE(has(out.out, "RTE, output limit (standard output beyond 64 KiB)")) << out.out;
 }
 
 TEST(Judge, TableIsTheSameForEveryNumberOfJobs) {
@@ -231,6 +236,7 @@ TEST(Judge, UsageAndFileErrorsExitTwo) {
         {{"--points", "full=40,tiny=3", dir, right}, "\"tiny=3\" is not SUBTASK=P"},
         {{"--points", "full=-1", dir, right}, "\"-1\" is not a number of points"},
         {{"--time-limit", "0", dir, right}, "--time-limit"},
+        {{"--wall-limit", "0.5", dir, right}, "--wall-limit 0.500: expected a number of seconds"},
         {{d / "missing", right}, "cannot read"},
         {{dir, d / "plain"}, "is not an executable file"},
         {{dir, right, right}, "two solutions are named right"},
@@ -258,8 +264,11 @@ TEST(ClassifyRun, EachOutcomeGetsItsVerdict) {
         return r;
     };
     run_outcome wall = outcome(-1, 9, "", 0.3), cut = outcome(0, 0, "26\n"),
-                alloc = outcome(-1, 6, "");
+                alloc = outcome(-1, 6, ""), wall_spent = outcome(-1, 9, "", 1.2),
+                limited = outcome(-1, 9, "");
     wall.timed_out = true;
+    wall_spent.timed_out = true;
+    limited.output_limit = "standard error";
     cut.out_bytes = 1 << 20;
     alloc.err = "terminate called after throwing an instance of 'std::bad_alloc'\n";
     const uint64_t mib = 1 << 20;
@@ -274,7 +283,10 @@ TEST(ClassifyRun, EachOutcomeGetsItsVerdict) {
         {"wrong", outcome(0, 0, "27\n"), 0, 0, true, verdict::WA},
         {"two tokens", outcome(0, 0, "26 26\n"), 0, 0, true, verdict::WA},
         {"nothing", outcome(0, 0, ""), 0, 0, true, verdict::WA},
-        {"killed at the wall", wall, 0, 0, true, verdict::TLE},
+        // Killed at the wall deadline with CPU to spare: the machine or a wait, not the time.
+        {"killed at the wall, CPU under", wall, 0, 0, true, verdict::WALL},
+        {"killed at the wall, CPU over", wall_spent, 0, 0, false, verdict::TLE},
+        {"standard error beyond the cap", limited, 0, 0, false, verdict::RTE},
         {"CPU above the limit", outcome(0, 0, "26\n", 1.01), 0, 0, true, verdict::TLE},
         {"CPU above, crashed too", outcome(-1, 24, "", 2.0), 0, 0, true, verdict::TLE},
         {"OOM kill in the cgroup", outcome(-1, 9, ""), 10 * mib, 1, false, verdict::MLE},
@@ -292,4 +304,11 @@ TEST(ClassifyRun, EachOutcomeGetsItsVerdict) {
     EXPECT_EQ(classify_run(outcome(0, 0, "27\n"), "26", 1, 64 * mib, 0, 0, true).detail,
               "expected 26, got 27");
     EXPECT_EQ(classify_run(outcome(-1, 11, ""), "26", 1, 64 * mib, 0, 0, true).detail, "SIGSEGV");
+    // A crash or an abort while the cgroup had met the limit is the memory's fault.
+    for (int sig : {11, 6})
+        EXPECT_EQ(classify_run(outcome(-1, sig, ""), "26", 1, 64 * mib, 60 * mib, 0, false, true).v,
+                  verdict::MLE);
+    EXPECT_EQ(classify_run(wall, "26", 1, 64 * mib, 0, 0, false).detail,
+              "wall time: killed at the wall deadline after 0.000 s with CPU 0.300 s (it waited, "
+              "or the machine was too busy)");
 }

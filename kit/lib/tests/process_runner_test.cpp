@@ -305,3 +305,33 @@ TEST(ProcessRunner, ManyThreadsAtOnce) {
     EXPECT_EQ(wrong, std::vector<int>(8, 0));
     EXPECT_LT(took, 4.0);
 }
+
+TEST(ProcessRunner, OutputLimitReportPipeAndKillingEveryChild) {
+    // Beyond the limit on either stream the run ends at once, that stream named.
+    run_options limited;
+    limited.output_limit_bytes = 1000;
+    for (const char* stream : {"1", "2"}) {
+        const run_outcome r =
+            run({"/bin/sh", "-c", std::string("exec yes >&") + stream}, "", limited);
+        EXPECT_EQ(r.output_limit, stream[0] == '1' ? "standard output" : "standard error");
+        EXPECT_FALSE(r.exited_ok());
+        EXPECT_FALSE(r.timed_out);
+    }
+    // Descriptor 3 is the report pipe, read beside the outputs.
+    run_options report;
+    report.report_pipe = true;
+    const run_outcome r = run({"/bin/sh", "-c", "echo out; echo said >&3"}, "", report);
+    EXPECT_TRUE(r.exited_ok());
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_EQ(r.report, "said\n");
+    // kill_running_children ends a child another thread runs.
+    run_outcome slept;
+    std::thread t([&] { slept = run({"/bin/sleep", "30"}); });
+    for (int i = 0; i < 500 && !slept.started; ++i) {
+        kill_running_children();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    t.join();
+    EXPECT_EQ(slept.signal, SIGKILL);
+    EXPECT_FALSE(slept.exited_ok());
+}

@@ -713,7 +713,7 @@ TEST(judge_json_command, agrees_with_the_table) {
             EXPECT_EQ(v, verdicts.at(name)[g]) << name << " " << cell["subtask"];
             EXPECT_EQ(cell["passed"], v == "AC");
             EXPECT_EQ(row[g + 1].substr(0, row[g + 1].find(' ')), v) << row[g + 1];
-            EXPECT_TRUE(has(row[g + 1], "/1.00 ")) << "against the limit: " << row[g + 1];
+            EXPECT_TRUE(has(row[g + 1], "/1.000 ")) << "against the limit: " << row[g + 1];
         }
         EXPECT_EQ(sol["total_points"], total.at(name));
         EXPECT_EQ(row[5], number(sol["total_points"]));

@@ -1,11 +1,16 @@
-// A solution's run and its verdict in stress --solution (see solution_run.hpp): the limits go
-// to the process runner as rlimits (the kit's one process runner; the run in its own process
-// group, killed at the wall deadline). Cost: one process run. Verified by
-// kit/stress/tests/solution_stress_test.cpp (the verdict table; a memory hog under the limit).
+// A solution's run and its verdict in stress --solution (see solution_run.hpp): every run goes
+// through the kit's sandbox, as judge's do (kit/sandbox: namespaces, a cgroup per run, the
+// limits), opened at the first run; where the sandbox cannot be opened at all (no run guard),
+// the run falls back to the process runner's rlimits and standard error says so once. Cost: one
+// sandboxed run. Verified by kit/stress/tests/solution_stress_test.cpp (the verdict table; a
+// memory hog under the limit; a stop that kills the solution).
 #include "solution_run.hpp"
 
+#include <cstdio>
+#include <mutex>
 #include <vector>
 
+#include "sandbox.hpp"
 #include "text.hpp"
 
 namespace {
@@ -31,6 +36,34 @@ bool is_integer(const std::string& s) {
     for (; i < s.size(); ++i)
         if (s[i] < '0' || s[i] > '9') return false;
     return true;
+}
+
+sandbox_limits sandbox_limits_of(const solution_limits& l) {
+    sandbox_limits b;
+    b.cpu_seconds = l.time_limit;
+    b.wall_seconds = l.time_limit;
+    b.memory_bytes = l.memory_mib << 20;
+    b.stack_bytes = (l.stack_mib < l.memory_mib ? l.stack_mib : l.memory_mib) << 20;
+    return b;
+}
+
+// The one sandbox of this process, opened at the first run; null when it cannot be opened (the
+// reason and every missing part are said once on standard error).
+sandbox* solution_sandbox() {
+    static sandbox box;
+    static bool opened = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string error;
+        opened = box.open({sandbox_mode::full, {}, ""}, error);
+        if (!opened)
+            std::fprintf(stderr, "stress: no sandbox (%s): the solution runs under rlimits only\n",
+                         error.c_str());
+        else
+            for (const std::string& m : box.missing())
+                std::fprintf(stderr, "stress: sandbox: %s\n", m.c_str());
+    });
+    return opened ? &box : nullptr;
 }
 
 std::string ended_with_err(const run_outcome& r, const run_options& o) {
@@ -61,10 +94,22 @@ solution_run run_solution_once(const std::string& solution,
                                const std::string& input,
                                const solution_limits& limits) {
     solution_run s;
-    s.run = run_program({solution}, input, options_of(limits));
+    if (sandbox* box = solution_sandbox()) {
+        const sandboxed_outcome o = box->run({solution}, input, sandbox_limits_of(limits));
+        s.run = o.run;
+        if (!o.setup_error.empty()) {
+            s.run.started = false;
+            s.run.start_error = o.setup_error;
+        }
+        s.memory_limit_hit =
+            o.oom_kills > 0 || (o.memory_limit_reached && s.run.started && !s.run.exited_ok());
+    } else {
+        s.run = run_program({solution}, input, options_of(limits));
+    }
     const run_outcome& r = s.run;
     s.memory_limit_hit =
-        r.started && (r.signal != 0 || r.exit_status != 0) && says_out_of_memory(r.err);
+        s.memory_limit_hit ||
+        (r.started && (r.signal != 0 || r.exit_status != 0) && says_out_of_memory(r.err));
     return s;
 }
 

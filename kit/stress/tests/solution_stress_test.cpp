@@ -250,15 +250,19 @@ TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
     for (const bool json : {false, true}) {
         for (const int sig : {SIGINT, SIGTERM}) {
             scratch_dir d;
-            const std::string hang =
-                script(d / "hang", "echo $$ >" + d / "pid.$$" + "\nexec sleep 3600\n");
+            // A sleep of a length of its own marks the solution's process (it runs sandboxed,
+            // where it cannot leave a file for the test).
+            const std::string length = std::to_string(3600 + 10 * json + sig);
+            const std::string hang = script(d / "hang", "exec sleep " + length + "\n");
+            const std::vector<std::string> marker = {"sleep", length};
             std::vector<std::string> args = {
                 "--solution", hang, "--time-limit", "3600", "--save", d.path, "-j", "2", "1", "9"};
             if (json) args.insert(args.begin(), "--json");
             const pid_t pid = start_stress(d, args);
             ASSERT_GT(pid, 0);
-            for (int t = 0; t < 1000 && recorded_pids(d).empty(); ++t) usleep(10 * 1000);
-            ASSERT_FALSE(recorded_pids(d).empty());
+            for (int t = 0; t < 1000 && processes_running(marker).empty(); ++t) usleep(10 * 1000);
+            const std::vector<pid_t> running = processes_running(marker);
+            ASSERT_FALSE(running.empty());
             kill(pid, sig);
             EXPECT_EQ(exit_status_within(pid, 60), 128 + sig) << slurp(d / "err");
             const std::string out = slurp(d / "out");
@@ -270,7 +274,10 @@ TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
             } else {
                 EXPECT_EQ(out, "stopped after 0 rounds: no fault\n");
             }
-            for (pid_t p : recorded_pids(d)) EXPECT_TRUE(gone(p)) << p;
+            // The sandbox's init dies with its guard and takes the run with it, a moment later.
+            for (int t = 0; t < 500 && !processes_running(marker).empty(); ++t) usleep(10 * 1000);
+            for (pid_t p : running) EXPECT_TRUE(gone(p)) << p;
+            EXPECT_TRUE(processes_running(marker).empty());
         }
     }
 }

@@ -3,6 +3,9 @@
 // wait for a hanging program is killed and reported, not left to hang the test).
 #pragma once
 
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -80,6 +83,23 @@ inline std::vector<pid_t> recorded_pids(const kit_test::scratch_dir& d) {
     for (const auto& e : kit_test::fs::directory_iterator(d.path)) {
         const std::string name = e.path().filename().string();
         if (name.compare(0, 4, "pid.") == 0) pids.push_back(std::stoi(name.substr(4)));
+    }
+    return pids;
+}
+
+// The processes whose command line is exactly `argv` (as /proc/PID/cmdline holds it), seen from
+// outside any sandbox: a solution in the sandbox cannot write a file where the test can read it.
+inline std::vector<pid_t> processes_running(const std::vector<std::string>& argv) {
+    std::string want;
+    for (const std::string& a : argv) want += a + '\0';
+    std::vector<pid_t> pids;
+    for (const auto& e : kit_test::fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        const std::string got((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        if (got == want) pids.push_back(std::stoi(name));
     }
     return pids;
 }

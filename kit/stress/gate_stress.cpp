@@ -14,6 +14,7 @@
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
+#include "parent_tree.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
 #include "stress_stop.hpp"
@@ -165,9 +166,9 @@ std::string fault_message(const stress_round& sr, uint64_t round, const round_re
 std::string run_round(const stress_options& o, uint64_t round) {
     const stress_round sr = draw_round(o.space, round);
     const parents par = make_tree(sr.family, sr.n, sr.tree_seed, sr.labels);
-    int64_t height = 0;
-    bool perfect = false;
-    tree_shape(par, height, perfect);
+    const parent_tree tree(par);
+    const int64_t height = tree.height();
+    const bool perfect = tree.perfect_binary();
     const std::string input = tree_text(par);
     run_options limits;
     limits.wall_seconds = o.common.timeout;

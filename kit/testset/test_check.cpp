@@ -534,8 +534,8 @@ std::vector<subtask_summary> summarise_subtasks(const std::vector<test_result>& 
                 if (!best || m > rule.measure(*best)) best = t;
             }
             if (!l.reached) {
-                l.largest = best ? "largest: " + escaped(best->name) + " (" + rule.unit + " = " +
-                                       std::to_string(rule.measure(*best)) + ")"
+                l.largest = best ? "largest: " + display_name(best->name) + " (" + rule.unit +
+                                       " = " + std::to_string(rule.measure(*best)) + ")"
                                  : "no such test";
                 l.how_to_reach = rule.how_to_reach;
             }
@@ -586,7 +586,7 @@ std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& ans
         if (!t) {
             reason = "its test is gone";
         } else if (!t->ok()) {
-            reason = escaped(t->name) + " is " + status_text(t->status);
+            reason = display_name(t->name) + " is " + status_text(t->status);
         } else if (check_contents) {
             std::string content, error;
             if (!read_test({a.name, a.path}, content, error))

@@ -5,7 +5,7 @@
 // --shrink-time only cuts it short) where a step is kept only when the candidate fails the same
 // way on each of three runs, and the shrunk tree is run three more times. The round, the shrunk
 // tree, the two outputs, the steps and the reproductions are printed (as text or one JSON
-// document) and both trees saved in --save. SIGINT/SIGTERM kill every run at once (stop_killer)
+// document) and both trees saved in --save. SIGINT/SIGTERM kill every run at once (stop_signal.hpp)
 // and end the rounds or the shrink. Cost per round: two process runs and O(n); per shrink try
 // the same on the smaller tree, three solution runs for a step kept. Verified by
 // kit/stress/tests/solution_stress_test.cpp.
@@ -497,7 +497,6 @@ int make_context(const stress_options& o, stress_context& c) {
 int run_solution_stress(const stress_options& o) {
     stress_context c;
     if (const int status = make_context(o, c)) return status;
-    const stop_killer killer;  // from here on a stop signal kills every run at once
     const round_search found = find_first_fault(o, c);
     const std::string space_text = "seed " + std::to_string(o.space.seed) + ", n " +
                                    std::to_string(o.space.min_n) + ".." +

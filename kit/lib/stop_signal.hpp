@@ -8,7 +8,9 @@
 // the same stop with a callback instead of the re-raise: stop_on_signals_with(on_stop).
 // Cost: a mutex and a set insertion per start and per staged file.
 // Verified by kit/testset/tests/testset_report_test.cpp (a report stopped by SIGTERM and SIGINT
-// leaves no tool running and no staged file behind).
+// leaves no tool running and no staged file behind), kit/lib/tests/kit_lib_test.cpp (the
+// callback form kills the run in flight and one started later, and the command goes on) and the
+// stress stop tests.
 #pragma once
 
 #include <sys/types.h>

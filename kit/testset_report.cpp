@@ -46,17 +46,25 @@ std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
 }
 
+// The columns a cell takes: its characters, as display_name leaves a name valid UTF-8 (a
+// continuation byte adds none).
+std::size_t columns(const std::string& cell) {
+    std::size_t k = 0;
+    for (const char c : cell) k += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return k;
+}
+
 void print_table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> w;
     for (const auto& row : rows) {
         if (w.size() < row.size()) w.resize(row.size(), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], row[c].size());
+        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], columns(row[c]));
     }
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             line += row[c];
-            if (c + 1 < row.size()) line += std::string(w[c] - row[c].size() + 2, ' ');
+            if (c + 1 < row.size()) line += std::string(w[c] - columns(row[c]) + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());

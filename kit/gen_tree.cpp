@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli.hpp"
+#include "exit_status.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
 
@@ -116,7 +117,7 @@ int gen_tree_command(int argc, char** argv) {
     app.add_option("SEED", seed_arg, "decimal unsigned 64-bit integer")->required();
     app.add_option("LABELS", labels_arg, "how nodes are numbered (default natural)");
     app.footer(footer);
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
 
     family_choice f;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "exit_status.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "process_runner.hpp"
@@ -45,17 +46,25 @@ std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
 }
 
+// The columns a cell takes: its characters, as display_name leaves a name valid UTF-8 (a
+// continuation byte adds none).
+std::size_t columns(const std::string& cell) {
+    std::size_t k = 0;
+    for (const char c : cell) k += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return k;
+}
+
 void print_table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> w;
     for (const auto& row : rows) {
         if (w.size() < row.size()) w.resize(row.size(), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], row[c].size());
+        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], columns(row[c]));
     }
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             line += row[c];
-            if (c + 1 < row.size()) line += std::string(w[c] - row[c].size() + 2, ' ');
+            if (c + 1 < row.size()) line += std::string(w[c] - columns(row[c]) + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::printf("%s\n", line.c_str());
@@ -77,7 +86,7 @@ void print_rows(const report_data& r) {
             for (const std::string& x : t.warnings) w += (w.empty() ? "" : ", ") + x;
             notes += (notes.empty() ? "" : "; ") + std::string("warning: ") + w;
         }
-        rows.push_back({escaped(t.name), t.n_known ? std::to_string(t.n) : "-",
+        rows.push_back({display_name(t.name), t.n_known ? std::to_string(t.n) : "-",
                         t.height_known ? std::to_string(t.height) : "-",
                         subtasks.empty() ? "none" : subtasks, shown && !t.sum.empty() ? t.sum : "-",
                         status_text(t.status), notes});
@@ -94,7 +103,7 @@ void print_subtasks(const report_data& r) {
                     plural(s.tests.size(), "test", "tests").c_str());
         std::vector<std::vector<std::string>> rows;
         for (const subtask_limit& l : s.limits) {
-            std::string what = l.reached ? escaped(l.test) : l.largest;
+            std::string what = l.reached ? display_name(l.test) : l.largest;
             if (l.reached && l.more > 0) what += " and " + std::to_string(l.more) + " more";
             std::vector<std::string> row = {"  " + l.label, l.reached ? "yes" : "MISSING", what};
             if (!l.reached) row.push_back("make one: " + l.how_to_reach);
@@ -109,20 +118,20 @@ void print_report(const report_data& r) {
     if (!r.skipped.empty()) {
         std::printf("\nskipped (not tests):\n");
         for (const skipped_entry& e : r.skipped)
-            std::printf("  %s: %s\n", escaped(e.name).c_str(), e.reason.c_str());
+            std::printf("  %s: %s\n", display_name(e.name).c_str(), e.reason.c_str());
     }
     print_subtasks(r);
     std::printf("\nduplicates:%s\n", r.duplicates.empty() ? " none" : "");
     for (const duplicate_group& d : r.duplicates) {
         std::string names;
-        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + escaped(n);
+        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + display_name(n);
         std::printf("  %s: %s\n", names.c_str(),
                     d.same_bytes ? "byte for byte" : "same after normalising white space");
     }
     if (!r.stale_answers.empty()) {
         std::printf("\nstale answers:\n");
         for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
-            std::printf("  %s: %s\n", escaped(r.stale_answers[i]).c_str(),
+            std::printf("  %s: %s\n", display_name(r.stale_answers[i]).c_str(),
                         r.stale_reasons[i].c_str());
     }
     std::printf("\n%s\n", r.summary.c_str());
@@ -191,7 +200,7 @@ void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char
 // Prints "testset_report: OPTION: what" and gives the usage error's status.
 bool refuse(const char* option, const std::string& what, int& status) {
     std::fprintf(stderr, "%s: %s: %s\n", command, option, what.c_str());
-    status = 2;
+    status = code(exit_code::usage);
     return false;
 }
 
@@ -211,7 +220,7 @@ bool check_settings(settings& s, const raw_options& raw, int& status) {
     if (!raw.points.empty() && !parse_export_points(raw.points, s.points_per_gate, error))
         return refuse("--points", error, status);
     if (!tools_present(command, s.common)) {
-        status = 2;
+        status = code(exit_code::file_error);
         return false;
     }
     return true;
@@ -265,7 +274,7 @@ void clean_leftovers(const settings& s) {
             std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         for (const std::string& name : removed)
             std::fprintf(stderr, "%s: removed %s/%s, left by a run that was killed\n", command,
-                         escaped(f).c_str(), escaped(name).c_str());
+                         display_name(f).c_str(), display_name(name).c_str());
     }
 }
 
@@ -274,7 +283,7 @@ void clean_leftovers(const settings& s) {
 int testset_report_command(int argc, char** argv) {
     start_command();
     settings s;
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_command_line(argc, argv, s, status)) return status;
     stop_cleanly_on_signals();
     clean_leftovers(s);
@@ -288,7 +297,7 @@ int testset_report_command(int argc, char** argv) {
     std::string error;
     if (!build_report(s.dir, o, r, error)) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (s.json) {
         std::printf("%s\n", report_json(r).dump(2).c_str());
@@ -299,22 +308,22 @@ int testset_report_command(int argc, char** argv) {
     if (!flush_standard_output(error)) {
         std::fprintf(stderr, "%s: %s%s\n", command, error.c_str(),
                      s.answers ? "; no answer was written" : "");
-        return 2;
+        return code(exit_code::lost_output);
     }
     if (s.answers &&
         (!answer_tests(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
         std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (!s.html.empty() && !replace_file(s.html, report_page(r), error)) {
         std::fprintf(stderr, "%s: --html: %s\n", command, error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (!s.export_to.empty()) {
         if (!unchanged(r, error) || !export_tests(s.format, s.export_to[1], r, answer_lines(r),
                                                   s.points_per_gate, error, s.exporting)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
-            return 2;
+            return code(exit_code::file_error);
         }
     }
     return report_exit_status(r, s.strict);

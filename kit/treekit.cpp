@@ -9,6 +9,7 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
+#include "exit_status.hpp"
 #include "file_write.hpp"
 
 namespace {
@@ -84,5 +85,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The subcommands:");
     for (const subcommand& s : subcommands) std::fprintf(stderr, " %s", s.name);
     std::fprintf(stderr, "\nRun with --help for more information.\n");
-    return 2;
+    return code(exit_code::usage);
 }

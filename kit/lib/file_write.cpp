@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 
+#include "output.hpp"
 #include "stop_signal.hpp"
 #include "text.hpp"
 
@@ -115,14 +116,8 @@ bool staged_files::stage(const std::string& path, std::string_view content, std:
         return false;
     }
     int err = 0;
-    std::size_t done = 0;
-    while (done < content.size() && err == 0) {
-        const ssize_t w = write(fd, content.data() + done, content.size() - done);
-        if (w > 0)
-            done += static_cast<std::size_t>(w);
-        else if (w < 0 && errno != EINTR)
-            err = errno;
-    }
+    errno = 0;
+    if (!write_all(fd, content.data(), content.size())) err = errno != 0 ? errno : EIO;
     if (err == 0 && fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && err == 0) err = errno;

@@ -28,6 +28,7 @@
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
+#include "output.hpp"
 #include "publish.hpp"
 #include "publish_plan.hpp"
 #include "text.hpp"
@@ -214,16 +215,11 @@ bool write_new_file(const std::string& path, std::string_view data, std::string&
         error = "cannot write " + path + ": " + error_text(errno);
         return false;
     }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            error = "cannot write " + path + ": " + error_text(w < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
+    errno = 0;
+    if (!write_all(fd, data.data(), data.size())) {
+        error = "cannot write " + path + ": " + error_text(errno != 0 ? errno : EIO);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0) {
         error = "cannot write " + path + ": " + error_text(errno);

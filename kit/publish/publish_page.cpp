@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "gate_table.hpp"
+#include "parent_tree.hpp"
 #include "publish.hpp"
 #include "text.hpp"
 
@@ -268,70 +269,46 @@ std::string profile_svg(const test_result& t) {
            "\" stroke=\"#8c959f\"/></svg>";
 }
 
-// The parents of a small tree as par[u] for u = 1..n (par[1] = 0), from either form the report
-// may hold (indexed by node, or the parents of nodes 2..n in order); empty unless they make a
-// tree rooted at node 1.
-std::vector<int64_t> parents_of(const test_result& t) {
-    if (!t.n_known || t.n < 1 || t.n > 64) return {};
-    const std::size_t n = static_cast<std::size_t>(t.n);
-    std::vector<int64_t> par(n + 1, 0);
-    const auto& sp = t.small_parents;
-    if (sp.size() == n + 1) {
-        for (std::size_t u = 2; u <= n; ++u) par[u] = sp[u];
-    } else if (sp.size() + 1 == n) {
-        for (std::size_t u = 2; u <= n; ++u) par[u] = sp[u - 2];
-    } else {
-        return {};
-    }
-    for (std::size_t u = 2; u <= n; ++u)
-        if (par[u] < 1 || par[u] > t.n || par[u] == static_cast<int64_t>(u)) return {};
-    // Every node must reach node 1.
-    for (std::size_t u = 2; u <= n; ++u) {
-        std::size_t v = u, steps = 0;
-        while (v != 1 && steps++ <= n) v = static_cast<std::size_t>(par[v]);
-        if (v != 1) return {};
-    }
-    return par;
-}
-
 // A layered drawing of a tree with n <= 64: children in label order, each leaf at the first free
 // slot of its depth, each inner node centred over its children (or in line with its only child
 // that has children), a subtree moved along when its root would overlap a node already placed at
 // that depth. Depth runs down the page, or across
 // it when the tree is deeper than it is wide.
 std::string tree_svg(const test_result& t) {
-    std::vector<int64_t> par = parents_of(t);
-    if (par.empty()) return "";
-    const std::size_t n = par.size() - 1;
-    std::vector<std::vector<std::size_t>> kids(n + 1);
-    for (std::size_t u = 2; u <= n; ++u) kids[static_cast<std::size_t>(par[u])].push_back(u);
+    // The parents as parent_tree takes them (par[u] for u = 2..n); drawn only when they make a
+    // tree rooted at node 1.
+    const std::vector<int64_t>& par = t.small_parents;
+    if (!t.n_known || t.n < 1 || t.n > 64 || par.size() != static_cast<std::size_t>(t.n) + 1)
+        return "";
+    const parent_tree tree(par);
+    if (!tree.reaches_root()) return "";
+    const std::size_t n = tree.size();
+    const auto kids = [&](std::size_t u) { return tree.children(static_cast<uint32_t>(u)); };
     std::vector<double> slot(n + 1, 0), next_free(n + 1, 0);
     std::vector<std::size_t> depth(n + 1, 0);
-    std::size_t height = 0;
+    for (std::size_t u = 1; u <= n; ++u)
+        depth[u] = static_cast<std::size_t>(tree.depth(static_cast<uint32_t>(u)));
+    const std::size_t height = static_cast<std::size_t>(tree.height());
     std::function<void(std::size_t, double)> shift = [&](std::size_t u, double by) {
         slot[u] += by;
-        for (std::size_t c : kids[u]) shift(c, by);
+        for (std::size_t c : kids(u)) shift(c, by);
     };
     std::function<void(std::size_t)> mark = [&](std::size_t u) {
         next_free[depth[u]] = std::max(next_free[depth[u]], slot[u] + 1);
-        for (std::size_t c : kids[u]) mark(c);
+        for (std::size_t c : kids(u)) mark(c);
     };
     std::function<void(std::size_t)> place = [&](std::size_t u) {
-        height = std::max(height, depth[u]);
-        if (kids[u].empty()) {
+        if (kids(u).size() == 0) {
             slot[u] = next_free[depth[u]];
         } else {
-            for (std::size_t c : kids[u]) {
-                depth[c] = depth[u] + 1;
-                place(c);
-            }
+            for (std::size_t c : kids(u)) place(c);
             // Over the one child with children of its own, if there is one (spines stay
             // straight), else centred over all.
             std::size_t inner = 0, inner_count = 0;
-            for (std::size_t c : kids[u])
-                if (!kids[c].empty()) inner = c, ++inner_count;
-            slot[u] =
-                inner_count == 1 ? slot[inner] : (slot[kids[u].front()] + slot[kids[u].back()]) / 2;
+            for (std::size_t c : kids(u))
+                if (kids(c).size() != 0) inner = c, ++inner_count;
+            slot[u] = inner_count == 1 ? slot[inner]
+                                       : (slot[*kids(u).begin()] + slot[*(kids(u).end() - 1)]) / 2;
             if (slot[u] < next_free[depth[u]]) shift(u, next_free[depth[u]] - slot[u]);
         }
         mark(u);

@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
+#include "parent_tree.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
 #include "stress_stop.hpp"
@@ -165,9 +167,9 @@ std::string fault_message(const stress_round& sr, uint64_t round, const round_re
 std::string run_round(const stress_options& o, uint64_t round) {
     const stress_round sr = draw_round(o.space, round);
     const parents par = make_tree(sr.family, sr.n, sr.tree_seed, sr.labels);
-    int64_t height = 0;
-    bool perfect = false;
-    tree_shape(par, height, perfect);
+    const parent_tree tree(par);
+    const int64_t height = tree.height();
+    const bool perfect = tree.perfect_binary();
     const std::string input = tree_text(par);
     run_options limits;
     limits.wall_seconds = o.common.timeout;
@@ -215,7 +217,7 @@ bool print(const std::string& text, std::string& error) {
 
 int lost_output(const std::string& error) {
     std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-    return 2;
+    return code(exit_code::lost_output);
 }
 
 // The first fault, in round `round`: printed, then its input saved. Returns the exit status.
@@ -229,7 +231,7 @@ int report_fault(const stress_options& o,
     if (!message.is_object() || !message.contains("report") || !message.contains("fault")) {
         std::fprintf(stderr, "%s: round %llu sent a broken outcome\n", command,
                      static_cast<unsigned long long>(round));
-        return 2;
+        return code(exit_code::file_error);
     }
     std::string error;
     // The fault is out before the file is written: a save that fails loses nothing.
@@ -246,10 +248,10 @@ int report_fault(const stress_options& o,
     bool out_ok = o.json ? print(doc.dump(2) + "\n", error) : shown;
     if (!saved) {
         std::fprintf(stderr, "%s: %s\n", command, save_error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (!o.json && out_ok) out_ok = print("input saved as " + path + "\n", error);
-    return out_ok ? 1 : lost_output(error);
+    return out_ok ? code(exit_code::not_ok) : lost_output(error);
 }
 
 // The summary of a run without a fault: 0, or 1 when no round compared two gates' sums.
@@ -268,7 +270,7 @@ int report_summary(const stress_options& o,
                 std::to_string(accepted[g]);
     std::string error;
     if (!print(o.json ? doc.dump(2) + "\n" : line + "\n", error)) return lost_output(error);
-    return cross_checked > 0 ? 0 : 1;
+    return cross_checked > 0 ? code(exit_code::ok) : code(exit_code::not_ok);
 }
 
 }  // namespace
@@ -310,7 +312,7 @@ int run_gate_stress(const stress_options& o) {
     switch (run.how) {
         case striped_run::ending::failed:
             std::fprintf(stderr, "%s: %s\n", command, run.error.c_str());
-            return 2;
+            return code(exit_code::file_error);
         case striped_run::ending::refused:
             return report_fault(o, run.taken + 1, fault_text, doc);
         case striped_run::ending::stopped: {
@@ -321,7 +323,7 @@ int run_gate_stress(const stress_options& o) {
                            : "stopped after " + std::to_string(run.taken) + " rounds: no fault\n",
                        error))
                 std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-            return 128 + static_cast<int>(stop_signal);
+            return code(stopped_by(stop_signal));
         }
         case striped_run::ending::done:
             break;

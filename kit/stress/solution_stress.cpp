@@ -5,7 +5,7 @@
 // --shrink-time only cuts it short) where a step is kept only when the candidate fails the same
 // way on each of three runs, and the shrunk tree is run three more times. The round, the shrunk
 // tree, the two outputs, the steps and the reproductions are printed (as text or one JSON
-// document) and both trees saved in --save. SIGINT/SIGTERM kill every run at once (stop_killer)
+// document) and both trees saved in --save. SIGINT/SIGTERM kill every run at once (stop_signal.hpp)
 // and end the rounds or the shrink. Cost per round: two process runs and O(n); per shrink try
 // the same on the smaller tree, three solution runs for a step kept. Verified by
 // kit/stress/tests/solution_stress_test.cpp.
@@ -17,6 +17,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "exit_status.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
@@ -116,7 +117,7 @@ bool pick_reference(const stress_options& o,
     for (int g = 0; g < gate_count; ++g)
         if (name == gate_table[g].name) path = o.common.tools + "/" + name;
     if (!is_executable_file(path)) {
-        error = "--reference " + escaped(name) + ": " + escaped(path) +
+        error = "--reference " + display_name(name) + ": " + display_name(path) +
                 " is not an executable file (a gate's name, or a path)";
         return false;
     }
@@ -444,13 +445,13 @@ int finish_output(int status) {
     std::string error;
     if (!flush_standard_output(error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
-        return 2;
+        return code(exit_code::lost_output);
     }
     return status;
 }
 
 int stopped_status() {
-    return 128 + static_cast<int>(stop_signal);
+    return code(stopped_by(stop_signal));
 }
 
 // The rounds found no fault, or were stopped before one.
@@ -468,7 +469,7 @@ int report_no_fault(const stress_options& o,
         std::printf("stress: %zu rounds (%s), no fault: %s agrees with %s\n", found.taken,
                     space_text.c_str(), o.solution.c_str(), c.reference_name.c_str());
     }
-    return finish_output(stop_signal ? stopped_status() : 0);
+    return finish_output(stop_signal ? stopped_status() : code(exit_code::ok));
 }
 
 // The context of the runs, or an exit status other than 0 after a message.
@@ -481,14 +482,14 @@ int make_context(const stress_options& o, stress_context& c) {
     std::string error;
     if (!is_executable_file(o.solution)) {
         std::fprintf(stderr, "stress: --solution %s is not an executable file\n",
-                     escaped(o.solution).c_str());
-        return 2;
+                     display_name(o.solution).c_str());
+        return code(exit_code::usage);
     }
     if (!pick_reference(o, c.reference, c.reference_name, error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
-        return 2;
+        return code(exit_code::usage);
     }
-    return 0;
+    return code(exit_code::ok);
 }
 
 }  // namespace
@@ -496,7 +497,6 @@ int make_context(const stress_options& o, stress_context& c) {
 int run_solution_stress(const stress_options& o) {
     stress_context c;
     if (const int status = make_context(o, c)) return status;
-    const stop_killer killer;  // from here on a stop signal kills every run at once
     const round_search found = find_first_fault(o, c);
     const std::string space_text = "seed " + std::to_string(o.space.seed) + ", n " +
                                    std::to_string(o.space.min_n) + ".." +
@@ -506,7 +506,7 @@ int run_solution_stress(const stress_options& o) {
         std::fprintf(stderr, "stress: the reference %s failed in round %zu (%s): %s\n",
                      c.reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
                      found.first.reference_error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (!found.faulted) return report_no_fault(o, c, found, space_text);
 
@@ -515,7 +515,7 @@ int run_solution_stress(const stress_options& o) {
     std::string error;
     if (!save_trees(o, f, paths, error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     if (o.json) {
         json j = head_json(o, c, found.taken);
@@ -524,5 +524,5 @@ int run_solution_stress(const stress_options& o) {
     } else {
         print_fault_text(o, c, f, paths, space_text);
     }
-    return finish_output(stop_signal ? stopped_status() : 1);
+    return finish_output(stop_signal ? stopped_status() : code(exit_code::not_ok));
 }

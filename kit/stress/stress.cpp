@@ -8,6 +8,7 @@
 // SIGINT/SIGTERM. Cost: that of the rounds (gate_stress.hpp, solution_stress.hpp). Verified by
 // kit/stress/tests.
 #include "cli.hpp"
+#include "exit_status.hpp"
 #include "gate_stress.hpp"
 #include "solution_stress.hpp"
 #include "stress_cli.hpp"
@@ -17,7 +18,7 @@ int stress_command(int argc, char** argv) {
     start_command();
     catch_stop_signals();
     stress_options o;
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_stress_command_line(argc, argv, o, status)) return status;
     return o.solution.empty() ? run_gate_stress(o) : run_solution_stress(o);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "gate_table.hpp"
 #include "text.hpp"
 
@@ -110,17 +111,18 @@ bool check_space(const round_space& space, int& status) {
 
 bool check_save_dir(const std::string& dir, int& status) {
     struct stat st;
-    status = 2;
+    status = code(exit_code::usage);
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "%s: --save %s is not a directory\n", command, escaped(dir).c_str());
+        std::fprintf(stderr, "%s: --save %s is not a directory\n", command,
+                     display_name(dir).c_str());
         return false;
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "%s: --save %s is not writable: %s\n", command, escaped(dir).c_str(),
-                     error_text(errno).c_str());
+        std::fprintf(stderr, "%s: --save %s is not writable: %s\n", command,
+                     display_name(dir).c_str(), error_text(errno).c_str());
         return false;
     }
-    status = 0;
+    status = code(exit_code::ok);
     return true;
 }
 
@@ -220,7 +222,7 @@ bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& st
         !check_save_dir(o.save_dir, status))
         return false;
     if (o.solution.empty() && !tools_present(command, o.common)) {
-        status = 2;
+        status = code(exit_code::file_error);
         return false;
     }
     return true;

@@ -1,15 +1,17 @@
-// The stop signals of stress_stop.hpp. kill_child_groups reads /proc/PID/task/*/children and
+// The stop signals of stress_stop.hpp: the flag, set by the kit's one stop (stop_signal.hpp);
+// kill_child_groups reads /proc/PID/task/*/children and
 // kills a child's group only when the child leads it (so a worker process of stress, which
 // shares stress's own group, is never hit this way). Cost: O(threads + children) per call.
 // Verified by kit/stress/tests/stress_test.cpp and solution_stress_test.cpp.
 #include "stress_stop.hpp"
 
 #include <dirent.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+
+#include "stop_signal.hpp"
 
 volatile sig_atomic_t stop_signal = 0;
 
@@ -22,11 +24,7 @@ void on_stop(int sig) {
 }  // namespace
 
 void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    stop_on_signals_with(on_stop);
 }
 
 void kill_child_groups(pid_t pid) {
@@ -40,18 +38,4 @@ void kill_child_groups(pid_t pid) {
             if (child > 0 && getpgid(child) == child) killpg(child, SIGKILL);
     }
     closedir(d);
-}
-
-stop_killer::stop_killer()
-    : thread_([this] {
-          const struct timespec pause { 0, 10 * 1000 * 1000 };
-          while (!done_) {
-              if (stop_signal) kill_child_groups(getpid());
-              nanosleep(&pause, nullptr);
-          }
-      }) {}
-
-stop_killer::~stop_killer() {
-    done_ = true;
-    thread_.join();
 }

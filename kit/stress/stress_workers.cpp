@@ -3,7 +3,8 @@
 // by the round deadline, and keeps any bytes read ahead in a buffer per worker. The workers
 // catch SIGINT and SIGTERM (a terminal's Ctrl-C reaches them too) and stop after the round they
 // are in; they also get SIGTERM when the parent dies (PR_SET_PDEATHSIG), and a write to a parent
-// that has closed its end fails with EPIPE, which ends them. Cost: O(workers) forks, one frame
+// that has closed its end fails with EPIPE (the command ignores SIGPIPE from its start, and the
+// workers inherit that), which ends them. Cost: O(workers) forks, one frame
 // per round. Verified by kit/stress/tests/stress_test.cpp (the same output for 1 and 8 workers,
 // the first fault, SIGTERM, a worker killed in the middle, a hanging tool).
 #include "stress_workers.hpp"
@@ -23,6 +24,7 @@
 #include <exception>
 #include <vector>
 
+#include "output.hpp"
 #include "process_runner.hpp"
 #include "stress_stop.hpp"
 #include "text.hpp"
@@ -37,17 +39,6 @@ void on_worker_stop(int) {
     worker_stop = 1;
 }
 
-bool write_all(int fd, const char* p, std::size_t size) {
-    while (size > 0) {
-        const ssize_t w = write(fd, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        size -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // The worker process: rounds first, first + step, ... until count or a stop.
 [[noreturn]] void run_worker(int out_fd,
                              pid_t parent,
@@ -60,7 +51,6 @@ bool write_all(int fd, const char* p, std::size_t size) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(0);  // the parent went before the line above
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -1,7 +1,7 @@
 // One test judged from one snapshot (see test_check.hpp): the numbers read by the gates' own
 // reader from memory, the canonical-form warnings from one scan of the bytes, the gates and the
-// probe run on the same bytes, the status, and the shape facts from one breadth-first walk
-// (tree_shape, on child lists in counting-sort order). Then the subtask limits and the duplicate
+// probe run on the same bytes, the status, and the shape facts from the kit's tree module
+// (parent_tree). Then the subtask limits and the duplicate
 // groups over a test set. Cost per test: five process runs plus O(size); the summaries
 // O(tests * limits). Verified by
 // kit/testset/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
@@ -14,6 +14,7 @@
 
 #include "gate_table.hpp"
 #include "input_reader.hpp"
+#include "parent_tree.hpp"
 #include "text.hpp"
 
 namespace {
@@ -149,10 +150,11 @@ parsed_test parse(const std::string& content) {
 
 // The shape facts of a parent table: false when it is not a tree rooted at node 1.
 bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
-    std::vector<int64_t> per_depth;
-    bool perfect = false;
-    if (!tree_shape(p.par, height, perfect, &per_depth)) return false;
-    t.perfect_binary = perfect;
+    const parent_tree tree(p.par);
+    if (!tree.reaches_root()) return false;
+    height = tree.height();
+    t.perfect_binary = tree.perfect_binary();
+    const std::vector<int64_t> per_depth = tree.nodes_per_depth();
     const int64_t depths = static_cast<int64_t>(per_depth.size());
     t.depths_per_bucket = (depths + profile_buckets - 1) / profile_buckets;
     t.depth_profile.assign(
@@ -161,7 +163,7 @@ bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
         int64_t& b = t.depth_profile[static_cast<std::size_t>(d / t.depths_per_bucket)];
         b = std::max(b, per_depth[static_cast<std::size_t>(d)]);
     }
-    if (p.n <= drawn_nodes) t.small_parents.assign(p.par.begin() + 2, p.par.end());
+    if (p.n <= drawn_nodes) t.small_parents = p.par;
     return true;
 }
 
@@ -195,57 +197,6 @@ bool parse_height(const std::string& out, int64_t& h) {
 }
 
 }  // namespace
-
-template <class Label>
-bool tree_shape(const std::vector<Label>& par,
-                int64_t& height,
-                bool& perfect,
-                std::vector<int64_t>* per_depth) {
-    const int64_t n = static_cast<int64_t>(par.size()) - 1;
-    const auto at = [](int64_t i) { return static_cast<std::size_t>(i); };
-    // The children of each node v, in kids[first[v] .. first[v + 1] - 1].
-    std::vector<int32_t> first(at(n) + 2, 0), kids(at(std::max<int64_t>(n - 1, 0)));
-    for (int64_t u = 2; u <= n; ++u) {
-        const int64_t q = static_cast<int64_t>(par[at(u)]);
-        if (q < 1 || q > n) return false;
-        ++first[at(q) + 1];
-    }
-    for (int64_t v = 1; v <= n + 1; ++v) first[at(v)] += first[at(v - 1)];
-    std::vector<int32_t> fill(first.begin(), first.end() - 1);
-    for (int64_t u = 2; u <= n; ++u)
-        kids[at(fill[at(static_cast<int64_t>(par[at(u)]))]++)] = static_cast<int32_t>(u);
-    std::vector<int32_t> queue(at(n)), depth(at(n) + 1, 0);
-    if (per_depth) per_depth->clear();
-    queue[0] = 1;
-    std::size_t tail = 1;
-    height = 0;
-    perfect = true;
-    int64_t leaf_depth = -1;
-    for (std::size_t head = 0; head < tail; ++head) {
-        const int32_t v = queue[head];
-        const int32_t d = depth[at(v)];
-        if (per_depth) {
-            if (per_depth->size() <= at(d)) per_depth->push_back(0);
-            ++(*per_depth)[at(d)];
-        }
-        height = std::max<int64_t>(height, d);
-        const int32_t c = first[at(v) + 1] - first[at(v)];
-        if (c != 0 && c != 2) perfect = false;
-        if (c == 0) {
-            if (leaf_depth < 0) leaf_depth = d;
-            if (leaf_depth != d) perfect = false;
-        }
-        for (int32_t k = first[at(v)]; k < first[at(v) + 1]; ++k) {
-            const int32_t w = kids[at(k)];
-            depth[at(w)] = d + 1;
-            queue[tail++] = w;
-        }
-    }
-    return tail == at(n);  // false: a cycle cut off from the root
-}
-
-template bool tree_shape(const std::vector<int64_t>&, int64_t&, bool&, std::vector<int64_t>*);
-template bool tree_shape(const std::vector<uint32_t>&, int64_t&, bool&, std::vector<int64_t>*);
 
 const char* status_text(test_status s) {
     switch (s) {
@@ -583,8 +534,8 @@ std::vector<subtask_summary> summarise_subtasks(const std::vector<test_result>& 
                 if (!best || m > rule.measure(*best)) best = t;
             }
             if (!l.reached) {
-                l.largest = best ? "largest: " + escaped(best->name) + " (" + rule.unit + " = " +
-                                       std::to_string(rule.measure(*best)) + ")"
+                l.largest = best ? "largest: " + display_name(best->name) + " (" + rule.unit +
+                                       " = " + std::to_string(rule.measure(*best)) + ")"
                                  : "no such test";
                 l.how_to_reach = rule.how_to_reach;
             }
@@ -635,7 +586,7 @@ std::vector<stale_answer> find_stale_answers(const std::vector<answer_file>& ans
         if (!t) {
             reason = "its test is gone";
         } else if (!t->ok()) {
-            reason = escaped(t->name) + " is " + status_text(t->status);
+            reason = display_name(t->name) + " is " + status_text(t->status);
         } else if (check_contents) {
             std::string content, error;
             if (!read_test({a.name, a.path}, content, error))

@@ -1,10 +1,10 @@
 // The report's judgement of one test, shared by every command that needs it (testset_report,
 // judge, the exports and the page): the four gates of the gate table and the height probe run
 // on one snapshot of the test, the status that follows, the subtasks it belongs to, the
-// format warnings, and the shape facts the summaries and the page show (from tree_shape, the
-// walk stress also judges its trees by). Then, over a test set, each subtask's limits (reached
-// by which test, or MISSING with the gen_tree command that makes such a test) and the
-// duplicates (by hash, so memory stays bounded by the largest test).
+// format warnings, and the shape facts the summaries and the page show (from the kit's tree
+// module, parent_tree, which stress also judges its trees by). Then, over a test set, each
+// subtask's limits (reached by which test, or MISSING with the gen_tree command that makes such a
+// test) and the duplicates (by hash, so memory stays bounded by the largest test).
 #pragma once
 
 #include <cstdint>
@@ -47,14 +47,15 @@ struct test_result {
     int64_t max_parent = 0;             // the largest parent label read
     bool shuffled = false;              // some parent label above its child's
     bool perfect_binary = false;        // a tree rooted at 1, every node with 0 or 2 children,
-                                        // all leaves at one depth (from the kit's own walk)
+                                        // all leaves at one depth (from parent_tree)
     bool trailing = false;              // something but white space after the last parent
     std::vector<gate_result> gates;     // gate_table order
     std::string sum;                    // gate_full's answer (or the agreed one)
     std::string notes;                  // one line
     std::vector<std::string> warnings;  // format departures from the canonical form
     // For the page: nodes at each depth 0..height, merged into at most 256 buckets (each bucket
-    // the largest count of the depths it covers); and the parents when n <= 64 (par[u], u >= 2).
+    // the largest count of the depths it covers); and the parents when n <= 64, as parent_tree
+    // takes them: par[u] for u = 2..n, size n + 1 (par[0] and par[1] are 0).
     std::vector<int64_t> depth_profile;
     int64_t depths_per_bucket = 1;
     std::vector<int64_t> small_parents;
@@ -65,18 +66,6 @@ struct test_result {
     }
     bool ok() const { return status == test_status::ok; }
 };
-
-// The shape of the tree whose parents are par[u] for u = 2..n (par.size() == n + 1; par[0] and
-// par[1] unused), by one breadth-first walk from node 1: its height, whether it is a perfect
-// binary tree (every node with 0 or 2 children, all leaves at one depth) and, when `per_depth`
-// is given, the number of nodes at each depth 0..height. False when the parents do not make a
-// tree rooted at node 1 (a label outside 1..n, or a cycle cut off from the root); `height` and
-// `perfect` are then unspecified. O(n) time and memory. Label: int64_t or uint32_t.
-template <class Label>
-bool tree_shape(const std::vector<Label>& par,
-                int64_t& height,
-                bool& perfect,
-                std::vector<int64_t>* per_depth = nullptr);
 
 // Judges one gate's run: accepted (exit 0, an integer line, nothing on standard error), refused
 // (exit 1 with a diagnostic that names one of the gate's check sites, by source, line and

@@ -124,7 +124,7 @@ bool read_entries(const std::string& dir,
     const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = dir_fd < 0 ? nullptr : fdopendir(dir_fd);
     if (!d) {
-        error = "cannot read " + escaped(dir) + ": " + error_text(errno);
+        error = "cannot read " + display_name(dir) + ": " + error_text(errno);
         if (dir_fd >= 0) close(dir_fd);
         return false;
     }
@@ -135,7 +135,7 @@ bool read_entries(const std::string& dir,
             const int err = errno;
             closedir(d);
             if (err == 0) return true;
-            error = "cannot read " + escaped(dir) + ": " + error_text(err);
+            error = "cannot read " + display_name(dir) + ": " + error_text(err);
             return false;
         }
         const std::string name = e->d_name;
@@ -178,14 +178,14 @@ bool check_answer_names(const std::vector<listed_test>& tests,
     for (const listed_test& t : tests) {
         const std::string a = naming.answer_name(t.name);
         if (names.count(a)) {
-            error = "the answer of " + escaped(t.name) + " would be " + escaped(a) +
+            error = "the answer of " + display_name(t.name) + " would be " + display_name(a) +
                     ", which is a test";
             return false;
         }
         const auto it = owner.emplace(a, &t.name).first;
         if (it->second != &t.name) {
-            error = escaped(*it->second) + " and " + escaped(t.name) +
-                    " would both have the answer " + escaped(a);
+            error = display_name(*it->second) + " and " + display_name(t.name) +
+                    " would both have the answer " + display_name(a);
             return false;
         }
     }
@@ -226,7 +226,7 @@ bool list_tests(const std::string& dir,
 
 bool read_test(const listed_test& t, std::string& content, std::string& error) {
     content.clear();
-    const std::string name = escaped(t.name);
+    const std::string name = display_name(t.name);
     const int fd = open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;

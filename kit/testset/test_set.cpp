@@ -5,6 +5,7 @@
 // pairing, a test changed during the run, file errors).
 #include "test_set.hpp"
 
+#include "exit_status.hpp"
 #include "file_write.hpp"
 #include "jobs.hpp"
 #include "progress.hpp"
@@ -62,7 +63,7 @@ bool build_report(const std::string& dir,
     r.skipped = listing.skipped;
     r.answers = listing.answers;
     if (listing.tests.empty()) {
-        error = "no tests in " + escaped(dir);
+        error = "no tests in " + display_name(dir);
         if (!listing.skipped.empty())
             error += " (" + plural(listing.skipped.size(), "entry", "entries") + " skipped)";
         return false;
@@ -107,9 +108,9 @@ int report_exit_status(const report_data& r, bool strict) {
     }
     for (const subtask_summary& st : r.subtasks)
         for (const subtask_limit& l : st.limits) remarks = remarks || !l.reached;
-    if (unreadable_test) return 2;
-    if (!all_ok) return 1;
-    return strict && remarks ? 1 : 0;
+    if (unreadable_test) return code(exit_code::file_error);
+    if (!all_ok) return code(exit_code::not_ok);
+    return strict && remarks ? code(exit_code::not_ok) : code(exit_code::ok);
 }
 
 bool read_checked(const test_result& t, std::string& content, std::string& error) {

@@ -1,12 +1,15 @@
 // The tree shrinker (see tree_shrink.hpp). The tree is kept under its original labels with a
 // mask of the nodes still present; a candidate is materialised by renumbering the present
-// nodes in increasing original label. Cost: O(n log n) per pass for the order, O(n) per try.
+// nodes in increasing original label; its child lists and orders come from parent_tree. Cost:
+// O(n log n) per pass for the order, O(n) per try.
 // Verified by kit/tree/tests/tree_shrink_test.cpp.
 #include "tree_shrink.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#include "parent_tree.hpp"
 
 namespace {
 
@@ -29,44 +32,28 @@ struct masked_tree {
         return out;
     }
 
-    // Marks `v` and every present node below it in `mark`, which is all 0 on entry.
-    // A node is below v when its walk to the root meets v; labels need not follow the tree's
-    // order, so each node's answer is memoised along its walk (state 1: below, 2: not below).
-    void mark_subtree(uint32_t v, std::vector<char>& mark) const {
-        std::vector<uint32_t> path;
-        mark[v] = 1;
-        mark[1] = v == 1 ? 1 : 2;
-        for (uint32_t u = 2; u <= size(); ++u) {
-            if (!alive[u] || mark[u]) continue;
-            uint32_t w = u;
-            while (!mark[w]) {
-                path.push_back(w);
-                w = par[w];
-            }
-            for (uint32_t x : path) mark[x] = mark[w];
-            path.clear();
-        }
+    // The present nodes as a tree (a removed node hangs nowhere, so it is not reached).
+    parent_tree tree() const {
+        std::vector<uint32_t> present(par.size(), 0);
+        for (uint32_t u = 2; u <= size(); ++u)
+            if (alive[u]) present[u] = par[u];
+        return parent_tree(present);
     }
 
-    // Subtree sizes of the present nodes (0 for the others).
+    // 1 for `v` and every present node below it, 0 for the others: a node is below v when it
+    // is v or its parent is, which breadth-first order settles parent before child.
+    std::vector<char> subtree_of(uint32_t v) const {
+        const parent_tree t = tree();
+        std::vector<char> below(par.size(), 0);
+        for (uint32_t u : t.bfs_order()) below[u] = u == v || (u != 1 && below[par[u]]);
+        return below;
+    }
+
+    // Subtree sizes of the present nodes (0 for the others), children before their parents.
     std::vector<uint32_t> subtree_sizes() const {
-        // Depth first by an explicit stack over child lists, then sizes bottom up.
-        const uint32_t n = size();
-        std::vector<uint32_t> first(n + 2, 0), kids(n + 1, 0);
-        for (uint32_t u = 2; u <= n; ++u)
-            if (alive[u]) ++first[par[u] + 1];
-        for (uint32_t v = 1; v <= n + 1; ++v) first[v] += first[v - 1];
-        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-        for (uint32_t u = 2; u <= n; ++u)
-            if (alive[u]) kids[fill[par[u]]++] = u;
-        std::vector<uint32_t> order, stack = {1};
-        while (!stack.empty()) {
-            const uint32_t v = stack.back();
-            stack.pop_back();
-            order.push_back(v);
-            for (uint32_t i = first[v]; i < first[v + 1]; ++i) stack.push_back(kids[i]);
-        }
-        std::vector<uint32_t> sz(n + 1, 0);
+        const parent_tree t = tree();
+        const std::vector<uint32_t>& order = t.bfs_order();
+        std::vector<uint32_t> sz(par.size(), 0);
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             sz[*it] += 1;
             if (*it != 1) sz[par[*it]] += sz[*it];
@@ -77,8 +64,7 @@ struct masked_tree {
 
 // `t` without the subtree of its present node v.
 masked_tree without_subtree(const masked_tree& t, uint32_t v) {
-    std::vector<char> below(t.par.size(), 0);
-    t.mark_subtree(v, below);
+    const std::vector<char> below = t.subtree_of(v);
     masked_tree c = t;
     for (uint32_t u = 2; u <= t.size(); ++u)
         if (below[u] == 1) c.alive[u] = 0;

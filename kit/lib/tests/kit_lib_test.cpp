@@ -19,7 +19,9 @@
 #include "file_write.hpp"
 #include "jobs.hpp"
 #include "kit_test_util.hpp"
+#include "process_runner.hpp"
 #include "progress.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 using namespace kit_test;
@@ -453,4 +455,31 @@ TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
                                  ": cannot write standard output: " + w.reason + "\n");
         }
     }
+}
+
+// The callback form of the stop (stress's): the callback sees the signal, the command goes on,
+// and both the run in flight and a run started after the stop are killed (the child ignores
+// SIGTERM, so only the stop's SIGKILL ends it before its deadline).
+TEST(StopSignal, CallbackFormKillsRunsInFlightAndLaterAndGoesOn) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        static volatile sig_atomic_t got = 0;
+        stop_on_signals_with([](int sig) { got = sig; });
+        std::thread([] {
+            usleep(200000);
+            kill(getpid(), SIGTERM);
+        }).detach();
+        run_options o;
+        o.wall_seconds = 60;
+        const std::vector<std::string> argv = {bin("kit_runner_child"), "sleep-ignoring", "60"};
+        const run_outcome in_flight = run_program(argv, "", o);
+        const run_outcome later = run_program(argv, "", o);
+        const bool killed = in_flight.signal == SIGKILL && !in_flight.timed_out &&
+                            later.signal == SIGKILL && !later.timed_out;
+        _exit(got == SIGTERM && killed ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gate_table.hpp"
+#include "parent_tree.hpp"
 #include "publish.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
@@ -34,14 +35,14 @@ test_result facts(const std::string& name, const parents& par) {
     t.normalised_hash = t.hash;
     t.n_known = t.height_known = true;
     t.n = n;
-    std::vector<std::vector<int64_t>> kids(static_cast<std::size_t>(n) + 1);
+    const parent_tree tree(par);
     for (int64_t u = 2; u <= n; ++u) {
-        kids[par[u]].push_back(u);
         t.max_parent = std::max<int64_t>(t.max_parent, par[u]);
         t.shuffled = t.shuffled || par[u] > u;
     }
-    // One walk: depths, and the coverage sum with the path labels in an ordered set.
-    std::vector<int64_t> depth(static_cast<std::size_t>(n) + 1, 0), count;
+    // One walk for the coverage sum, with the path labels in an ordered set; the shape facts
+    // from the tree module.
+    const std::vector<int64_t> count = tree.nodes_per_depth();
     std::set<int64_t> path = {0, n + 1};
     int64_t free_count = tri(n), sum = 0;
     auto enter = [&](int64_t u, int sign) {
@@ -50,18 +51,14 @@ test_result facts(const std::string& name, const parents& par) {
         free_count -= sign * (tri(b - a - 1) - tri(u - a - 1) - tri(b - u - 1));
         if (sign < 0) path.erase(it);
     };
-    std::vector<std::pair<int64_t, std::size_t>> stack = {{1, 0}};
+    std::vector<std::pair<uint32_t, std::size_t>> stack = {{1, 0}};
     enter(1, 1);
     while (!stack.empty()) {
         auto& [u, next] = stack.back();
-        if (next == 0) {
-            sum += tri(n) - free_count;
-            if (static_cast<int64_t>(count.size()) <= depth[u]) count.push_back(0);
-            ++count[depth[u]];
-        }
-        if (next < kids[u].size()) {
-            int64_t c = kids[u][next++];
-            depth[c] = depth[u] + 1;
+        if (next == 0) sum += tri(n) - free_count;
+        const parent_tree::child_range kids = tree.children(u);
+        if (next < kids.size()) {
+            const uint32_t c = kids.begin()[next++];
             enter(c, 1);
             stack.push_back({c, 0});
         } else {
@@ -76,11 +73,8 @@ test_result facts(const std::string& name, const parents& par) {
         if (t.depth_profile.size() <= b) t.depth_profile.push_back(0);
         t.depth_profile[b] = std::max(t.depth_profile[b], count[d]);
     }
-    t.perfect_binary = true;
-    for (int64_t u = 1; u <= n; ++u)
-        if ((!kids[u].empty() && kids[u].size() != 2) || (kids[u].empty() && depth[u] != t.height))
-            t.perfect_binary = false;
-    if (n <= 64) t.small_parents.assign(par.begin() + 2, par.end());
+    t.perfect_binary = tree.perfect_binary();
+    if (n <= 64) t.small_parents.assign(par.begin(), par.end());
     t.sum = std::to_string(sum);
     t.gates.resize(gate_count);
     for (int g = 0; g < gate_count; ++g) {

@@ -65,7 +65,7 @@ struct fixture {
         r.tests[3].gates[0].condition = "1 <= p[u] && p[u] <= MAXN";
         r.tests[0].warnings = {"no newline at the end"};
         r.tests[0].depth_profile = {1, 1, 1};
-        r.tests[0].small_parents = {1, 2};
+        r.tests[0].small_parents = {0, 0, 1, 2};
         for (int g = 0; g < gate_count; ++g) {
             subtask_summary s;
             s.gate = g;
@@ -674,15 +674,16 @@ TEST(report_page, sums_and_stale_answers_as_the_table_gives_them) {
 }
 
 TEST(report_page, draws_only_trees_it_can_read) {
-    // The parents in either form (by node, or of nodes 2..n), and broken ones not drawn.
+    // The parents by node (par[u] for u = 2..n, as parent_tree takes them); broken ones, and
+    // parents of nodes 2..n alone (the wrong size), not drawn.
     struct drawing_case {
         std::vector<int64_t> parents;
         int64_t n;
         bool drawn;
     };
     const std::vector<drawing_case> cases = {
-        {{1, 1, 2}, 4, true},  {{0, 0, 1, 1, 2}, 4, true}, {{1, 3, 2}, 4, false},
-        {{1, 4, 3}, 4, false}, {{1, 9, 2}, 4, false},      {{1, 1}, 4, false},
+        {{0, 0, 1, 1, 2}, 4, true},  {{0, 0, 1, 3, 2}, 4, false}, {{0, 0, 1, 4, 3}, 4, false},
+        {{0, 0, 1, 9, 2}, 4, false}, {{0, 0, 1, 1}, 4, false},    {{1, 1, 2}, 4, false},
     };
     for (const drawing_case& c : cases) {
         report_data r;

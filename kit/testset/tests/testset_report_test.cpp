@@ -247,6 +247,25 @@ TEST(TestsetReport, HangingToolTimesOutAndFloodIsCut) {
     }
 }
 
+TEST(TestsetReport, NamesInTheTextAreShownAsTheyAre) {
+    // Valid UTF-8 as it is and a byte that is not UTF-8 as \xNN, in the table, the duplicates
+    // and the limits' "largest:" text alike (escaped() once made \xd1\x82... of the first), and
+    // the table's columns counted in characters.
+    scratch_dir d;
+    spit(d / "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82", "3\n1 1\n");
+    spit(d / "bad\xff", "3\n1 1\n");
+    const run_outcome r = report({d.path});
+    EXPECT_NE(row(r.out, "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82"), "") << r.out;
+    // Its columns line up with the others by characters, not bytes.
+    EXPECT_TRUE(has(r.out, "\nbad\\xff  3  1 ")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n\xd1\x82\xd0\xb5\xd1\x81\xd1\x82     3  1 ")) << r.out;
+    EXPECT_NE(row(r.out, "bad\\xff"), "") << r.out;
+    EXPECT_TRUE(has(r.out, "  bad\\xff, \xd1\x82\xd0\xb5\xd1\x81\xd1\x82: byte for byte\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "largest: ")) << r.out;
+    EXPECT_FALSE(has(r.out, "\\xd1")) << r.out;
+}
+
 TEST(TestsetReport, SkippedEntriesNeverBlockAndNamesAreEscaped) {
     scratch_dir d;
     spit(d / "1-good", "1\n");

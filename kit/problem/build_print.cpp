@@ -53,7 +53,7 @@ std::string cell(const build_findings& f, const program& s, const char* subtask)
         for (const json& c : sol.at("subtasks"))
             if (c.at("subtask") == subtask && c.at("has_tests").get<bool>())
                 return c.at("verdict").get<std::string>() + " " +
-                       fixed_point(c.at("slowest_cpu_seconds").get<double>(), 2);
+                       fixed_point(c.at("slowest_cpu_seconds").get<double>(), 3);
     }
     return "-";
 }
@@ -61,15 +61,15 @@ std::string cell(const build_findings& f, const program& s, const char* subtask)
 void print_margins(const build_findings& f, std::FILE* to) {
     if (f.judge.doc.is_null()) return;
     std::fprintf(to, "\ntime-limit margins (limit %s s):\n",
-                 fixed_point(f.p->time_limit, 2).c_str());
+                 fixed_point(f.p->time_limit, 3).c_str());
     for (const json& m : f.judge.doc.at("margins")) {
         std::string pass = "no expected pass", tle = "no TLE of an expected failure";
         if (!m.at("slowest_pass_seconds").is_null())
             pass = "slowest expected pass " +
-                   fixed_point(m.at("slowest_pass_seconds").get<double>(), 2) + " s (" +
+                   fixed_point(m.at("slowest_pass_seconds").get<double>(), 3) + " s (" +
                    m.value("slowest_pass_run", "") + ")";
         if (!m.at("fastest_tle_seconds").is_null())
-            tle = "fastest TLE " + fixed_point(m.at("fastest_tle_seconds").get<double>(), 2) +
+            tle = "fastest TLE " + fixed_point(m.at("fastest_tle_seconds").get<double>(), 3) +
                   " s (" + m.value("fastest_tle_run", "") + ")";
         std::fprintf(to, "  %-7s %s; %s\n", m.at("subtask").get<std::string>().c_str(),
                      pass.c_str(), tle.c_str());

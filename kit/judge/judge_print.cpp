@@ -1,5 +1,6 @@
 // judge's text (see judge.hpp): limits, the solution-by-subtask table, the failed runs, the
-// expectations, the margins and the summary, all from judge_result. Cost: O(solutions x tests
+// expectations, the margins and the summary, all from judge_result. Names are shown by
+// display_name; captured output (a run's detail) stays escaped. Cost: O(solutions x tests
 // x subtasks). Verified by kit/judge/tests/judge_test.cpp.
 #include <algorithm>
 #include <map>
@@ -29,7 +30,7 @@ std::string points_text(double p) {
 std::string cell_text(const judge_cell& c, double limit) {
     if (!c.has_tests) return "-";
     return std::string(verdict_text(c.worst)) + " " + secs(c.slowest_cpu) + "/" + secs(limit) +
-           " " + escaped(c.slowest_test);
+           " " + display_name(c.slowest_test);
 }
 
 void print_row(std::FILE* out,
@@ -76,7 +77,7 @@ std::string judge_summary(const judge_result& r) {
 void print_judge(const judge_result& r, std::FILE* out) {
     const judge_data& d = r.data;
     std::fprintf(out, "judge: %zu tests in %s, %zu solutions\n", r.judged.size(),
-                 escaped(r.test_dir).c_str(), d.solutions.size());
+                 display_name(r.report.dir).c_str(), d.solutions.size());
     std::fprintf(out,
                  "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "
                  "%llu MiB, output %zu KiB\n",
@@ -102,7 +103,7 @@ void print_judge(const judge_result& r, std::FILE* out) {
     if (d.has_points) head.push_back("points");
     rows.push_back(head);
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
-        std::vector<std::string> row = {escaped(d.solutions[s])};
+        std::vector<std::string> row = {display_name(d.solutions[s])};
         for (int g = 0; g < gate_count; ++g) row.push_back(cell_text(d.cells[s][g], d.time_limit));
         if (d.has_points) row.push_back(points_text(d.total_points[s]));
         rows.push_back(row);
@@ -134,8 +135,8 @@ void print_judge(const judge_result& r, std::FILE* out) {
             const solution_run& run = d.runs[s * nt + t];
             if (!any) std::fprintf(out, "\nfailed (the worst run of each subtask):\n");
             any = true;
-            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", escaped(d.solutions[s]).c_str(),
-                         escaped(test).c_str(), subs.c_str(), verdict_text(run.v),
+            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", display_name(d.solutions[s]).c_str(),
+                         display_name(test).c_str(), subs.c_str(), verdict_text(run.v),
                          run.detail.empty() ? "" : ", ", escaped(run.detail).c_str());
         }
     }
@@ -147,8 +148,8 @@ void print_judge(const judge_result& r, std::FILE* out) {
             for (int g : e.subtasks)
                 subs += std::string(subs.empty() ? "" : ",") + gate_table[g].subtask;
             std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET",
-                         escaped(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
-                         e.met ? "" : ": ", escaped(e.why).c_str());
+                         display_name(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
+                         e.met ? "" : ": ", e.why.c_str());
         }
         std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
         std::size_t wg = 0;

@@ -535,8 +535,12 @@ int select_tests(judge_result& res,
         files.push_back({t.path, t.hash});
         const answer_file* a =
             answer[i] < 0 ? nullptr : &r.answers[static_cast<std::size_t>(answer[i])];
-        expected.push_back(expected_answer(t, a, res.answer_notes, files, error));
-        if (!error.empty()) return failed;
+        std::string refused;
+        expected.push_back(expected_answer(t, a, res.answer_notes, files, refused));
+        if (!refused.empty()) {
+            error = refused;
+            return failed;
+        }
     }
     return 0;
 }

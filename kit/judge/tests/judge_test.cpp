@@ -1,7 +1,8 @@
 // judge as a process on a small test set made with gen_tree: each of the six test solutions
 // gets the verdict its fault must give in each subtask (a table of expected cells), its
 // expectations are met, a wrong expectation fails with exit 1 and is named, a newer answer
-// file is the expected answer (01.ans beside 01.in too; colliding answer names refused), a script
+// file is the expected answer (01.ans beside 01.in too; colliding answer names refused),
+// --points shares what the named subtasks leave, names are shown by display_name, a script
 // with #! runs and output beyond the cap is RTE, the table is the same for every --jobs, and bad
 // arguments give 2. classify_run and the option parsers are checked in-process on a table of
 // outcomes.
@@ -241,6 +242,18 @@ TEST(Judge, PointsLeftOutShareWhatIsLeft) {
     EXPECT_EQ(over.err,
               "judge: --points full=90,binary=20: the named subtasks have 110 points, more than "
               "100, and nothing is left for 500 and 50\n");
+}
+
+// Names as every output shows them: valid UTF-8 as it is, a control character escaped.
+TEST(Judge, NamesAreShownByDisplayName) {
+    scratch_dir d, sols;
+    spit(d / "тест\t1", slurp(sets().small.path + "/01-random40"));
+    fs::copy_file(solution("three_children"), sols / "решение");
+    const run_outcome out = judge({d.path, sols / "решение"});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_EQ(row(out.out, "решение"), (std::vector<std::string>{"WA", "-", "WA", "WA"}))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "\n  решение on тест\\t1 (full, 500, 50): WA, expected ")) << out.out;
 }
 
 TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {

@@ -1,5 +1,6 @@
-// judge [options] TESTDIR SOLUTION...: runs each solution on every test of TESTDIR with CPU
-// time, memory and stack limits, gives each run a verdict against gate_full's answer, and
+// judge [options] TESTDIR SOLUTION...: runs each solution on every test of TESTDIR (the test
+// set as build_report makes it) with CPU time, memory and stack limits, gives each run a
+// verdict against the test's answer file or gate_full's answer, and
 // prints the solution-by-subtask table, the failed runs, the expectations (--expect) and the
 // time-limit margins, ending with a one-line summary (--json: one JSON document instead;
 // --html FILE: also the page). Exit status: 0 when every expectation is
@@ -14,10 +15,14 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "exit_status.hpp"
 #include "file_write.hpp"
+#include "gate_table.hpp"
 #include "judge.hpp"
 #include "process_runner.hpp"
 #include "publish.hpp"
+#include "publish_plan.hpp"
+#include "text.hpp"
 
 namespace {
 
@@ -50,18 +55,34 @@ void print_stopped(const judge_result& r, bool json) {
     }
 }
 
-}  // namespace
+// --points as the exports take it (parse_export_points): the subtasks left out share what the
+// named ones leave of 100, by assign_points. Every subtask takes part, with or without tests
+// (judge shows one without tests as failed by every solution), so none is refused for that.
+bool parse_judge_points(const std::string& text, std::vector<double>& points, std::string& error) {
+    std::vector<double> per_gate;
+    if (!parse_export_points(text, per_gate, error)) return false;
+    std::vector<export_group> groups;
+    for (int g = gate_count - 1; g >= 0; --g) {  // smallest first, as the exports order them
+        export_group eg;
+        eg.gate = g;
+        eg.tests = {0};
+        groups.push_back(eg);
+    }
+    if (!assign_points(groups, per_gate, error)) return false;
+    points.assign(gate_count, 0);
+    for (const export_group& eg : groups) points[static_cast<std::size_t>(eg.gate)] = eg.points;
+    return true;
+}
 
-int judge_command(int argc, char** argv) {
-    start_command();
-    catch_stop_signals();
-    CLI::App app{
-        "Runs solutions on a test set and judges them per subtask.\n"
-        "Exit status: 0 all expectations met, 1 some not met, 2 usage or file error.",
-        "judge"};
+// What the command line gives: judge's options and the rest, raw.
+struct command_line {
     common_options common;
-    add_common_options(app, common, argv[0]);
     judge_options o;
+    std::string points, mode = "full", html;
+    bool force_setrlimit = false, json = false;
+};
+
+void add_limit_options(CLI::App& app, judge_options& o) {
     app.add_option("--time-limit", o.time_limit, "CPU seconds per run, more than 0")
         ->type_name("S")
         ->check(CLI::Range(0.001, 1e5))
@@ -79,79 +100,106 @@ int judge_command(int argc, char** argv) {
                    "limit when less)")
         ->type_name("MIB")
         ->check(CLI::Range(1, 1 << 20));
-    app.add_option("--expect", o.expects,
+}
+
+void add_judge_options(CLI::App& app, command_line& c, const char* argv0) {
+    add_common_options(app, c.common, argv0);
+    add_limit_options(app, c.o);
+    app.add_option("--expect", c.o.expects,
                    "NAME=SUBTASKS: solution NAME passes exactly these subtasks (comma list of " +
                        subtask_list() + ", or none); repeatable")
         ->type_name("NAME=SUBTASKS")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--points", o.points, "SUBTASK=P,...: points per subtask, for a score")
+    app.add_option("--points", c.points,
+                   "SUBTASK=P,...: points per subtask, for a score; the subtasks left out share "
+                   "what the named ones leave of 100, as in the exports")
         ->type_name("SUBTASK=P,...");
-    bool force_setrlimit = false;
-    app.add_flag("--setrlimit", force_setrlimit,
+    app.add_flag("--setrlimit", c.force_setrlimit,
                  "limit memory by setrlimit(RLIMIT_AS) even where a cgroup could be made (the "
                  "same as --sandbox=no-cgroup)");
-    std::string mode = "full";
-    app.add_option("--sandbox", mode,
+    app.add_option("--sandbox", c.mode,
                    "the parts of the sandbox runs may use: full (all this machine offers), "
                    "no-cgroup, no-namespaces or none")
         ->type_name("MODE")
         ->check(CLI::IsMember({"full", "no-cgroup", "no-namespaces", "none"}))
         ->capture_default_str();
-    app.add_flag("--require-sandbox", o.require_sandbox,
+    app.add_flag("--require-sandbox", c.o.require_sandbox,
                  "a part of the sandbox this machine does not offer is an error (exit 2)");
-    bool json = false;
-    std::string html;
-    app.add_flag("--json", json, "print the findings as one JSON document in place of the table");
-    app.add_option("--html", html, "also write the findings as one self-contained page to FILE")
+    app.add_flag("--json", c.json, "print the findings as one JSON document in place of the table");
+    app.add_option("--html", c.html, "also write the findings as one self-contained page to FILE")
         ->type_name("FILE");
-    app.add_option("TESTDIR", o.test_dir, "directory of the tests")->required();
-    app.add_option("SOLUTION", o.solutions, "executable files; a solution's name is its file name")
+    app.add_option("TESTDIR", c.o.test_dir, "directory of the tests")->required();
+    app.add_option("SOLUTION", c.o.solutions,
+                   "executable files; a solution's name is its file name")
         ->required();
-    int status = 0;
-    if (!parse_options(app, argc, argv, status)) return status;
-    o.jobs = common.jobs;
-    o.tools_dir = common.tools;
-    o.tool_timeout = common.timeout;
-    parse_sandbox_mode(mode, o.sandbox);
-    if (force_setrlimit && o.sandbox == sandbox_mode::full) o.sandbox = sandbox_mode::no_cgroup;
-    o.stop = &stop_signal;
+}
 
+// The raw options into judge_options; false with the status when judge should not go on.
+bool settle_options(command_line& c, int& status) {
+    judge_options& o = c.o;
+    o.jobs = c.common.jobs;
+    o.tools_dir = c.common.tools;
+    o.tool_timeout = c.common.timeout;
+    parse_sandbox_mode(c.mode, o.sandbox);
+    if (c.force_setrlimit && o.sandbox == sandbox_mode::full) o.sandbox = sandbox_mode::no_cgroup;
+    o.stop = &stop_signal;
+    std::string error;
+    if (!c.points.empty() && !parse_judge_points(c.points, o.points, error)) {
+        std::fprintf(stderr, "judge: --points %s: %s\n", display_name(c.points).c_str(),
+                     error.c_str());
+        status = code(exit_code::usage);
+        return false;
+    }
+    return true;
+}
+
+// The findings: the table or the document, the page with --html; the exit status.
+int show_findings(judge_result& r, const command_line& c) {
+    std::string error;
+    r.report.summary = judge_summary(r);  // the page and the document end with judge's line
+    if (c.json) {
+        std::printf("%s\n", judge_json(r.data, r.report).dump(2).c_str());
+    } else {
+        print_judge(r, stdout);
+    }
+    if (!c.html.empty() && !replace_file(c.html, report_page(r.report, &r.data), error)) {
+        std::fprintf(stderr, "judge: --html: %s\n", error.c_str());
+        return code(exit_code::file_error);
+    }
+    if (!flush_standard_output(error)) {
+        std::fprintf(stderr, "judge: %s\n", error.c_str());
+        return code(exit_code::lost_output);
+    }
+    return judge_exit_status(r.data);
+}
+
+}  // namespace
+
+int judge_command(int argc, char** argv) {
+    start_command();
+    catch_stop_signals();
+    CLI::App app{
+        "Runs solutions on a test set and judges them per subtask.\n"
+        "Exit status: 0 all expectations met, 1 some not met, 2 usage or file error.",
+        "judge"};
+    command_line c;
+    add_judge_options(app, c, argv[0]);
+    int status = 0;
+    if (!parse_options(app, argc, argv, status) || !settle_options(c, status)) return status;
     judge_result r;
     std::string error;
-    status = judge_tests(o, r, error);
-    if (status >= 128) {
-        print_stopped(r, json);
+    status = judge_tests(c.o, r, error);
+    if (status >= code(exit_code::stopped_by_sigint)) {
+        print_stopped(r, c.json);
         std::string ignored;
         flush_standard_output(ignored);
         return status;
     }
-    if (status != 0) {
+    if (status != code(exit_code::ok)) {
         std::fprintf(stderr, "judge: %s\n", error.c_str());
         return status;
     }
-    report_data report;
-    report.dir = r.test_dir;
-    report.tests = r.tests;
-    report.skipped = r.skipped;
-    for (const stale_answer& a : r.stale) report.stale_answers.push_back(a.name);
-    for (const stale_answer& a : r.stale) report.stale_reasons.push_back(a.why);
-    report.subtasks = summarise_subtasks(r.tests);
-    report.duplicates = find_duplicates(r.tests);
-    report.summary = judge_summary(r);
-    if (json) {
-        std::printf("%s\n", judge_json(r.data, report).dump(2).c_str());
-    } else {
-        print_judge(r, stdout);
-    }
-    if (!html.empty() && !replace_file(html, report_page(report, &r.data), error)) {
-        std::fprintf(stderr, "judge: --html: %s\n", error.c_str());
-        return 2;
-    }
-    if (!flush_standard_output(error)) {
-        std::fprintf(stderr, "judge: %s\n", error.c_str());
-        return 2;
-    }
-    return judge_exit_status(r.data);
+    return show_findings(r, c);
 }

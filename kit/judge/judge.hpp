@@ -1,9 +1,10 @@
 // judge: a setter's solutions run on every test of a test set with real limits, each run given
 // a verdict, and the verdicts gathered per solution and subtask (the subtasks of a test are the
-// report's own, from check_test), checked against the setter's expectations and set beside
-// the time limit. Building the data (judge_tests) is apart from printing it (print_judge), so
-// the same data can be shown as text, JSON or a page. Cost: the report's gate runs on every
-// test plus one run per solution and test. Verified by kit/judge/tests/judge_test.cpp.
+// report's own: the test set is the model's, from build_report), checked against the setter's
+// expectations and set beside the time limit. Building the data (judge_tests) is apart from
+// printing it (print_judge), so the same data can be shown as text, JSON or a page. Cost: the
+// report's gate runs on every test plus one run per solution and test. Verified by
+// kit/judge/tests/judge_test.cpp.
 #pragma once
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "sandbox.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
+#include "test_set.hpp"
 
 // Output a solution may print on each of standard output and standard error: beyond it the
 // run ends at once and is RTE ("output limit").
@@ -35,7 +37,9 @@ struct judge_options {
     uint64_t stack_limit_mib = 0;  // 0: 64 MiB, or the memory limit when that is less
     int jobs = 1;
     std::vector<std::string> expects;  // "NAME=SUBTASKS" as given
-    std::string points;                // "SUBTASK=P,..." or ""
+    // With --points: the points of each subtask, per gate of the gate table (the exports' rule,
+    // see parse_export_points); empty: no score.
+    std::vector<double> points;
     std::string tools_dir;
     double tool_timeout = 120;                  // seconds a gate may run on a test
     sandbox_mode sandbox = sandbox_mode::full;  // which parts of the sandbox may be used
@@ -46,29 +50,21 @@ struct judge_options {
     const volatile std::sig_atomic_t* stop = nullptr;
 };
 
-// Everything judge found: the data it shows and the report's view of the tests behind it.
+// Everything judge found: the data it shows and the test set behind it, as build_report made it.
 struct judge_result {
     judge_data data;
-    std::string test_dir;
-    std::vector<test_result> tests;         // every listed test, listing order
-    std::vector<skipped_entry> skipped;     // directory entries that are no tests
-    std::vector<stale_answer> stale;        // answer files whose test is gone or not ok
+    report_data report;                     // the test set: rows, skipped entries, answers, ...
     std::vector<std::string> not_judged;    // "07: REJECTED by gate_full", listing order
     std::vector<std::string> answer_notes;  // "07.out says 12, gate_full 13 (judged by the file)"
     std::vector<std::string> judged;        // names of the tests judged, listing order
     int jobs = 1;
-    std::string jobs_note;           // "--jobs 40 is more than the 15 cores: 15 at a time"
-    std::size_t runs_done = 0;       // when stopped: the runs finished
-    std::size_t listed_answers = 0;  // answer files in the folder before the runs
+    std::string jobs_note;      // "--jobs 40 is more than the 15 cores: 15 at a time"
+    std::size_t runs_done = 0;  // when stopped: the runs finished
 };
 
 // "brute=50,500" (subtask names of the gate table, "" or "none" for no subtask); false with
 // `error` naming the bad part and what is accepted.
 bool parse_expectation(const std::string& text, expectation& e, std::string& error);
-
-// "full=40,binary=20,500=25,50=15" into points per gate (a subtask not named gets 0); false
-// with `error` for an unknown subtask, a repeated one or a value that is not a number >= 0.
-bool parse_points(const std::string& text, std::vector<double>& per_gate, std::string& error);
 
 struct run_verdict {
     verdict v = verdict::AC;
@@ -95,10 +91,16 @@ run_verdict classify_run(const run_outcome& r,
 // Rank for "worst": AC < WA < RTE < MLE < WALL < TLE.
 int verdict_rank(verdict v);
 
+// How judge names answer files: as --answers=.in:.ans does (01.in gives 01.ans, a name without
+// .in gets .ans appended), so that two tests that would share an answer name (a and a.in) are
+// refused up front; NAME.out is paired too (see pair_answers).
+answer_naming judge_answer_naming();
+
 // Runs everything; returns 0 when done (expectations judged into result.data), 2 with `error`
-// set on a usage or file error (also a solution that cannot be started, a test or answer file
-// changed by the runs, a missing sandbox part under require_sandbox), 128 + the signal when
-// stopped (result.runs_done says how far it got).
+// set on a usage or file error (also an empty or unreadable test set, two tests whose answer
+// names collide, a solution that cannot be started, a test or answer file changed by the
+// runs, a missing sandbox part under require_sandbox), 128 + the signal when stopped
+// (result.runs_done says how far it got).
 int judge_tests(const judge_options& o, judge_result& result, std::string& error);
 
 // The text: the limits and how memory is limited, the table (solution by subtask), the failed

@@ -1,5 +1,6 @@
 // judge's text (see judge.hpp): limits, the solution-by-subtask table, the failed runs, the
-// expectations, the margins and the summary, all from judge_result. Cost: O(solutions x tests
+// expectations, the margins and the summary, all from judge_result. Names are shown by
+// display_name; captured output (a run's detail) stays escaped. Cost: O(solutions x tests
 // x subtasks). Verified by kit/judge/tests/judge_test.cpp.
 #include <algorithm>
 #include <map>
@@ -29,7 +30,7 @@ std::string points_text(double p) {
 std::string cell_text(const judge_cell& c, double limit) {
     if (!c.has_tests) return "-";
     return std::string(verdict_text(c.worst)) + " " + secs(c.slowest_cpu) + "/" + secs(limit) +
-           " " + escaped(c.slowest_test);
+           " " + display_name(c.slowest_test);
 }
 
 void print_row(std::FILE* out,
@@ -73,10 +74,13 @@ std::string judge_summary(const judge_result& r) {
     return s;
 }
 
-void print_judge(const judge_result& r, std::FILE* out) {
+namespace {
+
+// The limits, the sandbox, the notes, the tests not judged and the answer lines.
+void print_head(const judge_result& r, std::FILE* out) {
     const judge_data& d = r.data;
     std::fprintf(out, "judge: %zu tests in %s, %zu solutions\n", r.judged.size(),
-                 escaped(r.test_dir).c_str(), d.solutions.size());
+                 display_name(r.report.dir).c_str(), d.solutions.size());
     std::fprintf(out,
                  "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "
                  "%llu MiB, output %zu KiB\n",
@@ -92,8 +96,10 @@ void print_judge(const judge_result& r, std::FILE* out) {
                      r.jobs);
     for (const std::string& s : r.not_judged) std::fprintf(out, "not judged: %s\n", s.c_str());
     for (const std::string& s : r.answer_notes) std::fprintf(out, "answer: %s\n", s.c_str());
+}
 
-    // The table.
+// The solution-by-subtask table.
+void print_cells(const judge_data& d, std::FILE* out) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {"solution"};
     for (int g = 0; g < gate_count; ++g)
@@ -102,7 +108,7 @@ void print_judge(const judge_result& r, std::FILE* out) {
     if (d.has_points) head.push_back("points");
     rows.push_back(head);
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
-        std::vector<std::string> row = {escaped(d.solutions[s])};
+        std::vector<std::string> row = {display_name(d.solutions[s])};
         for (int g = 0; g < gate_count; ++g) row.push_back(cell_text(d.cells[s][g], d.time_limit));
         if (d.has_points) row.push_back(points_text(d.total_points[s]));
         rows.push_back(row);
@@ -112,8 +118,11 @@ void print_judge(const judge_result& r, std::FILE* out) {
         for (std::size_t i = 0; i < row.size(); ++i) w[i] = std::max(w[i], row[i].size());
     std::fprintf(out, "\n");
     for (const auto& row : rows) print_row(out, row, w);
+}
 
-    // The worst run of each failed cell, once per solution and test.
+// The worst run of each failed cell, once per solution and test.
+void print_failed(const judge_result& r, std::FILE* out) {
+    const judge_data& d = r.data;
     const std::size_t nt = r.judged.size();
     bool any = false;
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
@@ -134,38 +143,49 @@ void print_judge(const judge_result& r, std::FILE* out) {
             const solution_run& run = d.runs[s * nt + t];
             if (!any) std::fprintf(out, "\nfailed (the worst run of each subtask):\n");
             any = true;
-            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", escaped(d.solutions[s]).c_str(),
-                         escaped(test).c_str(), subs.c_str(), verdict_text(run.v),
+            std::fprintf(out, "  %s on %s (%s): %s%s%s\n", display_name(d.solutions[s]).c_str(),
+                         display_name(test).c_str(), subs.c_str(), verdict_text(run.v),
                          run.detail.empty() ? "" : ", ", escaped(run.detail).c_str());
         }
     }
+}
 
-    if (!d.expectations.empty()) {
-        std::fprintf(out, "\nexpectations:\n");
-        for (const expectation& e : d.expectations) {
-            std::string subs;
-            for (int g : e.subtasks)
-                subs += std::string(subs.empty() ? "" : ",") + gate_table[g].subtask;
-            std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET",
-                         escaped(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
-                         e.met ? "" : ": ", escaped(e.why).c_str());
-        }
-        std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
-        std::size_t wg = 0;
-        for (int g = 0; g < gate_count; ++g)
-            wg = std::max(wg, std::string(gate_table[g].subtask).size());
-        for (const time_margin& m : d.margins) {
-            std::string line = m.has_pass ? "slowest expected pass " + secs3(m.slowest_pass) +
-                                                " s (" + m.slowest_pass_run + ")"
-                                          : "no run expected to pass";
-            line += m.has_tle ? ", fastest expected TLE " + secs3(m.fastest_tle) + " s (" +
-                                    m.fastest_tle_run + ")"
-                              : ", no TLE of a run expected to fail";
-            if (m.has_pass && m.has_tle && m.slowest_pass >= 0.001)
-                line += ", " + secs(m.fastest_tle / m.slowest_pass) + " times as slow";
-            std::fprintf(out, "  %-*s  %s\n", static_cast<int>(wg), gate_table[m.gate].subtask,
-                         line.c_str());
-        }
+// The expectations and, per subtask, the time-limit margin.
+void print_expectations(const judge_data& d, std::FILE* out) {
+    if (d.expectations.empty()) return;
+    std::fprintf(out, "\nexpectations:\n");
+    for (const expectation& e : d.expectations) {
+        std::string subs;
+        for (int g : e.subtasks)
+            subs += std::string(subs.empty() ? "" : ",") + gate_table[g].subtask;
+        std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET",
+                     display_name(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
+                     e.met ? "" : ": ", e.why.c_str());
     }
+    std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
+    std::size_t wg = 0;
+    for (int g = 0; g < gate_count; ++g)
+        wg = std::max(wg, std::string(gate_table[g].subtask).size());
+    for (const time_margin& m : d.margins) {
+        std::string line = m.has_pass ? "slowest expected pass " + secs3(m.slowest_pass) + " s (" +
+                                            m.slowest_pass_run + ")"
+                                      : "no run expected to pass";
+        line += m.has_tle ? ", fastest expected TLE " + secs3(m.fastest_tle) + " s (" +
+                                m.fastest_tle_run + ")"
+                          : ", no TLE of a run expected to fail";
+        if (m.has_pass && m.has_tle && m.slowest_pass >= 0.001)
+            line += ", " + secs(m.fastest_tle / m.slowest_pass) + " times as slow";
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(wg), gate_table[m.gate].subtask,
+                     line.c_str());
+    }
+}
+
+}  // namespace
+
+void print_judge(const judge_result& r, std::FILE* out) {
+    print_head(r, out);
+    print_cells(r.data, out);
+    print_failed(r, out);
+    print_expectations(r.data, out);
     std::fprintf(out, "\n%s\n", judge_summary(r).c_str());
 }

@@ -1,8 +1,8 @@
-// judge's work (see judge.hpp): the options checked, the tests listed and judged by the
-// report's check_test, the expected answers taken, every solution run on every test with the
-// limits, each run classified, and the runs gathered into cells, expectations and margins.
-// Cost: one check_test per test, one run per solution and test, O(solutions x tests x
-// subtasks) besides. Verified by kit/judge/tests/judge_test.cpp.
+// judge's work (see judge.hpp): the options checked, the test set taken from build_report, the
+// expected answers taken from the answer files it pairs with the tests, every solution run on
+// every test with the limits, each run classified, and the runs gathered into cells,
+// expectations and margins. Cost: one check_test per test, one run per solution and test,
+// O(solutions x tests x subtasks) besides. Verified by kit/judge/tests/judge_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "cli.hpp"
+#include "exit_status.hpp"
 #include "gate_table.hpp"
 #include "jobs.hpp"
 #include "judge.hpp"
@@ -89,40 +90,45 @@ bool says_out_of_memory(const std::string& err) {
     return false;
 }
 
-// A test's expected answer: the answer file beside it when that is newer than the test, else
-// gate_full's. Notes a file that disagrees with gate_full.
-std::string expected_answer(const std::string& dir,
-                            const test_result& t,
-                            const answer_naming& naming,
+// A test's expected answer: its answer file `a` (paired with it by the model) when that is
+// newer than the test and holds one integer line, else gate_full's. Notes why the file is not
+// taken, or that it disagrees with gate_full; an empty file is `refused`. The file's hash goes
+// into `files`, to be checked after the runs.
+std::string expected_answer(const test_result& t,
+                            const answer_file* a,
                             std::vector<std::string>& notes,
                             std::vector<std::pair<std::string, uint64_t>>& files,
                             std::string& refused) {
     const std::string computed = t.gates[gate_full_id].sum;
-    const std::string answer = naming.answer_name(t.name);
-    const std::string apath = dir + "/" + answer;
-    struct stat ts {
-    }, as{};
-    if (::lstat(apath.c_str(), &as) != 0 || !S_ISREG(as.st_mode)) return computed;
+    if (!a) return computed;
     std::string content, error;
-    if (!read_test(listed_test{answer, apath}, content, error)) {
+    if (!read_test(listed_test{a->name, a->path}, content, error)) {
         notes.push_back(error + "; judged by gate_full's answer");
         return computed;
     }
-    const std::vector<std::string> w = words_of(content);
-    if (w.empty()) {
-        refused = escaped(apath) + " is empty: an answer file holds the answer";
+    if (words_of(content).empty()) {
+        refused = display_name(a->path) + " is empty: an answer file holds the answer";
         return computed;
     }
-    files.push_back({apath, content_hash(content)});
-    if (::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
-        notes.push_back(answer + " is not newer than " + t.name + "; judged by gate_full's answer");
+    files.push_back({a->path, content_hash(content)});
+    const std::string answer = display_name(a->name);
+    struct stat ts {
+    }, as{};
+    if (::lstat(a->path.c_str(), &as) != 0 || ::stat(t.path.c_str(), &ts) != 0 || !newer(as, ts)) {
+        notes.push_back(answer + " is not newer than " + display_name(t.name) +
+                        "; judged by gate_full's answer");
         return computed;
     }
-    const std::string given = w.size() == 1 ? w[0] : "";
+    if (!is_integer_line(content)) {
+        notes.push_back(answer + " holds " + shortened(content, 30) +
+                        ", not one integer line; judged by gate_full's answer");
+        return computed;
+    }
+    const std::string given = content.substr(0, content.size() - 1);
     if (given != computed)
-        notes.push_back(answer + " says " + (given.empty() ? shortened(content, 30) : given) +
-                        ", gate_full " + computed + "; judged by the file");
-    return w.size() == 1 ? given : shortened(content, 30);
+        notes.push_back(answer + " says " + given + ", gate_full " + computed +
+                        "; judged by the file");
+    return given;
 }
 
 // Whether the kernel can start `path`: an ELF file, or a script whose #! interpreter exists
@@ -137,15 +143,15 @@ bool startable(const std::string& path, std::string& error) {
                      "ELF") == 0)
         return true;
     if (head.compare(0, 2, "#!") != 0) {
-        error = "cannot run " + escaped(path) +
+        error = "cannot run " + display_name(path) +
                 ": exec format error (neither a program nor a script starting with #!)";
         return false;
     }
     const std::string line = head.substr(2, head.find('\n') - 2);
     const std::vector<std::string> w = words_of(line);
     if (w.empty() || !is_executable_file(w[0])) {
-        error = "cannot run " + escaped(path) + ": its interpreter " +
-                (w.empty() ? std::string("(none)") : escaped(w[0])) +
+        error = "cannot run " + display_name(path) + ": its interpreter " +
+                (w.empty() ? std::string("(none)") : display_name(w[0])) +
                 " (from its #! line) is missing or not executable";
         return false;
     }
@@ -155,8 +161,9 @@ bool startable(const std::string& path, std::string& error) {
 bool executable_file(const std::string& path, std::string& error) {
     if (is_executable_file(path)) return true;
     struct stat st {};
-    error = ::stat(path.c_str(), &st) != 0 ? "cannot run " + path + ": " + error_text(errno)
-                                           : path + " is not an executable file";
+    const int err = ::stat(path.c_str(), &st) != 0 ? errno : 0;
+    error = err != 0 ? "cannot run " + display_name(path) + ": " + error_text(err)
+                     : display_name(path) + " is not an executable file";
     return false;
 }
 
@@ -188,35 +195,6 @@ bool parse_expectation(const std::string& text, expectation& e, std::string& err
         e.subtasks.push_back(g);
     }
     std::sort(e.subtasks.begin(), e.subtasks.end());
-    return true;
-}
-
-bool parse_points(const std::string& text, std::vector<double>& per_gate, std::string& error) {
-    per_gate.assign(gate_count, 0);
-    std::vector<bool> seen(gate_count, false);
-    for (const std::string& part : split(text, ',')) {
-        const std::size_t eq = part.find('=');
-        const int g = eq == std::string::npos ? -1 : gate_of_subtask(part.substr(0, eq));
-        if (g < 0) {
-            error = "--points " + text + ": \"" + part +
-                    "\" is not SUBTASK=P with SUBTASK one of " + subtask_names();
-            return false;
-        }
-        if (seen[g]) {
-            error = "--points " + text + ": subtask " + gate_table[g].subtask + " named twice";
-            return false;
-        }
-        seen[g] = true;
-        const std::string v = part.substr(eq + 1);
-        char* end = nullptr;
-        errno = 0;
-        const double p = v.empty() ? -1 : std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || errno != 0 || !(p >= 0) || p > 1e9) {
-            error = "--points " + text + ": \"" + v + "\" is not a number of points (0 or more)";
-            return false;
-        }
-        per_gate[g] = p;
-    }
     return true;
 }
 
@@ -278,88 +256,125 @@ int judge_exit_status(const judge_data& d) {
 
 namespace {
 
-// The cells, the expectations' outcome and the margins, from the runs.
-void gather(judge_result& res) {
-    judge_data& d = res.data;
-    const std::size_t nt = res.judged.size();
-    // The report's result of each judged test, by position among the judged.
+constexpr int failed = code(exit_code::file_error);  // a usage or file error: both are 2
+
+int stopped_status(const judge_options& o, std::string& error) {
+    const int sig = static_cast<int>(*o.stop);
+    error = "stopped by " + signal_name(sig);
+    return code(stopped_by(sig));
+}
+
+bool stopped(const judge_options& o) {
+    return o.stop && *o.stop;
+}
+
+// The report's result of each judged test, by position among the judged.
+std::vector<const test_result*> judged_tests(const judge_result& res) {
     std::vector<const test_result*> tr;
     for (const std::string& name : res.judged)
-        for (const test_result& t : res.tests)
+        for (const test_result& t : res.report.tests)
             if (t.name == name) tr.push_back(&t);
+    return tr;
+}
+
+// One cell: solution `s` over the tests of subtask `g`.
+judge_cell gather_cell(const judge_data& d,
+                       const std::vector<const test_result*>& tr,
+                       std::size_t s,
+                       int g) {
+    judge_cell c;
+    c.passed = true;
+    const std::size_t nt = tr.size();
+    for (std::size_t t = 0; t < nt; ++t) {
+        if (!tr[t]->in_subtask(g)) continue;
+        const solution_run& run = d.runs[s * nt + t];
+        if (!c.has_tests || verdict_rank(run.v) > verdict_rank(c.worst)) {
+            c.worst = run.v;
+            c.worst_test = run.test;
+        }
+        if (!c.has_tests || run.cpu_seconds > c.slowest_cpu) {
+            c.slowest_cpu = run.cpu_seconds;
+            c.slowest_test = run.test;
+        }
+        c.has_tests = true;
+        if (run.v != verdict::AC) c.passed = false;
+    }
+    if (!c.has_tests) c.passed = false;
+    return c;
+}
+
+// The cells and, with points, each solution's score.
+void gather_cells(judge_data& d, const std::vector<const test_result*>& tr) {
     d.cells.assign(d.solutions.size(), std::vector<judge_cell>(gate_count));
     d.total_points.assign(d.has_points ? d.solutions.size() : 0, 0);
     for (std::size_t s = 0; s < d.solutions.size(); ++s)
         for (int g = 0; g < gate_count; ++g) {
-            judge_cell& c = d.cells[s][g];
-            c.passed = true;
-            for (std::size_t t = 0; t < nt; ++t) {
-                if (!tr[t]->in_subtask(g)) continue;
-                const solution_run& run = d.runs[s * nt + t];
-                if (!c.has_tests || verdict_rank(run.v) > verdict_rank(c.worst)) {
-                    c.worst = run.v;
-                    c.worst_test = run.test;
-                }
-                if (!c.has_tests || run.cpu_seconds > c.slowest_cpu) {
-                    c.slowest_cpu = run.cpu_seconds;
-                    c.slowest_test = run.test;
-                }
-                c.has_tests = true;
-                if (run.v != verdict::AC) c.passed = false;
-            }
-            if (!c.has_tests) c.passed = false;
+            judge_cell& c = d.cells[s][g] = gather_cell(d, tr, s, g);
             if (d.has_points && c.passed) {
                 c.points = d.subtask_points[g];
                 d.total_points[s] += c.points;
             }
         }
+}
 
+std::size_t solution_index(const judge_data& d, const std::string& name) {
+    return static_cast<std::size_t>(std::find(d.solutions.begin(), d.solutions.end(), name) -
+                                    d.solutions.begin());
+}
+
+bool expects(const expectation& e, int g) {
+    return std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
+}
+
+// Each expectation met or not, with why.
+void judge_expectations(judge_data& d) {
     for (expectation& e : d.expectations) {
-        const std::size_t s = static_cast<std::size_t>(
-            std::find(d.solutions.begin(), d.solutions.end(), e.solution) - d.solutions.begin());
+        const std::size_t s = solution_index(d, e.solution);
+        const std::string who = display_name(e.solution);
         std::vector<std::string> why;
         for (int g = 0; g < gate_count; ++g) {
             const judge_cell& c = d.cells[s][g];
-            const bool want =
-                std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
             const std::string sub = gate_table[g].subtask;
             if (!c.has_tests)
                 why.push_back("subtask " + sub + " has no tests");
-            else if (want && !c.passed)
-                why.push_back(e.solution + " fails " + sub + " (" + verdict_text(c.worst) + " on " +
-                              c.worst_test + ")");
-            else if (!want && c.passed)
-                why.push_back(e.solution + " passes " + sub);
+            else if (expects(e, g) && !c.passed)
+                why.push_back(who + " fails " + sub + " (" + verdict_text(c.worst) + " on " +
+                              display_name(c.worst_test) + ")");
+            else if (!expects(e, g) && c.passed)
+                why.push_back(who + " passes " + sub);
         }
         e.met = why.empty();
         e.why.clear();
         for (std::size_t i = 0; i < why.size(); ++i) e.why += (i ? "; " : "") + why[i];
     }
+}
 
+// Per subtask, the slowest run expected to pass and the fastest TLE of one expected to fail.
+void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
     d.margins.clear();
     if (d.expectations.empty()) return;
+    const std::size_t nt = tr.size();
     for (int g = 0; g < gate_count; ++g) {
         time_margin m;
         m.gate = g;
         for (const expectation& e : d.expectations) {
-            const std::size_t s = static_cast<std::size_t>(
-                std::find(d.solutions.begin(), d.solutions.end(), e.solution) -
-                d.solutions.begin());
-            const bool want =
-                std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
+            const std::size_t s = solution_index(d, e.solution);
+            const bool want = expects(e, g);
             for (std::size_t t = 0; t < nt; ++t) {
                 if (!tr[t]->in_subtask(g)) continue;
                 const solution_run& run = d.runs[s * nt + t];
+                const std::string what =
+                    display_name(run.solution) + " on " + display_name(run.test);
                 if (want && (!m.has_pass || run.cpu_seconds > m.slowest_pass)) {
                     m.has_pass = true;
                     m.slowest_pass = run.cpu_seconds;
-                    m.slowest_pass_run = run.solution + " on " + run.test;
+                    m.slowest_pass_run = what;
                 }
                 if (!want && run.v == verdict::TLE &&
                     (!m.has_tle || run.cpu_seconds < m.fastest_tle)) {
                     m.has_tle = true;
                     m.fastest_tle = run.cpu_seconds;
-                    m.fastest_tle_run = run.solution + " on " + run.test;
+                    m.fastest_tle_run = what;
                 }
             }
         }
@@ -367,36 +382,39 @@ void gather(judge_result& res) {
     }
 }
 
-}  // namespace
+// The cells, the expectations' outcome and the margins, from the runs.
+void gather(judge_result& res) {
+    const std::vector<const test_result*> tr = judged_tests(res);
+    gather_cells(res.data, tr);
+    judge_expectations(res.data);
+    find_margins(res.data, tr);
+}
 
-namespace {
-
-// The options' numbers and the solutions; 2 with `error` for a bad one.
-int check_options(const judge_options& o, judge_result& res, std::string& error) {
-    judge_data& d = res.data;
+// The limits: finite and in range; 2 with `error` for a bad one. Fills them into `d`.
+int check_limits(const judge_options& o, judge_data& d, std::string& error) {
     if (!std::isfinite(o.time_limit) || !(o.time_limit >= 0.001) || o.time_limit > 1e5) {
         error = "--time-limit " + fixed_point(o.time_limit, 3) +
                 ": expected a number of seconds from 0.001 to 100000";
-        return 2;
+        return failed;
     }
     if (o.memory_limit_mib < judge_min_memory_mib) {
         error = "--memory-limit " + std::to_string(o.memory_limit_mib) + ": below the " +
                 std::to_string(judge_min_memory_mib) + " MiB an empty C program needs to start";
-        return 2;
+        return failed;
     }
     if (o.stack_limit_mib > o.memory_limit_mib) {
         error = "--stack-limit " + std::to_string(o.stack_limit_mib) +
                 ": more than the memory limit (" + std::to_string(o.memory_limit_mib) + " MiB)";
-        return 2;
+        return failed;
     }
     if (!std::isfinite(o.tool_timeout) || !(o.tool_timeout > 0)) {
         error = "--timeout: expected a number of seconds more than 0";
-        return 2;
+        return failed;
     }
     if (o.wall_limit != 0 && (!std::isfinite(o.wall_limit) || !(o.wall_limit >= o.time_limit))) {
         error = "--wall-limit " + fixed_point(o.wall_limit, 3) +
                 ": expected a number of seconds no less than the time limit";
-        return 2;
+        return failed;
     }
     d.time_limit = o.time_limit;
     d.wall_limit = o.wall_limit != 0 ? o.wall_limit : 2 * o.time_limit + 1;
@@ -404,6 +422,13 @@ int check_options(const judge_options& o, judge_result& res, std::string& error)
     d.stack_limit_mib = o.stack_limit_mib
                             ? o.stack_limit_mib
                             : std::min<uint64_t>(judge_default_stack_mib, o.memory_limit_mib);
+    return 0;
+}
+
+// The jobs (cut to the cores, with a note) and the solutions, each startable and named once.
+int check_options(const judge_options& o, judge_result& res, std::string& error) {
+    judge_data& d = res.data;
+    if (int st = check_limits(o, d, error)) return st;
     const int cores = all_cores();
     res.jobs = std::max(1, o.jobs);
     if (res.jobs > cores) {
@@ -414,39 +439,46 @@ int check_options(const judge_options& o, judge_result& res, std::string& error)
     }
     if (o.solutions.empty()) {
         error = "no SOLUTION given";
-        return 2;
+        return failed;
     }
     for (const std::string& path : o.solutions) {
-        if (!executable_file(path, error) || !startable(path, error)) return 2;
+        if (!executable_file(path, error) || !startable(path, error)) return failed;
         const std::string name = base_name(path);
         if (std::find(d.solutions.begin(), d.solutions.end(), name) != d.solutions.end()) {
-            error = "two solutions are named " + escaped(name) +
+            error = "two solutions are named " + display_name(name) +
                     " (a solution's name is its file name)";
-            return 2;
+            return failed;
         }
         d.solutions.push_back(name);
     }
     return 0;
 }
 
+// The expectations, the points and the tools; 2 with `error` for a bad one.
 int check_expectations(const judge_options& o, judge_data& d, std::string& error) {
     for (const std::string& text : o.expects) {
         expectation e;
-        if (!parse_expectation(text, e, error)) return 2;
+        if (!parse_expectation(text, e, error)) return failed;
         if (std::find(d.solutions.begin(), d.solutions.end(), e.solution) == d.solutions.end()) {
-            error = "--expect " + escaped(text) + ": no solution is named " + escaped(e.solution);
-            return 2;
+            error = "--expect " + display_name(text) + ": no solution is named " +
+                    display_name(e.solution);
+            return failed;
         }
         for (const expectation& f : d.expectations)
             if (f.solution == e.solution) {
-                error = "--expect " + escaped(text) + ": " + escaped(e.solution) +
+                error = "--expect " + display_name(text) + ": " + display_name(e.solution) +
                         " has an expectation already";
-                return 2;
+                return failed;
             }
         d.expectations.push_back(e);
     }
     if (!o.points.empty()) {
-        if (!parse_points(o.points, d.subtask_points, error)) return 2;
+        if (o.points.size() != static_cast<std::size_t>(gate_count)) {
+            error = "--points: one value per subtask is needed (" + std::to_string(gate_count) +
+                    "), got " + std::to_string(o.points.size());
+            return failed;
+        }
+        d.subtask_points = o.points;
         d.has_points = true;
     }
     for (int g = 0; g <= gate_count; ++g) {
@@ -454,56 +486,62 @@ int check_expectations(const judge_options& o, judge_data& d, std::string& error
             o.tools_dir + "/" + (g < gate_count ? gate_table[g].name : probe_name);
         if (!executable_file(tool, error)) {
             error += " (--tools names where the gates and the probe are)";
-            return 2;
+            return failed;
         }
     }
     return 0;
 }
 
-// The tests listed and judged by the report's check; 2 with `error` for an empty or unreadable
-// test set.
-int gather_tests(const judge_options& o,
-                 const answer_naming& naming,
-                 judge_result& res,
-                 std::string& error) {
-    test_listing listing;
-    if (!list_tests(o.test_dir, naming, listing, error)) return 2;
-    if (listing.tests.empty()) {
-        error = "no tests in " + escaped(o.test_dir);
-        return 2;
-    }
-    res.skipped = listing.skipped;
-    const tool_set tools{o.tools_dir};
-    run_options tool_limits;
-    tool_limits.wall_seconds = o.tool_timeout;
-    res.tests.assign(listing.tests.size(), test_result{});
-    std::unique_ptr<progress_line> bar;
-    if (o.show_progress) bar = std::make_unique<progress_line>("tests", listing.tests.size());
-    run_in_order(
-        listing.tests.size(), res.jobs,
-        [&](std::size_t i) {
-            const listed_test& t = listing.tests[i];
-            std::string content, why;
-            if (read_test(t, content, why)) {
-                res.tests[i] = check_test(t.name, t.path, content, tools, tool_limits);
-            } else {
-                res.tests[i].name = t.name;
-                res.tests[i].path = t.path;
-                res.tests[i].status = test_status::unreadable;
-                res.tests[i].read_error = why;
-            }
-        },
-        [&](std::size_t) {
-            if (bar) bar->advance();
-            return true;
-        });
-    for (const test_result& t : res.tests)
+// The test set, from the model; 2 with `error` when it cannot be listed, is empty, has two
+// tests whose answer names collide or a test that cannot be read (report_exit_status).
+int gather_tests(const judge_options& o, judge_result& res, std::string& error) {
+    report_options ro;
+    ro.naming = judge_answer_naming();
+    ro.tools = tool_set{o.tools_dir};
+    ro.limits.wall_seconds = o.tool_timeout;
+    ro.jobs = res.jobs;
+    ro.show_progress = o.show_progress;
+    if (!build_report(o.test_dir, ro, res.report, error)) return failed;
+    if (report_exit_status(res.report, false) != code(exit_code::file_error)) return 0;
+    for (const test_result& t : res.report.tests)
         if (t.status == test_status::unreadable) {
-            error = t.read_error.empty() ? "cannot read " + escaped(t.path) : t.read_error;
-            return 2;
+            error = t.read_error.empty() ? "cannot read " + display_name(t.path) : t.read_error;
+            break;
         }
-    res.stale = find_stale_answers(listing.answers, naming, res.tests, true);
-    res.listed_answers = listing.answers.size();
+    return failed;
+}
+
+// The tests the report finds ok, each with its expected answer; the others noted as not
+// judged. `files`: the hashes of the tests and answer files taken, checked after the runs. 2
+// with `error` for an empty answer file.
+int select_tests(judge_result& res,
+                 std::vector<const test_result*>& judged,
+                 std::vector<std::string>& expected,
+                 std::vector<std::pair<std::string, uint64_t>>& files,
+                 std::string& error) {
+    const report_data& r = res.report;
+    const std::vector<std::ptrdiff_t> answer = answer_of_each_test(r, judge_answer_naming());
+    for (std::size_t i = 0; i < r.tests.size(); ++i) {
+        const test_result& t = r.tests[i];
+        // Only the tests the report finds ok belong to a subtask.
+        if (!t.ok()) {
+            res.not_judged.push_back(display_name(t.name) + ": " + status_text(t.status) +
+                                     (t.read_error.empty() ? "" : " (" + t.read_error + ")") +
+                                     (t.notes.empty() ? "" : ", " + t.notes));
+            continue;
+        }
+        judged.push_back(&t);
+        res.judged.push_back(t.name);
+        files.push_back({t.path, t.hash});
+        const answer_file* a =
+            answer[i] < 0 ? nullptr : &r.answers[static_cast<std::size_t>(answer[i])];
+        std::string refused;
+        expected.push_back(expected_answer(t, a, res.answer_notes, files, refused));
+        if (!refused.empty()) {
+            error = refused;
+            return failed;
+        }
+    }
     return 0;
 }
 
@@ -515,13 +553,13 @@ int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::s
     // The test folder is hidden; the tools stay in sight, as a setter's wrapper may call them.
     req.hidden_dirs = {o.test_dir};
     req.guard_path = o.guard_path;
-    if (!box.open(req, error)) return 2;
+    if (!box.open(req, error)) return failed;
     judge_data& d = res.data;
     d.sandbox = box.description();
     d.sandbox_missing = box.missing();
     if (o.require_sandbox && !d.sandbox_missing.empty()) {
         error = "--require-sandbox: " + d.sandbox_missing[0];
-        return 2;
+        return failed;
     }
     d.memory_limit_by = !box.has_cgroup() ? "setrlimit (RLIMIT_AS)"
                         : box.description().find("v2") != std::string::npos
@@ -530,7 +568,8 @@ int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::s
     return 0;
 }
 
-// One solution's run on one test, in the sandbox; "" or why judge cannot go on.
+// One solution's run on one test, in the sandbox, on the snapshot the report checked; "" or
+// why judge cannot go on.
 std::string judge_one(sandbox& box,
                       const judge_options& o,
                       const judge_data& d,
@@ -539,8 +578,7 @@ std::string judge_one(sandbox& box,
                       const std::string& expected,
                       solution_run& run) {
     std::string content, failure;
-    if (!read_test(listed_test{t.name, t.path}, content, failure)) return failure;
-    if (content_hash(content) != t.hash) return escaped(t.name) + " changed while it was judged";
+    if (!read_checked(t, content, failure)) return failure;
     sandbox_limits limits;
     limits.cpu_seconds = o.time_limit;
     limits.wall_seconds = d.wall_limit;
@@ -560,10 +598,15 @@ std::string judge_one(sandbox& box,
     return "";
 }
 
-// After the runs: every test and answer file as it was, and no file come or gone.
-int check_unchanged(const judge_options& o,
-                    const answer_naming& naming,
-                    const judge_result& res,
+template <class T>
+std::vector<std::string> names_of(const std::vector<T>& v) {
+    std::vector<std::string> names;
+    for (const T& e : v) names.push_back(e.name);
+    return names;
+}
+
+// After the runs: every test and answer file as it was, and the folder listing the same names.
+int check_unchanged(const judge_result& res,
                     const std::vector<std::pair<std::string, uint64_t>>& before,
                     std::string& error) {
     for (const auto& [path, hash] : before) {
@@ -571,17 +614,19 @@ int check_unchanged(const judge_options& o,
         const std::size_t slash = path.rfind('/');
         if (!read_test(listed_test{path.substr(slash + 1), path}, content, why) ||
             content_hash(content) != hash) {
-            error = escaped(path) + " changed during the runs";
-            return 2;
+            error = display_name(path) + " changed during the runs";
+            return failed;
         }
     }
+    const report_data& r = res.report;
     test_listing after;
-    if (!list_tests(o.test_dir, naming, after, error)) return 2;
-    if (after.tests.size() != res.tests.size() || after.skipped.size() != res.skipped.size() ||
-        after.answers.size() != res.listed_answers) {
-        error = "the test folder " + escaped(o.test_dir) +
+    if (!list_tests(r.dir, judge_answer_naming(), after, error)) return failed;
+    if (names_of(after.tests) != names_of(r.tests) ||
+        names_of(after.skipped) != names_of(r.skipped) ||
+        names_of(after.answers) != names_of(r.answers)) {
+        error = "the test folder " + display_name(r.dir) +
                 " changed during the runs (a file came or went)";
-        return 2;
+        return failed;
     }
     return 0;
 }
@@ -598,7 +643,6 @@ int run_solutions(const judge_options& o,
     const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
     d.runs.assign(total, solution_run{});
     std::vector<std::string> failures(total);
-    auto stopped = [&] { return o.stop && *o.stop; };
     std::unique_ptr<progress_line> bar;
     if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
     res.runs_done = run_in_order(
@@ -608,66 +652,43 @@ int run_solutions(const judge_options& o,
             solution_run& run = d.runs[k];
             run.solution = d.solutions[s];
             run.test = judged[t]->name;
-            if (stopped()) return;
+            if (stopped(o)) return;
             failures[k] = judge_one(box, o, d, o.solutions[s], *judged[t], expected[t], run);
         },
         [&](std::size_t k) {
             if (bar) bar->advance();
-            if (stopped()) return false;
+            if (stopped(o)) return false;
             error = failures[k];
             return error.empty();
         });
     bar.reset();
-    if (stopped()) {
-        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
-        return 128 + static_cast<int>(*o.stop);
-    }
-    return error.empty() ? 0 : 2;
+    if (stopped(o)) return stopped_status(o, error);
+    return error.empty() ? 0 : failed;
 }
 
 }  // namespace
 
-int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
-    judge_data& d = res.data;
-    res.test_dir = o.test_dir;
-    if (int st = check_options(o, res, error)) return st;
-    if (int st = check_expectations(o, d, error)) return st;
-
+answer_naming judge_answer_naming() {
     answer_naming naming;
-    if (!answer_naming::parse(".out", naming, error)) return 2;
-    if (int st = gather_tests(o, naming, res, error)) return st;
-    if (o.stop && *o.stop) {  // the tools of a test were killed by the stop: nothing to judge
-        error = "stopped by " + signal_name(static_cast<int>(*o.stop));
-        return 128 + static_cast<int>(*o.stop);
-    }
+    naming.from = ".in";
+    naming.to = ".ans";
+    return naming;
+}
+
+int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
+    if (int st = check_options(o, res, error)) return st;
+    if (int st = check_expectations(o, res.data, error)) return st;
+    if (int st = gather_tests(o, res, error)) return st;
+    // The tools of a test were killed by the stop: nothing to judge.
+    if (stopped(o)) return stopped_status(o, error);
     std::vector<std::string> expected;
     std::vector<const test_result*> judged;
     std::vector<std::pair<std::string, uint64_t>> files;  // what must not change
-    for (const test_result& t : res.tests) {
-        // Only the tests the report finds ok belong to a subtask.
-        if (!t.ok()) {
-            res.not_judged.push_back(escaped(t.name) + ": " + status_text(t.status) +
-                                     (t.read_error.empty() ? "" : " (" + t.read_error + ")") +
-                                     (t.notes.empty() ? "" : ", " + t.notes));
-            continue;
-        }
-        judged.push_back(&t);
-        res.judged.push_back(t.name);
-        files.push_back({t.path, t.hash});
-        std::string refused;
-        expected.push_back(
-            expected_answer(o.test_dir, t, naming, res.answer_notes, files, refused));
-        if (!refused.empty()) {
-            error = refused;
-            return 2;
-        }
-    }
-
+    if (int st = select_tests(res, judged, expected, files, error)) return st;
     sandbox box;
     if (int st = open_sandbox(o, box, res, error)) return st;
-
     if (int st = run_solutions(o, box, judged, expected, res, error)) return st;
-    if (int st = check_unchanged(o, naming, res, files, error)) return st;
+    if (int st = check_unchanged(res, files, error)) return st;
     gather(res);
     return 0;
 }

@@ -87,20 +87,23 @@ bool answer_naming::is_answer(const std::string& name) const {
     return ends_with(name, ".out") || ends_with(name, ".ans");
 }
 
+std::vector<std::string> answer_claims(const std::string& t, const answer_naming& naming) {
+    const bool in = t.size() > 3 && ends_with(t, ".in");
+    return {naming.answer_name(t), in ? t.substr(0, t.size() - 3) + ".ans" : std::string(),
+            t + ".out", t + ".ans"};
+}
+
 std::vector<std::ptrdiff_t> pair_answers(const std::vector<std::string>& tests,
                                          const std::vector<std::string>& answers,
                                          const answer_naming& naming) {
     // Each claimed name: the place of the claim in the order, then the claiming test.
     std::map<std::string, std::pair<int, std::ptrdiff_t>> claims;
     for (std::size_t i = 0; i < tests.size(); ++i) {
-        const std::string& t = tests[i];
-        const bool in = t.size() > 3 && ends_with(t, ".in");
-        const std::string forms[] = {naming.answer_name(t),
-                                     in ? t.substr(0, t.size() - 3) + ".ans" : std::string(),
-                                     t + ".out", t + ".ans"};
-        for (int k = 0; k < 4; ++k) {
+        const std::vector<std::string> forms = answer_claims(tests[i], naming);
+        for (std::size_t k = 0; k < forms.size(); ++k) {
             if (forms[k].empty()) continue;
-            const std::pair<int, std::ptrdiff_t> claim{k, static_cast<std::ptrdiff_t>(i)};
+            const std::pair<int, std::ptrdiff_t> claim{static_cast<int>(k),
+                                                       static_cast<std::ptrdiff_t>(i)};
             auto it = claims.emplace(forms[k], claim).first;
             if (claim < it->second) it->second = claim;
         }

@@ -30,6 +30,9 @@ struct answer_naming {
 // and NAME.ans; an answer file belongs to the test whose claim comes first in that order, and
 // (names being unique) no two tests claim one name at the same place of it, except by the first
 // claim, which list_tests refuses. O((tests + answers) log tests).
+// The answer names test `test` claims, in the order of pair_answers (some may repeat).
+std::vector<std::string> answer_claims(const std::string& test, const answer_naming& naming);
+
 std::vector<std::ptrdiff_t> pair_answers(const std::vector<std::string>& tests,
                                          const std::vector<std::string>& answers,
                                          const answer_naming& naming);

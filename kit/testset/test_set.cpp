@@ -5,6 +5,8 @@
 // pairing, a test changed during the run, file errors).
 #include "test_set.hpp"
 
+#include <algorithm>
+
 #include "exit_status.hpp"
 #include "file_write.hpp"
 #include "jobs.hpp"
@@ -127,6 +129,23 @@ std::vector<std::string> answer_lines(const report_data& r) {
     std::vector<std::string> lines;
     for (const test_result& t : r.tests) lines.push_back(t.ok() ? t.sum + "\n" : "");
     return lines;
+}
+
+std::vector<std::ptrdiff_t> answer_of_each_test(const report_data& r, const answer_naming& naming) {
+    std::vector<std::ptrdiff_t> answer(r.tests.size(), -1);
+    std::vector<std::size_t> rank(r.tests.size(), 0);
+    for (std::size_t a = 0; a < r.answers.size(); ++a) {
+        if (r.answers[a].test < 0) continue;
+        const auto t = static_cast<std::size_t>(r.answers[a].test);
+        const std::vector<std::string> claims = answer_claims(r.tests[t].name, naming);
+        const std::size_t k = static_cast<std::size_t>(
+            std::find(claims.begin(), claims.end(), r.answers[a].name) - claims.begin());
+        if (answer[t] < 0 || k < rank[t]) {
+            answer[t] = static_cast<std::ptrdiff_t>(a);
+            rank[t] = k;
+        }
+    }
+    return answer;
 }
 
 bool write_answers(const report_data& r,

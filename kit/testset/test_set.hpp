@@ -62,6 +62,11 @@ bool read_checked(const test_result& t, std::string& content, std::string& error
 // takes).
 std::vector<std::string> answer_lines(const report_data& r);
 
+// For each test of `r`, the index in r.answers of its answer file under `naming` (the naming
+// `r` was built with): of the answer files paired with it, the one its first claim names (see
+// pair_answers); -1 when it has none. O(answers).
+std::vector<std::ptrdiff_t> answer_of_each_test(const report_data& r, const answer_naming& naming);
+
 struct answers_written {
     std::size_t written = 0;
     std::vector<std::string> not_written;  // "NAME changed since it was checked", ...

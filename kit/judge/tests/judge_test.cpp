@@ -1,9 +1,11 @@
 // judge as a process on a small test set made with gen_tree: each of the six test solutions
 // gets the verdict its fault must give in each subtask (a table of expected cells), its
 // expectations are met, a wrong expectation fails with exit 1 and is named, a newer answer
-// file is the expected answer, a script with #! runs and output beyond the cap is RTE, the
-// table is the same for every --jobs, and bad arguments give 2. classify_run and the option
-// parsers are checked in-process on a table of outcomes.
+// file is the expected answer (01.ans beside 01.in too; colliding answer names refused),
+// --points shares what the named subtasks leave, names are shown by display_name, a script
+// with #! runs and output beyond the cap is RTE, the table is the same for every --jobs, and bad
+// arguments give 2. classify_run and the option parsers are checked in-process on a table of
+// outcomes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -186,6 +188,72 @@ TEST(Judge, NewerAnswerFileIsTheExpectedAnswer) {
     EXPECT_TRUE(has(out.out, "right on 02-star4 (full, 500, 50): WA, expected 25, got 26"))
         << out.out;
     EXPECT_EQ(row(out.out, "right"), (std::vector<std::string>{"WA", "AC", "WA", "WA"})) << out.out;
+}
+
+// The usual layout, 01.in and 01.ans, is the model's pairing: a newer 01.ans is the expected
+// answer, one that is not one integer line is not; two tests that would share an answer name
+// are refused before anything runs, naming both.
+TEST(Judge, AnswersAreTheModelsPairing) {
+    scratch_dir d;
+    const std::string star = slurp(sets().small.path + "/02-star4");  // its sum is 26
+    spit(d / "01.in", star);
+    spit(d / "01.ans", "25\n");
+    spit(d / "02.in", star);
+    spit(d / "02.ans", "twenty six\n");
+    const auto now = fs::file_time_type::clock::now();
+    for (const char* t : {"01.in", "02.in"})
+        fs::last_write_time(d / t, now - std::chrono::hours(24));
+    const run_outcome out = judge({d.path, solution("right")});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_TRUE(has(out.out, "\nanswer: 01.ans says 25, gate_full 26; judged by the file\n"))
+        << out.out;
+    EXPECT_TRUE(has(out.out,
+                    "\nanswer: 02.ans holds twenty six\\n, not one integer line; judged by "
+                    "gate_full's answer\n"))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "right on 01.in (full, 500, 50): WA, expected 25, got 26")) << out.out;
+    EXPECT_FALSE(has(out.out, "right on 02.in")) << out.out;
+
+    scratch_dir both;
+    spit(both / "a", star);
+    spit(both / "a.in", star);
+    const run_outcome refused = judge({both.path, solution("right")});
+    EXPECT_EQ(refused.exit_status, 2) << refused.out;
+    EXPECT_EQ(refused.err, "judge: a and a.in would both have the answer a.ans\n");
+    EXPECT_EQ(refused.out, "");
+}
+
+// --points as the exports take it: the subtasks left out share what the named ones leave of
+// 100 (whole points, the remainder to the smallest subtasks).
+TEST(Judge, PointsLeftOutShareWhatIsLeft) {
+    const run_outcome out =
+        judge({"--points", "full=50", sets().small.path, solution("three_children")});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_TRUE(std::regex_search(
+        out.out, std::regex("\nsolution +full \\(50\\) +binary \\(16\\) +500 \\(17\\) +50 "
+                            "\\(17\\) +points\n")))
+        << out.out;
+    EXPECT_EQ(row(out.out, "three_children"),
+              (std::vector<std::string>{"WA", "AC", "WA", "WA", "16"}))
+        << out.out;
+    const run_outcome over =
+        judge({"--points", "full=90,binary=20", sets().small.path, solution("right")});
+    EXPECT_EQ(over.exit_status, 2) << over.out;
+    EXPECT_EQ(over.err,
+              "judge: --points full=90,binary=20: the named subtasks have 110 points, more than "
+              "100, and nothing is left for 500 and 50\n");
+}
+
+// Names as every output shows them: valid UTF-8 as it is, a control character escaped.
+TEST(Judge, NamesAreShownByDisplayName) {
+    scratch_dir d, sols;
+    spit(d / "тест\t1", slurp(sets().small.path + "/01-random40"));
+    fs::copy_file(solution("three_children"), sols / "решение");
+    const run_outcome out = judge({d.path, sols / "решение"});
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_EQ(row(out.out, "решение"), (std::vector<std::string>{"WA", "-", "WA", "WA"}))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "\n  решение on тест\\t1 (full, 500, 50): WA, expected ")) << out.out;
 }
 
 TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {

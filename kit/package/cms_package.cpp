@@ -68,7 +68,8 @@ std::string task_yaml(const package_input& in, std::size_t cases, std::size_t sa
            "\ntime_limit: " + number_text(in.time_limit) +
            "\nmemory_limit: " + std::to_string(in.memory_limit) +
            "\nn_input: " + std::to_string(cases) + "\npublic_testcases: " + yaml_quoted(pub) +
-           "\ninfile: \"\"\noutfile: \"\"\ntoken_mode: disabled\nscore_mode: max\n";
+           "\ninfile: \"\"\noutfile: \"\"\ntoken_mode: disabled\nscore_mode: max\n"
+           "primary_language: en\n";
 }
 
 bool write_cases(const std::string& root,

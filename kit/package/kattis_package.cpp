@@ -45,8 +45,10 @@ std::string root_testdata(bool samples) {
 
 std::string sample_testdata() {
     return std::string(
-               "# The samples: judged, scoring nothing.\n"
+               "# The samples: judged, scoring nothing; grader flags of their own, as a group\n"
+               "# inherits what it does not set and ignore_sample is for the root alone.\n"
                "on_reject: continue\n"
+               "grader_flags: \"\"\n"
                "accept_score: 0\n"
                "reject_score: 0\n"
                "range: 0 0\n"

@@ -98,6 +98,7 @@ std::string problem_yaml(const std::string& name, const std::vector<std::string>
         "name: " +
         name +
         "\n"
+        "title: Coverage sum\n"
         "time_limit: 1      # CPU seconds per run\n"
         "memory_limit: 256  # MiB per run\n"
         "points:            # per subtask, adding up to 100\n";

@@ -53,23 +53,23 @@ int main() {
 }
 )";
 
-inline constexpr const char init_statement[] = R"(\documentclass{article}
-\begin{document}
-\section*{Coverage sum}
+// The body of a statement as the Kattis problem package takes it (problem2pdf wraps it in its
+// own document), opening with the problem's name.
+inline constexpr const char init_statement[] = R"(\problemname{Coverage sum}
 
 A rooted tree has $n$ nodes labelled $1, \dots, n$; node $1$ is the root. For an interval
 $[l, r]$ ($1 \le l \le r \le n$) let $c(l, r)$ be the number of nodes that lie in the subtree
 of at least one of the nodes $l, l + 1, \dots, r$. Print the sum of $c(l, r)$ over all
 $n(n + 1)/2$ intervals.
 
-\subsection*{Input}
+\section*{Input}
 The first line holds $n$ ($1 \le n \le 100\,000$). The second holds $p_2, \dots, p_n$, the
 parent of each node $2, \dots, n$.
 
-\subsection*{Output}
+\section*{Output}
 One integer, the sum.
 
-\subsection*{Subtasks}
+\section*{Subtasks}
 \begin{enumerate}
   \item $n \le 50$.
   \item $n \le 500$.
@@ -77,11 +77,10 @@ One integer, the sum.
   \item No further constraints.
 \end{enumerate}
 
-\subsection*{Sample}
+\section*{Sample}
 \begin{verbatim}
 7
 1 1 2 2 3 3
 \end{verbatim}
 Output: \texttt{124}.
-\end{document}
 )";

@@ -108,6 +108,8 @@ TEST_F(KattisPackage, DataGroupsHoldEachSubtasksTestsWithItsPointsAndRepeatsLink
     EXPECT_EQ(sample["on_reject"].as<std::string>(), "continue");
     EXPECT_EQ(sample["accept_score"].as<double>(), 0);
     EXPECT_EQ(sample["range"].as<std::string>(), "0 0");
+    // Flags of its own: a group inherits the root's, and ignore_sample is for the root alone.
+    EXPECT_EQ(sample["grader_flags"].as<std::string>(), "");
     EXPECT_EQ(slurp(root + "/data/sample/sample-1.in"), f.in.samples[0].content);
     EXPECT_EQ(slurp(root + "/data/sample/sample-1.ans"), f.in.samples[0].answer);
     const YAML::Node secret = YAML::LoadFile(root + "/data/secret/testdata.yaml");

@@ -98,7 +98,7 @@ json* TreekitExport::built = nullptr;
 
 void expect_kattis(const std::string& out, const std::string& dir, const json& built) {
     const YAML::Node y = YAML::LoadFile(out + "/problem.yaml");
-    EXPECT_EQ(y["name"].as<std::string>(), "p");
+    EXPECT_EQ(y["name"].as<std::string>(), "Coverage sum") << "init's title";
     EXPECT_EQ(y["type"].as<std::string>(), "scoring");
     EXPECT_EQ(y["uuid"].as<std::string>() + "\n", slurp(dir + "/.treekit/uuid"));
     EXPECT_EQ(slurp(out + "/problem_statement/problem.en.tex"),
@@ -139,6 +139,8 @@ void expect_kattis(const std::string& out, const std::string& dir, const json& b
 void expect_cms(const std::string& out, const std::string& dir) {
     const YAML::Node y = YAML::LoadFile(out + "/task.yaml");
     EXPECT_EQ(y["name"].as<std::string>(), "p");
+    EXPECT_EQ(y["title"].as<std::string>(), "Coverage sum") << "init's title";
+    EXPECT_EQ(y["primary_language"].as<std::string>(), "en");
     EXPECT_EQ(y["token_mode"].as<std::string>(), "disabled");
     const std::size_t cases = y["n_input"].as<std::size_t>();
     EXPECT_EQ(stems(out + "/input", ".txt").size(), cases);

@@ -250,9 +250,11 @@ TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
     for (const bool json : {false, true}) {
         for (const int sig : {SIGINT, SIGTERM}) {
             scratch_dir d;
-            // A sleep of a length of its own marks the solution's process (it runs sandboxed,
+            // A sleep of a length of its own (this test process's and this case's) marks the
+            // solution's process (it runs sandboxed,
             // where it cannot leave a file for the test).
-            const std::string length = std::to_string(3600 + 10 * json + sig);
+            const std::string length =
+                std::to_string(3600 + 100 * static_cast<long>(getpid()) + 10 * json + sig);
             const std::string hang = script(d / "hang", "exec sleep " + length + "\n");
             const std::vector<std::string> marker = {"sleep", length};
             std::vector<std::string> args = {

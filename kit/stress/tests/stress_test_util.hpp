@@ -3,9 +3,6 @@
 // wait for a hanging program is killed and reported, not left to hang the test).
 #pragma once
 
-#include <fstream>
-#include <iterator>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -93,12 +90,18 @@ inline std::vector<pid_t> processes_running(const std::vector<std::string>& argv
     std::string want;
     for (const std::string& a : argv) want += a + '\0';
     std::vector<pid_t> pids;
-    for (const auto& e : kit_test::fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
+    std::error_code ec;
+    for (kit_test::fs::directory_iterator it("/proc", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        const std::string got((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+        // Read with read(2): a process that ends meanwhile gives an error, not an exception.
+        const int fd = ::open((it->path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string got;
+        char buf[4096];
+        for (ssize_t k; (k = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, k);
+        ::close(fd);
         if (got == want) pids.push_back(std::stoi(name));
     }
     return pids;

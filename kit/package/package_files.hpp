@@ -13,11 +13,11 @@
 
 namespace package {
 
-// A new folder staged beside `out`: made by mkdtemp as .LEAF.package-PID-XXXXXX in out's
-// parent (LEAF cut to 32 bytes, PID this process's), renamed onto `out` by commit() (never over
-// anything: `out` must still not exist), and removed with everything in it when the object goes
-// uncommitted. open() first removes the folders of that name whose process is gone (a run
-// killed before it could clean up) and lists them in removed().
+// A new folder staged beside `out` by kit/lib's make_staged_folder (file_write.hpp: a short
+// name with this process's id, removed on a stop signal), renamed onto `out` by commit() (never
+// over anything: `out` must still not exist), and removed with everything in it when the object
+// goes uncommitted. open() first removes the staged files and folders in out's parent whose
+// process is gone (a run killed before it could clean up) and lists them in removed().
 class staged_folder {
 public:
     staged_folder() = default;
@@ -32,8 +32,6 @@ public:
     const std::vector<std::string>& removed() const { return removed_; }
 
 private:
-    void remove_leftovers(const std::string& prefix);
-
     std::string temp_, out_, parent_;
     bool committed_ = false;
     std::vector<std::string> removed_;

@@ -5,7 +5,9 @@
 // together with the hook; the refusals by their messages, leaving nothing behind; the uuid
 // kept once made. Runs in about a second on the fixture's small trees.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
@@ -15,6 +17,7 @@
 #include <set>
 
 #include "package_fixture.hpp"
+#include "stop_signal.hpp"
 
 namespace fs = std::filesystem;
 using kit_test::has;
@@ -416,8 +419,9 @@ TEST(PackageRefusals, AFailedCopyLeavesNothing) {
 TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     problem_fixture f;
     scratch_dir out;
-    const std::string dead = out / ".treecover.package-999999999-AbCdEf";
-    const std::string live = out / (".treecover.package-" + std::to_string(getpid()) + "-XyZ");
+    // Named as kit/lib stages them; the live one is this test's parent, which still runs.
+    const std::string dead = out / ".kit-staged-999999999-AbCdEf";
+    const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
     fs::create_directories(dead + "/data");
     spit(dead + "/data/t.in", "1\n");
     fs::create_directories(live);
@@ -426,7 +430,40 @@ TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     ASSERT_TRUE(package::write_kattis_package(f.in, out / "treecover", error, {}, &notes));
     EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped");
     EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(live));  // its process (this one) still runs
+    EXPECT_TRUE(fs::exists(live));  // its process still runs
+}
+
+// A stop signal while the package is being written removes its staged folder: the writer runs
+// in a child that stops on signals as the commands do, and waits inside the hook once kattis/
+// and cms/ are written.
+TEST(Staging, AStopSignalRemovesThePackageBeingWritten) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        problem_fixture f;
+        scratch_dir out;
+        const std::string ready = out.path + "-ready";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            stop_cleanly_on_signals();
+            std::string error;
+            package::write_all_packages(f.in, out / "all", error, {},
+                                        [&](const std::string&, std::string&) {
+                                            spit(ready, "");
+                                            for (;;) pause();
+                                            return true;
+                                        });
+            _exit(3);
+        }
+        for (int t = 0; t < 6000 && !fs::exists(ready); ++t) usleep(10 * 1000);
+        ASSERT_TRUE(fs::exists(ready));
+        ASSERT_EQ(entries(out.path).size(), 1u);  // the staged folder, still there
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        expect_nothing_left(out.path, {});
+        fs::remove(ready);
+    }
 }
 
 TEST(PackageRefusals, CmsTakesAtMostAThousandCasesAndNoSolutionNamedLikeItsParts) {

@@ -303,7 +303,7 @@ TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
         }
         EXPECT_EQ(fs::exists(f / "out"), std::string(c.what) == "OUT exists") << c.what;
         for (const auto& e : fs::directory_iterator(f.path))  // no staged folder left
-            EXPECT_EQ(e.path().filename().string().find(".package-"), std::string::npos);
+            EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos);
     }
     small_folder f;  // never built
     const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});

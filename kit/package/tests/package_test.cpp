@@ -466,30 +466,57 @@ TEST(Staging, AStopSignalRemovesThePackageBeingWritten) {
     }
 }
 
-TEST(PackageRefusals, CmsTakesAtMostAThousandCasesAndNoSolutionNamedLikeItsParts) {
+// Past 1000 cases the loader's "%03d" names sort "1000" between "100" and "101": read as the
+// loader reads them (case i is input/inputI.txt, a subtask's cases in the string order of their
+// names), the cases are still the tests in GEN order.
+TEST(CmsPackage, MoreThanAThousandCasesLoadInGenOrder) {
     problem_fixture f;
     f.in.points = {100, 0, 0, 0};
-    const std::string text = tree_text(random_tree(1000, 1));
-    // The sample and 999 tests of the full subtask: 1000 cases.
-    f.in.tests.assign(999, {"", text, "1", {gate_full_id}});
-    for (std::size_t i = 0; i < f.in.tests.size(); ++i) f.in.tests[i].name = std::to_string(i);
+    const std::string text = tree_text(random_tree(10, 1));
+    // The sample and 1040 tests of the full subtask: 1041 cases.
+    f.in.tests.assign(1040, {"", text, "", {gate_full_id}});
+    for (std::size_t i = 0; i < f.in.tests.size(); ++i) {
+        f.in.tests[i].name = "t" + std::to_string(i);
+        f.in.tests[i].answer = std::to_string(i) + "\n";
+    }
+    scratch_dir out;
+    const std::string root = out / "a";
+    std::string error;
+    ASSERT_TRUE(package::write_cms_package(f.in, root, error)) << error;
+    const std::size_t cases = 1 + f.in.tests.size();
+    EXPECT_EQ(YAML::LoadFile(root + "/task.yaml")["n_input"].as<std::size_t>(), cases);
+    EXPECT_TRUE(has(slurp(root + "/task.yaml"), "public_testcases: \"0\""));
+    EXPECT_EQ(loader_subtasks(slurp(root + "/gen/GEN")),
+              (std::vector<std::pair<int, int>>{{0, 1}, {100, 1040}}));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < cases; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%03zu", i);
+        names.push_back(name);
+    }
+    std::vector<std::size_t> order(cases);
+    for (std::size_t i = 0; i < cases; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    EXPECT_EQ(slurp(root + "/input/input" + std::to_string(order[0]) + ".txt"),
+              f.in.samples[0].content);
+    for (std::size_t k = 0; k < f.in.tests.size(); ++k)
+        ASSERT_EQ(slurp(root + "/output/output" + std::to_string(order[k + 1]) + ".txt"),
+                  f.in.tests[k].answer)
+            << "case " << k + 1 << " of GEN";
+}
+
+TEST(PackageRefusals, CmsTakesNoSolutionNamedLikeItsParts) {
+    problem_fixture f;
     scratch_dir out;
     std::string error;
-    EXPECT_TRUE(package::write_cms_package(f.in, out / "a", error)) << error;
-    EXPECT_TRUE(fs::exists(out / "a/input/input999.txt"));
-    f.in.tests.push_back({"one-more", text, "1", {gate_full_id}});
-    EXPECT_FALSE(package::write_cms_package(f.in, out / "b", error));
-    EXPECT_EQ(error,
-              "cms: 1001 cases (each test once in each of its subtasks, the samples included); "
-              "CMS orders at most 1000 as GEN does");
-    f.in.tests.pop_back();
     for (const char* name : {"grader.cpp", "stub.c", "tree.h"}) {
         f.in.solutions[0].path = std::string("solutions/") + name;
         EXPECT_FALSE(package::write_cms_package(f.in, out / "c", error));
         EXPECT_EQ(error, "cms: CMS's loader would take sol/" + std::string(name) +
                              " for a grader, stub or header of the task; rename the solution");
     }
-    expect_nothing_left(out.path, {"a"});
+    expect_nothing_left(out.path, {});
 }
 
 TEST(PackageNames, ATestNameOf251BytesFits) {

@@ -141,13 +141,7 @@ bool write_cms_package(const package_input& in,
                        std::string& error,
                        const package_options& options,
                        notes* said) {
-    std::vector<written_test> samples, tests;
-    notes local;
-    notes& n = said ? *said : local;
-    staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    note_removed(stage, n);
-    return write_cms_into(stage.path(), in, samples, tests, n, error) && stage.commit(error);
+    return write_staged(in, out, options, said, error, write_cms_into);
 }
 
 bool write_all_packages(const package_input& in,
@@ -156,19 +150,18 @@ bool write_all_packages(const package_input& in,
                         const package_options& options,
                         const extra_writer& extra,
                         notes* said) {
-    std::vector<written_test> samples, tests;
+    notes kattis_notes, cms_notes;
+    auto both = [&](const std::string& root, const package_input&,
+                    const std::vector<written_test>& samples,
+                    const std::vector<written_test>& tests, notes&, std::string& e) {
+        const std::string kattis = root + "/kattis", cms = root + "/cms";
+        return make_dir(kattis, e) &&
+               write_kattis_into(kattis, in, samples, tests, kattis_notes, e) && make_dir(cms, e) &&
+               write_cms_into(cms, in, samples, tests, cms_notes, e) && (!extra || extra(root, e));
+    };
     notes local;
     notes& n = said ? *said : local;
-    staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    note_removed(stage, n);
-    const std::string kattis = stage.path() + "/kattis", cms = stage.path() + "/cms";
-    notes kattis_notes, cms_notes;
-    if (!make_dir(kattis, error) ||
-        !write_kattis_into(kattis, in, samples, tests, kattis_notes, error) ||
-        !make_dir(cms, error) || !write_cms_into(cms, in, samples, tests, cms_notes, error) ||
-        (extra && !extra(stage.path(), error)) || !stage.commit(error))
-        return false;
+    if (!write_staged(in, out, options, &n, error, both)) return false;
     for (const std::string& s : kattis_notes) n.push_back("kattis: " + s);
     for (const std::string& s : cms_notes) n.push_back("cms: " + s);
     return true;

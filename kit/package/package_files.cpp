@@ -124,9 +124,20 @@ bool staged_folder::commit(std::string& error) {
     return true;
 }
 
-void note_removed(const staged_folder& stage, notes& said) {
+bool write_staged(const package_input& in,
+                  const std::string& out,
+                  const package_options& options,
+                  notes* said,
+                  std::string& error,
+                  const package_body& body) {
+    std::vector<written_test> samples, tests;
+    notes local;
+    notes& n = said ? *said : local;
+    staged_folder stage;
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
     for (const std::string& path : stage.removed())
-        said.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+        n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+    return body(stage.path(), in, samples, tests, n, error) && stage.commit(error);
 }
 
 bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {

@@ -5,6 +5,7 @@
 // (kit/package/tests/package_test.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,6 @@ private:
     bool committed_ = false;
     std::vector<std::string> removed_;
 };
-
-// The notes a writer gives for the leftovers `stage` removed.
-void note_removed(const staged_folder& stage, notes& said);
 
 // Writes `data` to the new file `path` (never an existing one, never through a link); with
 // `sync`, also to disk (a package's files get there by staged_folder::commit).
@@ -76,6 +74,25 @@ bool check_input(const package_input& in,
                  std::vector<written_test>& samples,
                  std::vector<written_test>& tests,
                  std::string& error);
+
+// What a package's writer writes into its staged folder `root` from the checked tests (as
+// write_kattis_into and write_cms_into).
+using package_body = std::function<bool(const std::string& root,
+                                        const package_input& in,
+                                        const std::vector<written_test>& samples,
+                                        const std::vector<written_test>& tests,
+                                        notes& said,
+                                        std::string& error)>;
+
+// Every writer's frame: checks `in` (check_input), stages a folder beside `out` (noting in
+// `said`, when given, the leftovers it removed), has `body` write into it, and renames it onto
+// `out`. False with `error` at the first failure, leaving nothing behind.
+bool write_staged(const package_input& in,
+                  const std::string& out,
+                  const package_options& options,
+                  notes* said,
+                  std::string& error,
+                  const package_body& body);
 
 // The subtasks (gate indices) in the order both packages number them: the smallest first, the
 // reverse of the gate table, as statements list them.

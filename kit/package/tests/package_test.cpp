@@ -20,10 +20,6 @@
 #include "stop_signal.hpp"
 
 namespace fs = std::filesystem;
-using kit_test::has;
-using kit_test::scratch_dir;
-using kit_test::slurp;
-using kit_test::spit;
 using namespace package_test;
 
 namespace {

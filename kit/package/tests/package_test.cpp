@@ -484,16 +484,7 @@ TEST(CmsPackage, MoreThanAThousandCasesLoadInGenOrder) {
     EXPECT_TRUE(has(slurp(root + "/task.yaml"), "public_testcases: \"0\""));
     EXPECT_EQ(loader_subtasks(slurp(root + "/gen/GEN")),
               (std::vector<std::pair<int, int>>{{0, 1}, {100, 1040}}));
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < cases; ++i) {
-        char name[24];
-        std::snprintf(name, sizeof name, "%03zu", i);
-        names.push_back(name);
-    }
-    std::vector<std::size_t> order(cases);
-    for (std::size_t i = 0; i < cases; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    const std::vector<std::size_t> order = kit_test::cms_load_order(cases);
     EXPECT_EQ(slurp(root + "/input/input" + std::to_string(order[0]) + ".txt"),
               f.in.samples[0].content);
     for (std::size_t k = 0; k < f.in.tests.size(); ++k)

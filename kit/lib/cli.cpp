@@ -233,6 +233,12 @@ std::string gate_count_word() {
     return number_word(gate_count);
 }
 
+int gate_by_subtask(const std::string& name) {
+    for (int g = 0; g < gate_count; ++g)
+        if (name == gate_table[g].subtask) return g;
+    return -1;
+}
+
 std::string subtask_list() {
     std::string s;
     for (const gate_constants& g : gate_table)

@@ -89,6 +89,8 @@ std::string gate_count_word();
 std::string number_word(int count);  // "four" for 4, digits above ten
 std::string subtask_list();
 std::string gate_list();
+// The gate (index of gate_table) whose subtask is called `name` ("500"), or -1.
+int gate_by_subtask(const std::string& name);
 
 // Checks that every tool of the gate table and the probe is an executable in o.tools; false
 // with a message on standard error otherwise.

@@ -220,3 +220,14 @@ std::vector<std::string> words_of(std::string_view s) {
         words.emplace_back(s.substr(start, i - start));
     }
 }
+
+std::vector<std::string> split_at(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, from);
+        parts.push_back(s.substr(from, at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}

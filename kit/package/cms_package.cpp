@@ -3,12 +3,14 @@
 // first as a subtask of 0 points, then the subtasks smallest first), input/inputK.txt and
 // output/outputK.txt for K = 0..n_input-1, sol/ (the solutions as written), statement/ (the
 // statement folder, when there is one). The loader names case K "%03d" and takes a subtask's
-// cases in the string order of those names, which is the GEN order for at most 1000 cases;
-// more are refused. A test in several subtasks is one case in each (GEN gives a case one
+// cases in the string order of those names: each GEN line gets the file number whose name falls
+// in its place in that order (kit/lib's cms_case_numbers), so any number of cases load in GEN
+// order. A test in several subtasks is one case in each (GEN gives a case one
 // subtask). Cost: one write per case. Verified by kit/package/tests/package_test.cpp, which
 // reads the folder back as the loader does.
 #include <sys/stat.h>
 
+#include "cms_cases.hpp"
 #include "gate_table.hpp"
 #include "package_files.hpp"
 #include "text.hpp"
@@ -16,9 +18,6 @@
 namespace package {
 
 namespace {
-
-// The loader's case names are "%03d": their string order is the numeric one below this.
-constexpr std::size_t most_cases = 1000;
 
 struct cms_case {
     const written_test* test;
@@ -58,22 +57,26 @@ bool taken_by_loader(const std::string& file) {
            ends("lib.pas");
 }
 
-std::string task_yaml(const package_input& in, std::size_t cases, std::size_t samples) {
+std::string task_yaml(const package_input& in,
+                      const std::vector<std::size_t>& number,
+                      std::size_t samples) {
     std::string pub;
-    for (std::size_t k = 0; k < samples; ++k) pub += (k ? ", " : "") + std::to_string(k);
+    for (std::size_t k = 0; k < samples; ++k) pub += (k ? ", " : "") + std::to_string(number[k]);
     return "# The task (CMS, Italian import format): read from standard input, written to "
            "standard\n# output; the subtasks and their cases are in gen/GEN.\n"
            "name: " +
            yaml_quoted(in.name) + "\ntitle: " + yaml_quoted(in.title.empty() ? in.name : in.title) +
            "\ntime_limit: " + number_text(in.time_limit) +
            "\nmemory_limit: " + std::to_string(in.memory_limit) +
-           "\nn_input: " + std::to_string(cases) + "\npublic_testcases: " + yaml_quoted(pub) +
+           "\nn_input: " + std::to_string(number.size()) +
+           "\npublic_testcases: " + yaml_quoted(pub) +
            "\ninfile: \"\"\noutfile: \"\"\ntoken_mode: disabled\nscore_mode: max\n"
            "primary_language: en\n";
 }
 
 bool write_cases(const std::string& root,
                  const std::vector<cms_subtask>& plan,
+                 const std::vector<std::size_t>& number,
                  std::string& error) {
     if (!make_dir(root + "/gen", error) || !make_dir(root + "/input", error) ||
         !make_dir(root + "/output", error))
@@ -86,10 +89,10 @@ bool write_cases(const std::string& root,
     for (const cms_subtask& s : plan) {
         gen += "#ST: " + std::to_string(s.points) + "\n";
         for (const cms_case& c : s.cases) {
-            const std::string number = std::to_string(k++);
-            gen += number + " # " + (c.sample ? "sample " : "test ") + c.test->source->name + "\n";
-            if (!write_new_file(root + "/input/input" + number + ".txt", c.test->content, error) ||
-                !write_new_file(root + "/output/output" + number + ".txt", c.test->answer, error))
+            const std::string file = std::to_string(number[k++]);
+            gen += file + " # " + (c.sample ? "sample " : "test ") + c.test->source->name + "\n";
+            if (!write_new_file(root + "/input/input" + file + ".txt", c.test->content, error) ||
+                !write_new_file(root + "/output/output" + file + ".txt", c.test->answer, error))
                 return false;
         }
     }
@@ -107,20 +110,15 @@ bool write_cms_into(const std::string& root,
     const std::vector<cms_subtask> plan = plan_subtasks(in, samples, tests);
     std::size_t cases = 0;
     for (const cms_subtask& s : plan) cases += s.cases.size();
-    if (cases > most_cases) {
-        error = "cms: " + std::to_string(cases) + " cases (each test once in each of its " +
-                "subtasks, the samples included); CMS orders at most " +
-                std::to_string(most_cases) + " as GEN does";
-        return false;
-    }
+    const std::vector<std::size_t> number = cms_case_numbers(cases);
     for (const solution& s : in.solutions)
         if (taken_by_loader(file_name_of(s.path))) {
             error = "cms: CMS's loader would take sol/" + file_name_of(s.path) +
                     " for a grader, stub or header of the task; rename the solution";
             return false;
         }
-    if (!write_new_file(root + "/task.yaml", task_yaml(in, cases, samples.size()), error) ||
-        !write_cases(root, plan, error) || !make_dir(root + "/sol", error))
+    if (!write_new_file(root + "/task.yaml", task_yaml(in, number, samples.size()), error) ||
+        !write_cases(root, plan, number, error) || !make_dir(root + "/sol", error))
         return false;
     for (const solution& s : in.solutions)
         if (!write_new_file(root + "/sol/" + file_name_of(s.path), s.source, error)) return false;
@@ -144,13 +142,7 @@ bool write_cms_package(const package_input& in,
                        std::string& error,
                        const package_options& options,
                        notes* said) {
-    std::vector<written_test> samples, tests;
-    notes local;
-    notes& n = said ? *said : local;
-    staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    note_removed(stage, n);
-    return write_cms_into(stage.path(), in, samples, tests, n, error) && stage.commit(error);
+    return write_staged(in, out, options, said, error, write_cms_into);
 }
 
 bool write_all_packages(const package_input& in,
@@ -159,19 +151,18 @@ bool write_all_packages(const package_input& in,
                         const package_options& options,
                         const extra_writer& extra,
                         notes* said) {
-    std::vector<written_test> samples, tests;
+    notes kattis_notes, cms_notes;
+    auto both = [&](const std::string& root, const package_input&,
+                    const std::vector<written_test>& samples,
+                    const std::vector<written_test>& tests, notes&, std::string& e) {
+        const std::string kattis = root + "/kattis", cms = root + "/cms";
+        return make_dir(kattis, e) &&
+               write_kattis_into(kattis, in, samples, tests, kattis_notes, e) && make_dir(cms, e) &&
+               write_cms_into(cms, in, samples, tests, cms_notes, e) && (!extra || extra(root, e));
+    };
     notes local;
     notes& n = said ? *said : local;
-    staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    note_removed(stage, n);
-    const std::string kattis = stage.path() + "/kattis", cms = stage.path() + "/cms";
-    notes kattis_notes, cms_notes;
-    if (!make_dir(kattis, error) ||
-        !write_kattis_into(kattis, in, samples, tests, kattis_notes, error) ||
-        !make_dir(cms, error) || !write_cms_into(cms, in, samples, tests, cms_notes, error) ||
-        (extra && !extra(stage.path(), error)) || !stage.commit(error))
-        return false;
+    if (!write_staged(in, out, options, &n, error, both)) return false;
     for (const std::string& s : kattis_notes) n.push_back("kattis: " + s);
     for (const std::string& s : cms_notes) n.push_back("cms: " + s);
     return true;

@@ -214,14 +214,9 @@ bool write_kattis_package(const package_input& in,
                           std::string& error,
                           const package_options& options,
                           notes* said) {
-    std::vector<written_test> samples, tests;
     notes local;
     notes& n = said ? *said : local;
-    staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    note_removed(stage, n);
-    if (!write_kattis_into(stage.path(), in, samples, tests, n, error) || !stage.commit(error))
-        return false;
+    if (!write_staged(in, out, options, &n, error, write_kattis_into)) return false;
     const std::string leaf = file_name_of(out.substr(0, out.find_last_not_of('/') + 1));
     if (!lowercase_name(leaf))
         n.push_back("the package folder " + leaf +

@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <set>
 
 #include "canonical_text.hpp"
+#include "file_write.hpp"
 #include "gate_table.hpp"
 #include "input_reader.hpp"
 #include "text.hpp"
@@ -63,6 +63,7 @@ staged_folder::~staged_folder() {
     if (committed_ || temp_.empty()) return;
     std::error_code ec;
     fs::remove_all(temp_, ec);
+    forget_staged_folder(temp_);
 }
 
 bool staged_folder::open(const std::string& out_given, std::string& error) {
@@ -82,41 +83,13 @@ bool staged_folder::open(const std::string& out_given, std::string& error) {
     }
     const std::size_t slash = out_.rfind('/');
     parent_ = slash == std::string::npos ? "." : slash == 0 ? "/" : out_.substr(0, slash);
-    const std::string leaf = slash == std::string::npos ? out_ : out_.substr(slash + 1);
-    // A short temporary name whatever the leaf's length, with this process's id.
-    const std::string prefix = "." + leaf.substr(0, 32) + ".package-";
-    remove_leftovers(prefix);
-    std::string temp = parent_ + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
-    if (!::mkdtemp(temp.data())) {
-        error = "cannot make a folder beside " + escaped(out_) + ": " + error_text(errno);
-        return false;
-    }
+    std::vector<std::string> names;
+    if (!remove_leftovers(parent_, names, error)) return false;
+    for (const std::string& name : names) removed_.push_back(parent_ + "/" + name);
+    std::string temp;
+    if (!make_staged_folder(out_, temp, error)) return false;
     temp_ = temp;
     return true;
-}
-
-void staged_folder::remove_leftovers(const std::string& prefix) {
-    DIR* d = ::opendir(parent_.c_str());
-    if (!d) return;
-    std::vector<std::string> dead;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::size_t dash = name.find('-', prefix.size());
-        uint64_t pid = 0;
-        if (dash == std::string::npos ||
-            !parse_decimal_u64(std::string_view(name).substr(prefix.size(), dash - prefix.size()),
-                               pid) ||
-            pid == 0 || pid > 0x7fffffff)
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(name);
-    }
-    ::closedir(d);
-    for (const std::string& name : dead) {
-        std::error_code ec;
-        fs::remove_all(parent_ + "/" + name, ec);
-        if (!ec) removed_.push_back(parent_ + "/" + name);
-    }
 }
 
 bool staged_folder::commit(std::string& error) {
@@ -146,13 +119,25 @@ bool staged_folder::commit(std::string& error) {
         return false;
     }
     committed_ = true;
+    forget_staged_folder(temp_);
     sync_folder(parent_);
     return true;
 }
 
-void note_removed(const staged_folder& stage, notes& said) {
+bool write_staged(const package_input& in,
+                  const std::string& out,
+                  const package_options& options,
+                  notes* said,
+                  std::string& error,
+                  const package_body& body) {
+    std::vector<written_test> samples, tests;
+    notes local;
+    notes& n = said ? *said : local;
+    staged_folder stage;
+    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
     for (const std::string& path : stage.removed())
-        said.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+        n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+    return body(stage.path(), in, samples, tests, n, error) && stage.commit(error);
 }
 
 bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {

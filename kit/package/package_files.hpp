@@ -5,6 +5,7 @@
 // (kit/package/tests/package_test.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,11 @@
 
 namespace package {
 
-// A new folder staged beside `out`: made by mkdtemp as .LEAF.package-PID-XXXXXX in out's
-// parent (LEAF cut to 32 bytes, PID this process's), renamed onto `out` by commit() (never over
-// anything: `out` must still not exist), and removed with everything in it when the object goes
-// uncommitted. open() first removes the folders of that name whose process is gone (a run
-// killed before it could clean up) and lists them in removed().
+// A new folder staged beside `out` by kit/lib's make_staged_folder (file_write.hpp: a short
+// name with this process's id, removed on a stop signal), renamed onto `out` by commit() (never
+// over anything: `out` must still not exist), and removed with everything in it when the object
+// goes uncommitted. open() first removes the staged files and folders in out's parent whose
+// process is gone (a run killed before it could clean up) and lists them in removed().
 class staged_folder {
 public:
     staged_folder() = default;
@@ -32,15 +33,10 @@ public:
     const std::vector<std::string>& removed() const { return removed_; }
 
 private:
-    void remove_leftovers(const std::string& prefix);
-
     std::string temp_, out_, parent_;
     bool committed_ = false;
     std::vector<std::string> removed_;
 };
-
-// The notes a writer gives for the leftovers `stage` removed.
-void note_removed(const staged_folder& stage, notes& said);
 
 // Writes `data` to the new file `path` (never an existing one, never through a link); with
 // `sync`, also to disk (a package's files get there by staged_folder::commit).
@@ -78,6 +74,25 @@ bool check_input(const package_input& in,
                  std::vector<written_test>& samples,
                  std::vector<written_test>& tests,
                  std::string& error);
+
+// What a package's writer writes into its staged folder `root` from the checked tests (as
+// write_kattis_into and write_cms_into).
+using package_body = std::function<bool(const std::string& root,
+                                        const package_input& in,
+                                        const std::vector<written_test>& samples,
+                                        const std::vector<written_test>& tests,
+                                        notes& said,
+                                        std::string& error)>;
+
+// Every writer's frame: checks `in` (check_input), stages a folder beside `out` (noting in
+// `said`, when given, the leftovers it removed), has `body` write into it, and renames it onto
+// `out`. False with `error` at the first failure, leaving nothing behind.
+bool write_staged(const package_input& in,
+                  const std::string& out,
+                  const package_options& options,
+                  notes* said,
+                  std::string& error,
+                  const package_body& body);
 
 // The subtasks (gate indices) in the order both packages number them: the smallest first, the
 // reverse of the gate table, as statements list them.

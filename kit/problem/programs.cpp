@@ -10,9 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "build_state.hpp"
 #include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
@@ -22,21 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool slurp(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream b;
-    b << f.rdbuf();
-    out = b.str();
-    return !f.bad();
-}
-
-std::string hex(uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
-}
 
 std::string extension(const std::string& path) {
     const std::string ext = fs::path(path).extension().string();
@@ -84,13 +68,13 @@ void make_runnable(const problem& p,
                    const std::string& source,
                    program& e) {
     const std::string dir = cache_dir(p) + "/compiled";
-    const std::string base = dir + "/" + hex(e.hash);
+    const std::string base = dir + "/" + hex_key(e.hash);
     std::string error;
     if (is_executable_file(base)) {
         e.executable = base, e.state = "cached";
         return;
     }
-    if (slurp(base + ".ce", e.error)) {
+    if (read_file(base + ".ce", e.error)) {
         e.state = "CE";
         return;
     }
@@ -168,7 +152,7 @@ program prepare_program(const problem& p, const std::string& path) {
     e.name = fs::path(path).filename().string();
     const std::string ext = extension(path);
     std::string text;
-    if (!slurp(path, text)) {
+    if (!read_file(path, text)) {
         e.state = "CE", e.error = "cannot read " + path + "\n";
         return e;
     }

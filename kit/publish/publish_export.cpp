@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 
+#include "cms_cases.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "output.hpp"
@@ -94,23 +95,6 @@ bool plan_groups(const report_data& report,
         if (!g.tests.empty()) kept.push_back(std::move(g));
     groups = std::move(kept);
     return true;
-}
-
-// The number of each of `count` cases, in GEN order, such that CMS, which names case i "%03d"
-// and takes the cases of a subtask in the string order of those names, takes them in GEN
-// order: 0, 1, ... up to 1000 cases; beyond, "1000" sorts between "100" and "101" and takes
-// that place.
-std::vector<std::size_t> cms_case_numbers(std::size_t count) {
-    std::vector<std::size_t> order(count);
-    std::vector<std::string> name(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        order[i] = i;
-        name[i] = std::to_string(i);
-        if (name[i].size() < 3) name[i].insert(0, 3 - name[i].size(), '0');
-    }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return name[a] < name[b]; });
-    return order;
 }
 
 bool cms_points_fit(const std::vector<export_group>& groups, std::string& error) {

@@ -10,33 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cli.hpp"
 #include "gate_table.hpp"
 #include "publish_plan.hpp"
+#include "text.hpp"
 
 namespace {
-
-int gate_of_subtask(const std::string& name) {
-    for (int g = 0; g < gate_count; ++g)
-        if (name == gate_table[g].subtask) return g;
-    return -1;
-}
-
-std::string subtask_names() {
-    std::string s;
-    for (int g = 0; g < gate_count; ++g) s += std::string(g ? ", " : "") + gate_table[g].subtask;
-    return s;
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = s.find(sep, from);
-        parts.push_back(s.substr(from, at - from));
-        if (at == std::string::npos) return parts;
-        from = at + 1;
-    }
-}
 
 bool named(const std::vector<double>& points, int gate) {
     return !points.empty() && !std::isnan(points[static_cast<std::size_t>(gate)]);
@@ -95,11 +74,11 @@ bool parse_export_points(const std::string& text,
                          std::vector<double>& per_gate,
                          std::string& error) {
     per_gate.assign(gate_count, std::nan(""));
-    for (const std::string& part : split(text, ',')) {
+    for (const std::string& part : split_at(text, ',')) {
         const std::size_t eq = part.find('=');
-        const int g = eq == std::string::npos ? -1 : gate_of_subtask(part.substr(0, eq));
+        const int g = eq == std::string::npos ? -1 : gate_by_subtask(part.substr(0, eq));
         if (g < 0) {
-            error = "\"" + part + "\" is not SUBTASK=P with SUBTASK one of " + subtask_names();
+            error = "\"" + part + "\" is not SUBTASK=P with SUBTASK one of " + subtask_list();
             return false;
         }
         if (!std::isnan(per_gate[static_cast<std::size_t>(g)])) {

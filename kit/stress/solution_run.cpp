@@ -15,8 +15,11 @@
 
 namespace {
 
-run_options options_of(const solution_limits& l) {
-    run_options o;
+// The solution's limits as the runner's run_options or the sandbox's sandbox_limits (the same
+// four fields): the time limit is also the wall deadline, the stack at most the memory.
+template <class limits>
+limits limits_of(const solution_limits& l) {
+    limits o;
     o.wall_seconds = l.time_limit;
     o.cpu_seconds = l.time_limit;
     o.memory_bytes = l.memory_mib << 20;
@@ -36,15 +39,6 @@ bool is_integer(const std::string& s) {
     for (; i < s.size(); ++i)
         if (s[i] < '0' || s[i] > '9') return false;
     return true;
-}
-
-sandbox_limits sandbox_limits_of(const solution_limits& l) {
-    sandbox_limits b;
-    b.cpu_seconds = l.time_limit;
-    b.wall_seconds = l.time_limit;
-    b.memory_bytes = l.memory_mib << 20;
-    b.stack_bytes = (l.stack_mib < l.memory_mib ? l.stack_mib : l.memory_mib) << 20;
-    return b;
 }
 
 // The one sandbox of this process, opened at the first run; null when it cannot be opened (the
@@ -95,7 +89,7 @@ solution_run run_solution_once(const std::string& solution,
                                const solution_limits& limits) {
     solution_run s;
     if (sandbox* box = solution_sandbox()) {
-        const sandboxed_outcome o = box->run({solution}, input, sandbox_limits_of(limits));
+        const sandboxed_outcome o = box->run({solution}, input, limits_of<sandbox_limits>(limits));
         s.run = o.run;
         if (!o.setup_error.empty()) {
             s.run.started = false;
@@ -104,7 +98,7 @@ solution_run run_solution_once(const std::string& solution,
         s.memory_limit_hit =
             o.oom_kills > 0 || (o.memory_limit_reached && s.run.started && !s.run.exited_ok());
     } else {
-        s.run = run_program({solution}, input, options_of(limits));
+        s.run = run_program({solution}, input, limits_of<run_options>(limits));
     }
     const run_outcome& r = s.run;
     s.memory_limit_hit =
@@ -117,7 +111,7 @@ solution_verdict classify_solution_run(const solution_run& s,
                                        const solution_limits& limits,
                                        const std::string& expected) {
     const run_outcome& r = s.run;
-    const run_options o = options_of(limits);
+    const run_options o = limits_of<run_options>(limits);
     solution_verdict v;
     const std::vector<std::string> w = words_of(r.out);
     if (r.started && (r.timed_out || r.cpu_seconds > limits.time_limit)) {

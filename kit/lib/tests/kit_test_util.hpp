@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,5 +94,21 @@ struct scoped_env {
         for (const std::string& n : names) unsetenv(n.c_str());
     }
 };
+
+// The files 0..count-1 of a CMS task in the order CMS's loader takes them: it names case i
+// "%03d" and orders a subtask's cases by those names (from the loader's rule, not the kit's).
+inline std::vector<std::size_t> cms_load_order(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%03zu", i);
+        names.push_back(name);
+    }
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    return order;
+}
 
 }  // namespace kit_test

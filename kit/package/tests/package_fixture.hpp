@@ -13,8 +13,11 @@
 
 namespace package_test {
 
+// The kit's test helpers both package tests use, through `using namespace package_test`.
 using kit_test::bin;
+using kit_test::has;
 using kit_test::scratch_dir;
+using kit_test::slurp;
 using kit_test::spit;
 using package::judged;
 

@@ -5,7 +5,9 @@
 // together with the hook; the refusals by their messages, leaving nothing behind; the uuid
 // kept once made. Runs in about a second on the fixture's small trees.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
@@ -15,12 +17,9 @@
 #include <set>
 
 #include "package_fixture.hpp"
+#include "stop_signal.hpp"
 
 namespace fs = std::filesystem;
-using kit_test::has;
-using kit_test::scratch_dir;
-using kit_test::slurp;
-using kit_test::spit;
 using namespace package_test;
 
 namespace {
@@ -418,8 +417,9 @@ TEST(PackageRefusals, AFailedCopyLeavesNothing) {
 TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     problem_fixture f;
     scratch_dir out;
-    const std::string dead = out / ".treecover.package-999999999-AbCdEf";
-    const std::string live = out / (".treecover.package-" + std::to_string(getpid()) + "-XyZ");
+    // Named as kit/lib stages them; the live one is this test's parent, which still runs.
+    const std::string dead = out / ".kit-staged-999999999-AbCdEf";
+    const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
     fs::create_directories(dead + "/data");
     spit(dead + "/data/t.in", "1\n");
     fs::create_directories(live);
@@ -428,33 +428,84 @@ TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     ASSERT_TRUE(package::write_kattis_package(f.in, out / "treecover", error, {}, &notes));
     EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped");
     EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(live));  // its process (this one) still runs
+    EXPECT_TRUE(fs::exists(live));  // its process still runs
 }
 
-TEST(PackageRefusals, CmsTakesAtMostAThousandCasesAndNoSolutionNamedLikeItsParts) {
+// A stop signal while the package is being written removes its staged folder: the writer runs
+// in a child that stops on signals as the commands do, and waits inside the hook once kattis/
+// and cms/ are written.
+TEST(Staging, AStopSignalRemovesThePackageBeingWritten) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        problem_fixture f;
+        scratch_dir out;
+        const std::string ready = out.path + "-ready";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            stop_cleanly_on_signals();
+            std::string error;
+            package::write_all_packages(f.in, out / "all", error, {},
+                                        [&](const std::string&, std::string&) {
+                                            spit(ready, "");
+                                            for (;;) pause();
+                                            return true;
+                                        });
+            _exit(3);
+        }
+        for (int t = 0; t < 6000 && !fs::exists(ready); ++t) usleep(10 * 1000);
+        ASSERT_TRUE(fs::exists(ready));
+        ASSERT_EQ(entries(out.path).size(), 1u);  // the staged folder, still there
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        expect_nothing_left(out.path, {});
+        fs::remove(ready);
+    }
+}
+
+// Past 1000 cases the loader's "%03d" names sort "1000" between "100" and "101": read as the
+// loader reads them (case i is input/inputI.txt, a subtask's cases in the string order of their
+// names), the cases are still the tests in GEN order.
+TEST(CmsPackage, MoreThanAThousandCasesLoadInGenOrder) {
     problem_fixture f;
     f.in.points = {100, 0, 0, 0};
-    const std::string text = tree_text(random_tree(1000, 1));
-    // The sample and 999 tests of the full subtask: 1000 cases.
-    f.in.tests.assign(999, {"", text, "1", {gate_full_id}});
-    for (std::size_t i = 0; i < f.in.tests.size(); ++i) f.in.tests[i].name = std::to_string(i);
+    const std::string text = tree_text(random_tree(10, 1));
+    // The sample and 1040 tests of the full subtask: 1041 cases.
+    f.in.tests.assign(1040, {"", text, "", {gate_full_id}});
+    for (std::size_t i = 0; i < f.in.tests.size(); ++i) {
+        f.in.tests[i].name = "t" + std::to_string(i);
+        f.in.tests[i].answer = std::to_string(i) + "\n";
+    }
+    scratch_dir out;
+    const std::string root = out / "a";
+    std::string error;
+    ASSERT_TRUE(package::write_cms_package(f.in, root, error)) << error;
+    const std::size_t cases = 1 + f.in.tests.size();
+    EXPECT_EQ(YAML::LoadFile(root + "/task.yaml")["n_input"].as<std::size_t>(), cases);
+    EXPECT_TRUE(has(slurp(root + "/task.yaml"), "public_testcases: \"0\""));
+    EXPECT_EQ(loader_subtasks(slurp(root + "/gen/GEN")),
+              (std::vector<std::pair<int, int>>{{0, 1}, {100, 1040}}));
+    const std::vector<std::size_t> order = kit_test::cms_load_order(cases);
+    EXPECT_EQ(slurp(root + "/input/input" + std::to_string(order[0]) + ".txt"),
+              f.in.samples[0].content);
+    for (std::size_t k = 0; k < f.in.tests.size(); ++k)
+        ASSERT_EQ(slurp(root + "/output/output" + std::to_string(order[k + 1]) + ".txt"),
+                  f.in.tests[k].answer)
+            << "case " << k + 1 << " of GEN";
+}
+
+TEST(PackageRefusals, CmsTakesNoSolutionNamedLikeItsParts) {
+    problem_fixture f;
     scratch_dir out;
     std::string error;
-    EXPECT_TRUE(package::write_cms_package(f.in, out / "a", error)) << error;
-    EXPECT_TRUE(fs::exists(out / "a/input/input999.txt"));
-    f.in.tests.push_back({"one-more", text, "1", {gate_full_id}});
-    EXPECT_FALSE(package::write_cms_package(f.in, out / "b", error));
-    EXPECT_EQ(error,
-              "cms: 1001 cases (each test once in each of its subtasks, the samples included); "
-              "CMS orders at most 1000 as GEN does");
-    f.in.tests.pop_back();
     for (const char* name : {"grader.cpp", "stub.c", "tree.h"}) {
         f.in.solutions[0].path = std::string("solutions/") + name;
         EXPECT_FALSE(package::write_cms_package(f.in, out / "c", error));
         EXPECT_EQ(error, "cms: CMS's loader would take sol/" + std::string(name) +
                              " for a grader, stub or header of the task; rename the solution");
     }
-    expect_nothing_left(out.path, {"a"});
+    expect_nothing_left(out.path, {});
 }
 
 TEST(PackageNames, ATestNameOf251BytesFits) {

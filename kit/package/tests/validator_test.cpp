@@ -13,10 +13,6 @@
 #include "package_fixture.hpp"
 
 namespace fs = std::filesystem;
-using kit_test::has;
-using kit_test::scratch_dir;
-using kit_test::slurp;
-using kit_test::spit;
 using namespace package_test;
 
 namespace {

@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "kit_test_util.hpp"
+#include "treekit_test.hpp"
 
 using namespace kit_test;
+using namespace treekit_test;
 using nlohmann::json;
 
 namespace {
@@ -88,19 +90,9 @@ struct folder : scratch_dir {
         spit(*this / "solutions/brute.py", brute_py);
     }
     void plan(const std::string& from, const std::string& to) {
-        std::string y = slurp(*this / "problem.yaml");
-        y.replace(y.find(from), from.size(), to);
-        spit(*this / "problem.yaml", y);
+        edit_file(*this / "problem.yaml", from, to);
     }
 };
-
-run_outcome treekit(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{bin("treekit")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_options o;
-    o.capture_bytes = std::size_t{64} << 20;
-    return run(argv, "", o);
-}
 
 json build_json(const folder& f, int status, std::vector<std::string> extra = {}) {
     extra.insert(extra.begin(), "build");

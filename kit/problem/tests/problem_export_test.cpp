@@ -17,20 +17,13 @@
 #include <set>
 
 #include "kit_test_util.hpp"
+#include "treekit_test.hpp"
 
 using namespace kit_test;
+using namespace treekit_test;
 using nlohmann::json;
 
 namespace {
-
-run_outcome treekit(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{bin("treekit")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_options o;
-    o.capture_bytes = std::size_t{64} << 20;
-    o.wall_seconds = 600;
-    return run(argv, "", o);
-}
 
 // The init's solution with its first line (the expect line) replaced and `insert` put at the
 // start of main.
@@ -221,9 +214,7 @@ struct small_folder : scratch_dir {
         spit(dir + "/solutions/zero.py", "print(0)\n");
     }
     void edit(const std::string& file, const std::string& from, const std::string& to) {
-        std::string y = slurp(dir + "/" + file);
-        if (!from.empty()) y.replace(y.find(from), from.size(), to);
-        spit(dir + "/" + file, from.empty() ? to : y);
+        edit_file(dir + "/" + file, from, to);
     }
 };
 
@@ -305,7 +296,7 @@ TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
         }
         EXPECT_EQ(fs::exists(f / "out"), std::string(c.what) == "OUT exists") << c.what;
         for (const auto& e : fs::directory_iterator(f.path))  // no staged folder left
-            EXPECT_EQ(e.path().filename().string().find(".package-"), std::string::npos);
+            EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos);
     }
     small_folder f;  // never built
     const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});

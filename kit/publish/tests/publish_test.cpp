@@ -368,16 +368,7 @@ TEST(export_tests, cms_cases_past_1000_sort_in_gen_order) {
     ASSERT_EQ(gen.size(), 4u);
     const std::size_t cases = 4 * count;
     ASSERT_EQ(names_in(out / "task/input").size(), cases);
-    std::vector<std::string> codenames;
-    for (std::size_t i = 0; i < cases; ++i) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%03zu", i);
-        codenames.push_back(b);
-    }
-    std::vector<std::size_t> order(cases);
-    for (std::size_t i = 0; i < cases; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return codenames[a] < codenames[b]; });
+    const std::vector<std::size_t> order = kit_test::cms_load_order(cases);
     std::size_t at = 0;
     for (const auto& [points, n] : gen) {
         ASSERT_EQ(n, count);

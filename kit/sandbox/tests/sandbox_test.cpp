@@ -39,7 +39,9 @@ TEST(Sandbox, FromTheInside) {
         {"echo \"$PATH\"", std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + "\n"},
         {"id -u", uid + "\n"},
         {"ls /proc/$$/fd", "0\n1\n2\n"},
-        {"ls /proc | grep -c '^[0-9]'", "4\n"},  // init, sh, ls, grep
+        // The shell counts by its own glob, so no other process of the probe may or may not be
+        // there yet: the run's /proc shows its init and the shell alone.
+        {"set -- /proc/[0-9]*; echo $#", "2\n"},
         {"tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '", "lo\n"},
         {"touch /kit-probe /tmp/kit-probe 2>/dev/null || echo read-only", "read-only\n"},
         {"ls -A " + hidden.path + " | wc -l", "0\n"},

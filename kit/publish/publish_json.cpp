@@ -176,13 +176,11 @@ json judge_json(const judge_data& judge, const report_data& report) {
     }
     json sandbox_missing = json::array();
     for (const std::string& m : judge.sandbox_missing) sandbox_missing.push_back(utf8_text(m));
-    json limits = {{"time_seconds", judge.time_limit},
-                   {"memory_mib", judge.memory_limit_mib},
-                   {"stack_mib", judge.stack_limit_mib},
-                   {"memory_limit_by", utf8_text(judge.memory_limit_by)},
-                   {"wall_seconds", judge.wall_limit},
-                   {"sandbox", utf8_text(judge.sandbox)},
-                   {"sandbox_missing", sandbox_missing}};
+    json limits = {
+        {"time_seconds", judge.time_limit},   {"memory_mib", judge.memory_limit_mib},
+        {"stack_mib", judge.stack_limit_mib}, {"memory_limit_by", utf8_text(judge.memory_limit_by)},
+        {"wall_seconds", judge.wall_limit},   {"sandbox", utf8_text(judge.sandbox)},
+        {"sandbox_missing", sandbox_missing}};
     json j = {{"limits", limits},   {"solutions", solutions},
               {"runs", runs},       {"expectations", expectations},
               {"margins", margins}, {"report", report_json(report)}};

@@ -43,30 +43,6 @@ int verdict_rank(verdict v) {
 
 namespace {
 
-// The gate whose subtask is called `name`, or -1.
-int gate_of_subtask(const std::string& name) {
-    for (int g = 0; g < gate_count; ++g)
-        if (name == gate_table[g].subtask) return g;
-    return -1;
-}
-
-std::string subtask_names() {
-    std::string s;
-    for (int g = 0; g < gate_count; ++g) s += std::string(g ? ", " : "") + gate_table[g].subtask;
-    return s;
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = s.find(sep, from);
-        parts.push_back(s.substr(from, at - from));
-        if (at == std::string::npos) return parts;
-        from = at + 1;
-    }
-}
-
 std::string base_name(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -174,18 +150,18 @@ bool parse_expectation(const std::string& text, expectation& e, std::string& err
     const std::size_t eq = text.rfind('=');
     if (eq == std::string::npos || eq == 0) {
         error = "--expect " + text + ": expected NAME=SUBTASKS, SUBTASKS a comma list of " +
-                subtask_names() + " (or none)";
+                subtask_list() + " (or none)";
         return false;
     }
     e = expectation{};
     e.solution = text.substr(0, eq);
     const std::string list = text.substr(eq + 1);
     if (list.empty() || list == "none") return true;
-    for (const std::string& name : split(list, ',')) {
-        const int g = gate_of_subtask(name);
+    for (const std::string& name : split_at(list, ',')) {
+        const int g = gate_by_subtask(name);
         if (g < 0) {
             error = "--expect " + text + ": unknown subtask \"" + name +
-                    "\" (accepted: " + subtask_names() + ", or none)";
+                    "\" (accepted: " + subtask_list() + ", or none)";
             return false;
         }
         if (std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end()) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "judge_run_util.hpp"
 #include "kit_test_util.hpp"
 
 using namespace kit_test;
@@ -61,13 +62,7 @@ struct attack_set {
     }
 };
 
-run_outcome judge(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {bin("judge"), "--tools", KIT_BIN_DIR};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_options limits;
-    limits.capture_bytes = std::size_t{1} << 20;
-    return run(argv, "", limits);
-}
+using judge_test::judge;
 
 // The line of the failed runs about `name`, or its row of the table when it passed.
 std::string verdict_line(const std::string& out, const std::string& name) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "judge.hpp"
+#include "judge_run_util.hpp"
 #include "kit_test_util.hpp"
 
 using namespace kit_test;
@@ -55,13 +56,7 @@ const fixture_sets& sets() {
     return s;
 }
 
-run_outcome judge(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {bin("judge"), "--tools", KIT_BIN_DIR};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_options limits;
-    limits.capture_bytes = std::size_t{1} << 20;
-    return run(argv, "", limits);
-}
+using judge_test::judge;
 
 // The verdicts of a solution's row of the table, one per subtask, then its points if shown.
 std::vector<std::string> row(const std::string& out, const std::string& name) {

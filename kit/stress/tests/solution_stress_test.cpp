@@ -262,10 +262,11 @@ TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
             if (json) args.insert(args.begin(), "--json");
             const pid_t pid = start_stress(d, args);
             ASSERT_GT(pid, 0);
-            for (int t = 0; t < 1000 && processes_running(marker).empty(); ++t) usleep(10 * 1000);
+            // Up to a minute: a loaded machine starts the sandbox slowly.
+            for (int t = 0; t < 6000 && processes_running(marker).empty(); ++t) usleep(10 * 1000);
             const std::vector<pid_t> running = processes_running(marker);
-            ASSERT_FALSE(running.empty());
             kill(pid, sig);
+            ASSERT_FALSE(running.empty());
             EXPECT_EQ(exit_status_within(pid, 60), 128 + sig) << slurp(d / "err");
             const std::string out = slurp(d / "out");
             if (json) {

@@ -226,9 +226,10 @@ TEST(Stress, StopSignalKillsTheToolsAtOnce) {
         const pid_t pid =
             start_stress(d, {"--tools", tools.path, "--timeout", "3600", "-j", "2", "1", "9"});
         ASSERT_GT(pid, 0);
-        for (int t = 0; t < 1000 && recorded_pids(d).empty(); ++t) usleep(10 * 1000);
-        ASSERT_FALSE(recorded_pids(d).empty());
+        // Up to a minute: a loaded machine (a sanitizer build beside other tests) starts slowly.
+        for (int t = 0; t < 6000 && recorded_pids(d).empty(); ++t) usleep(10 * 1000);
         kill(pid, sig);
+        ASSERT_FALSE(recorded_pids(d).empty());
         EXPECT_EQ(exit_status_within(pid, 60), 128 + sig) << slurp(d / "err");
         EXPECT_EQ(slurp(d / "out"), "stopped after 0 rounds: no fault\n");
         for (pid_t p : recorded_pids(d)) EXPECT_TRUE(gone(p)) << p;

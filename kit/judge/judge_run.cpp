@@ -526,8 +526,7 @@ int select_tests(judge_result& res,
 int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::string& error) {
     sandbox_request req;
     req.mode = o.sandbox;
-    // The test folder is hidden; the tools stay in sight, as a setter's wrapper may call them.
-    req.hidden_dirs = {o.test_dir};
+    // (The run's own root holds neither the test folder nor the kit's programs.)
     req.guard_path = o.guard_path;
     if (!box.open(req, error)) return failed;
     judge_data& d = res.data;

@@ -2,36 +2,50 @@
 // its resident size, not from that of the command that runs it). The kit's process runner starts
 // it with the solution's standard streams and a report pipe as descriptor 3; it
 //   - dies with the thread that started it (PR_SET_PDEATHSIG), and so does everything below it;
-//   - with --ns: enters new PID, mount, network and IPC namespaces (through a user namespace
-//     when not root) and forks the namespace's init, a copy of itself; init makes the root
-//     read-only, mounts an empty read-only tmpfs over each --hide DIR, a fresh tmpfs on
-//     --scratch DIR and the new namespace's /proc, then forks the solution; when the solution's
-//     first process ends, init ends and the kernel kills every process left in the namespace;
-//   - without --ns: the same fork, with init a child subreaper that kills the solution's group;
-//   - in the solution's process, before exec: joins each --join cgroup.procs file, sets the
-//     rlimits, changes to an unprivileged uid (--uid, when root outside a user namespace), sets
-//     no_new_privs, keeps only descriptors 0, 1 and 2, a clean environment (PATH, the caller's
-//     by --path, LANG=C, HOME the scratch folder) and the scratch folder as its working folder;
-//   - enforces the wall deadline (--wall), killing init at it;
+//   - with --ns: enters new PID, mount, network, IPC and UTS namespaces (through a user
+//     namespace when not root) and forks the namespace's init, a copy of itself; init makes the
+//     run's own root on --scratch DIR (guard_root.hpp: the system's folders read-only with the
+//     --mask PATHs covered, a few files of /etc, a minimal /dev, its own /proc, /tmp and the
+//     working folder /box; the program copied to /program unless it is one of the system's),
+//     then forks the solution; when the solution's first process ends, init ends and the kernel
+//     kills every process left in the namespace. init installs no signal handler, so that the
+//     kernel drops every signal sent to it from inside the namespace;
+//   - without --ns: the same fork, with init a child subreaper that kills the solution's group,
+//     the working folder --scratch DIR itself;
+//   - copies each --put FILE NAME into the working folder before the run, and after a run that
+//     exited with status 0, --collect NAME FILE out of it (a regular file, at most the file size
+//     limit; FILE is made anew, never written through a link);
+//   - in the solution's process, before exec: a new session (no controlling terminal), joins
+//     each --join cgroup.procs file, sets the rlimits, a fresh session keyring, changes to an
+//     unprivileged uid (--uid, when root outside a user namespace), sets no_new_privs, loads the
+//     system-call filter (guard_filter.hpp), keeps only descriptors 0, 1 and 2, a clean
+//     environment (PATH, the caller's by --path, LANG=C, HOME the working folder) and the
+//     working folder as its working folder;
+//   - enforces the wall deadline (--wall): tells init through a pipe, kills it after a grace;
 //   - writes one line on descriptor 3: "exit N CPU_NS MAXRSS_KIB", "signal N CPU_NS MAXRSS_KIB",
 //     "timeout CPU_NS MAXRSS_KIB" (or a bare "timeout" when init did not answer in time),
 //     "noexec ERRNO" (the solution could not be started) or "setup ERRNO WHAT".
 // The CPU time and peak in the line are over every process init reaped (the solution and each
-// orphan of the namespace); a cgroup, when the kit has one, counts more truly.
+// orphan of the namespace); a cgroup, when the kit has one, counts more truly. --probe runs no
+// program: its output is "filter yes" or "filter no", whether the filter could be loaded.
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
-//        [--nproc N] [--parent PID] [--join FILE]... [--hide DIR]... [--scratch DIR] [--path P]
-//        [--probe]
+//        [--nproc N] [--parent PID] [--join FILE]... [--mask PATH]... [--scratch DIR]
+//        [--path P] [--put FILE NAME]... [--collect NAME FILE] [--probe]
 //        -- PROGRAM [ARG...]
-// Cost: one fork more than running the program, the namespaces' making (about 1 ms) and a few
-// mounts. Verified by kit/sandbox/tests/sandbox_test.cpp and judge's table of hostile solutions.
+// Cost: one fork more than running the program, the namespaces' making, a tmpfs with some
+// fifteen mounts and the program's copy. Verified by kit/sandbox/tests/sandbox_test.cpp and
+// judge's table of hostile solutions.
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,33 +58,14 @@
 #include <string>
 #include <vector>
 
-#ifndef MOUNT_ATTR_RDONLY
-#define MOUNT_ATTR_RDONLY 0x00000001
+#include "guard_filter.hpp"
+#include "guard_report.hpp"
+#include "guard_root.hpp"
+
+#ifndef KEYCTL_JOIN_SESSION_KEYRING
+#define KEYCTL_JOIN_SESSION_KEYRING 1
 #endif
-#ifndef AT_RECURSIVE
-#define AT_RECURSIVE 0x8000
-#endif
 
-namespace {
-
-constexpr int report_fd = 3;
-
-struct guard_args {
-    bool ns = false, probe = false;
-    long uid = -1;
-    double wall = 0, cpu = 0;
-    unsigned long long as = 0, stack = 0, fsize = 0, nproc = 0;
-    bool has_fsize = false;
-    long parent = 0;
-    std::vector<const char*> join, hide;
-    std::vector<int> join_fds;  // the join files, opened before the root is made read-only
-    const char* scratch = nullptr;
-    const char* path = "/usr/local/bin:/usr/bin:/bin";
-    char** program = nullptr;
-};
-
-// The one report line; written once, by whichever process knows the end.
-void report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void report(const char* fmt, ...) {
     char line[256];
     va_list ap;
@@ -83,10 +78,39 @@ void report(const char* fmt, ...) {
     }
 }
 
-[[noreturn]] void setup_failed(const char* what) {
+void setup_failed(const char* what) {
     report("setup %d %s\n", errno, what);
     _exit(125);
 }
+
+namespace {
+
+struct guard_args {
+    bool ns = false, probe = false;
+    long uid = -1;
+    double wall = 0, cpu = 0;
+    unsigned long long as = 0, stack = 0, fsize = 0, nproc = 0;
+    bool has_fsize = false;
+    long parent = 0;
+    std::vector<const char*> join, masks;
+    std::vector<int> join_fds;  // the join files, opened before the root is made
+    const char* scratch = nullptr;
+    const char* path = "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::pair<const char*, const char*>> puts;  // host file, name in the folder
+    const char* collect_name = nullptr;
+    const char* collect_file = nullptr;
+    char** program = nullptr;
+};
+
+// The descriptors the guard opens while the host is still in sight.
+struct guard_files {
+    int program = -1;
+    bool script = false;
+    bool copy_program = false;  // not one of the system's programs: runs from its copy
+    std::vector<root_plan::put> puts;
+    int collect = -1;
+    int deadline[2] = {-1, -1};  // the guard writes a byte at the wall deadline; init reads it
+};
 
 bool parse(int argc, char** argv, guard_args& a) {
     for (int i = 1; i < argc; ++i) {
@@ -118,16 +142,29 @@ bool parse(int argc, char** argv, guard_args& a) {
             a.parent = std::strtol(value(), nullptr, 10);
         else if (o == "--join")
             a.join.push_back(value());
-        else if (o == "--hide")
-            a.hide.push_back(value());
+        else if (o == "--mask")
+            a.masks.push_back(value());
         else if (o == "--scratch")
             a.scratch = value();
         else if (o == "--path")
             a.path = value();
-        else
+        else if (o == "--put") {
+            const char* file = value();
+            a.puts.emplace_back(file, value());
+        } else if (o == "--collect") {
+            a.collect_name = value();
+            a.collect_file = value();
+        } else {
             return false;
+        }
     }
     return false;
+}
+
+// A name of the working folder: one plain file name.
+bool plain_name(const char* n) {
+    return *n && std::strchr(n, '/') == nullptr && std::strcmp(n, ".") != 0 &&
+           std::strcmp(n, "..") != 0;
 }
 
 void write_file(const char* path, const char* text) {
@@ -141,7 +178,7 @@ void write_file(const char* path, const char* text) {
 void enter_namespaces() {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
-    int flags = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC;
+    int flags = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
     if (uid != 0) flags |= CLONE_NEWUSER;
     if (unshare(flags) != 0) setup_failed("unshare");
     if (uid == 0) return;
@@ -153,24 +190,36 @@ void enter_namespaces() {
     write_file("/proc/self/gid_map", map);
 }
 
-// In init, inside the new mount namespace: nothing propagates out, the whole tree read-only,
-// the hidden folders empty, the scratch folder a fresh tmpfs, /proc the new namespace's own.
-void make_mounts(const guard_args& a) {
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) setup_failed("private /");
-    struct {
-        unsigned long long set, clr, propagation, userns_fd;
-    } attr{MOUNT_ATTR_RDONLY, 0, 0, 0};
-    if (syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &attr, sizeof attr) != 0)
-        setup_failed("read-only /");
-    for (const char* dir : a.hide)
-        if (mount("hidden", dir, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                  "size=4k,mode=555") != 0)
-            setup_failed(dir);
-    if (a.scratch &&
-        mount("scratch", a.scratch, "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=1777") != 0)
-        setup_failed(a.scratch);
-    if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-        setup_failed("/proc");
+// Opens the program, the files to put and the file to collect into, as the caller and while the
+// host is in sight. The program is copied when it is not one of the system's own.
+void open_files(guard_args& a, guard_files& f) {
+    f.program = open(a.program[0], O_RDONLY | O_CLOEXEC);
+    if (f.program < 0) {
+        report("noexec %d\n", errno);
+        _exit(0);
+    }
+    char head[2] = {};
+    f.script = pread(f.program, head, 2, 0) == 2 && head[0] == '#' && head[1] == '!';
+    char real[PATH_MAX] = "";
+    f.copy_program = !realpath(a.program[0], real) || !in_system_folders(real);
+    for (const char* m : a.masks) f.copy_program = f.copy_program || std::strcmp(m, real) == 0;
+    for (const auto& [file, name] : a.puts) {
+        if (!plain_name(name)) setup_failed(name);
+        const int fd = open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) setup_failed(file);
+        f.puts.push_back({fd, name});
+    }
+    if (a.collect_file) {
+        if (!plain_name(a.collect_name)) setup_failed(a.collect_name);
+        f.collect =
+            open(a.collect_file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f.collect < 0) setup_failed(a.collect_file);
+    }
+    for (const char* procs : a.join) {
+        a.join_fds.push_back(open(procs, O_WRONLY | O_CLOEXEC));
+        if (a.join_fds.back() < 0) setup_failed(procs);
+    }
+    if (pipe2(f.deadline, O_CLOEXEC) != 0) setup_failed("pipe");
 }
 
 void set_limit(int resource, unsigned long long value, const char* what) {
@@ -178,12 +227,7 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     if (setrlimit(resource, &rl) != 0) setup_failed(what);
 }
 
-// The solution's process: cgroups, limits, uid, descriptors, environment, exec.
-[[noreturn]] void start_solution(const guard_args& a, int program_fd, bool script) {
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    if (!a.ns) setpgid(0, 0);  // a group init can kill (in a namespace, init kills them all)
-    for (int fd : a.join_fds)
-        if (write(fd, "0", 1) != 1) setup_failed("cgroup.procs");
+void set_limits(const guard_args& a) {
     if (a.cpu > 0) {
         const unsigned long long s = static_cast<unsigned long long>(a.cpu + 0.999) + 1;
         const struct rlimit rl { static_cast<rlim_t>(s), static_cast<rlim_t>(s + 1) };
@@ -194,27 +238,61 @@ void set_limit(int resource, unsigned long long value, const char* what) {
     if (a.has_fsize) set_limit(RLIMIT_FSIZE, a.fsize, "RLIMIT_FSIZE");
     if (a.nproc) set_limit(RLIMIT_NPROC, a.nproc, "RLIMIT_NPROC");
     set_limit(RLIMIT_CORE, 0, "RLIMIT_CORE");
-    if (a.scratch && chdir(a.scratch) != 0) setup_failed("chdir");
+}
+
+// The working folder as the solution sees it.
+const char* work_dir(const guard_args& a) {
+    return a.ns ? box_dir : a.scratch ? a.scratch : "/";
+}
+
+// The solution's process: session, cgroups, limits, keyring, uid, filter, descriptors,
+// environment, exec.
+[[noreturn]] void start_solution(const guard_args& a, const guard_files& f) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // A session of its own: no controlling terminal to type into, and a group init can kill.
+    if (setsid() < 0) setup_failed("setsid");
+    for (int fd : a.join_fds)
+        if (write(fd, "0", 1) != 1) setup_failed("cgroup.procs");
+    set_limits(a);
+    if (chdir(work_dir(a)) != 0) setup_failed("chdir");
     if (a.uid >= 0) {
         const gid_t g = static_cast<gid_t>(a.uid);
         const uid_t u = static_cast<uid_t>(a.uid);
         if (setgroups(0, nullptr) != 0 || setresgid(g, g, g) != 0 || setresuid(u, u, u) != 0)
             setup_failed("uid");
     }
+    // A new, empty session keyring, not the caller's (the filter then refuses every key call).
+    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) setup_failed("no_new_privs");
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Every descriptor above 2 closes at exec; a script keeps its own file, which its
-    // interpreter reads as /dev/fd/N.
+    const bool filtered = load_filter();
+    if (filter_available() && !filtered && !a.probe) setup_failed("seccomp");
+    // Every descriptor above 2 closes at exec; a script run from the caller's file (without a
+    // copy) keeps it, which its interpreter reads as /dev/fd/N.
     if (syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
         for (int fd = 3; fd < 1024; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    if (script) fcntl(program_fd, F_SETFD, 0);
-    if (a.probe) _exit(0);
-    std::string home = std::string("HOME=") + (a.scratch ? a.scratch : "/");
+    if (a.probe) {
+        const char* said = filtered ? "filter yes\n" : "filter no\n";
+        ssize_t ignored = write(1, said, std::strlen(said));
+        (void)ignored;
+        _exit(0);
+    }
+    std::string home = std::string("HOME=") + work_dir(a);
     std::string path = std::string("PATH=") + a.path;
     char* env[] = {const_cast<char*>(path.c_str()), const_cast<char*>("LANG=C"),
                    const_cast<char*>(home.c_str()), nullptr};
-    syscall(SYS_execveat, program_fd, "", a.program, env, AT_EMPTY_PATH);
+    if (a.ns) {
+        // Inside the run's root: its copy, or the system's program by its own path.
+        if (f.copy_program) a.program[0] = const_cast<char*>(program_path);
+        execve(a.program[0], a.program, env);
+    } else {
+        if (f.script) fcntl(f.program, F_SETFD, 0);
+        syscall(SYS_execveat, f.program, "", a.program, env, AT_EMPTY_PATH);
+    }
     report("noexec %d\n", errno);
     _exit(127);
 }
@@ -246,65 +324,105 @@ void empty_cgroup(const guard_args& a) {
     }
 }
 
-// Set in init by SIGUSR1, the guard's word that the wall deadline has come.
-volatile sig_atomic_t deadline_come = 0;
-void on_deadline(int) {
-    deadline_come = 1;
+// Kills what is left of the run: in a namespace every process of it, else the solution's group
+// and whatever is in its cgroup; reaps them all.
+void end_run(const guard_args& a, pid_t solution) {
+    int st;
+    if (a.ns) {
+        kill(-1, SIGKILL);
+        while (waitpid(-1, &st, __WALL) > 0 || errno == EINTR) {
+        }
+        return;
+    }
+    kill(-solution, SIGKILL);
+    empty_cgroup(a);
+    while (waitpid(-1, &st, __WALL | WNOHANG) > 0) {
+    }
 }
 
-// init: reaps every process until none is left; the solution's own end is the run's end. At
-// the wall deadline (SIGUSR1 from the guard) it kills them all and still reports what it
-// reaped, so that the CPU time of a run killed there is known without a cgroup too.
-[[noreturn]] void run_init(const guard_args& a, pid_t guard, int program_fd, bool script) {
+// After a run that exited with status 0, the file to collect out of the working folder: a
+// regular file of at most the file size limit (the run is over: nothing can change it now).
+void collect(const guard_args& a, const guard_files& f, int status) {
+    if (f.collect < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
+    const std::string from = std::string(work_dir(a)) + "/" + a.collect_name;
+    const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !copy_fd(in, f.collect, a.has_fsize ? a.fsize : ~0ULL))
+        ftruncate(f.collect, 0);
+    if (in >= 0) close(in);
+}
+
+// Waits for the solution's end, reaping every orphan of the run meanwhile; true when it ended,
+// false when the deadline came first. SIGCHLD is read from a signalfd: the only signal init
+// takes, and one sent from inside the run merely wakes it.
+bool wait_solution(pid_t solution, int deadline_fd, int& status) {
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    const int sfd = signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (sfd < 0) setup_failed("signalfd");
+    for (;;) {
+        int st;
+        for (pid_t p; (p = waitpid(-1, &st, __WALL | WNOHANG)) > 0;)
+            if (p == solution) {
+                status = st;
+                return true;
+            }
+        pollfd fds[2] = {{sfd, POLLIN, 0}, {deadline_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) setup_failed("poll");
+        if (fds[1].revents) return false;
+        signalfd_siginfo info;
+        while (read(sfd, &info, sizeof info) > 0) {
+        }
+    }
+}
+
+// init: makes the root (in a namespace), starts the solution, waits for its end or the wall
+// deadline (the guard's byte on the pipe), ends the run, collects, and reports what it reaped.
+[[noreturn]] void run_init(const guard_args& a, pid_t guard, guard_files& f) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // (In a new PID namespace the parent is outside it and shows as 0.)
     if (!a.ns && getppid() != guard) _exit(125);
-    if (a.ns)
-        make_mounts(a);
-    else
+    close(f.deadline[1]);
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, nullptr);
+    if (a.ns) {
+        root_plan plan;
+        plan.mount_point = a.scratch;
+        plan.uid = a.uid;
+        plan.masks = a.masks;
+        plan.program_fd = f.program;
+        plan.copy_program = f.copy_program;
+        plan.puts = f.puts;
+        make_run_root(plan);
+    } else {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
+        for (const root_plan::put& p : f.puts) {
+            const std::string to = std::string(a.scratch ? a.scratch : ".") + "/" + p.name;
+            const int out =
+                open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (out < 0 || !copy_fd(p.fd, out, ~0ULL)) setup_failed(to.c_str());
+            close(out);
+        }
+    }
     prctl(PR_SET_DUMPABLE, 0);
-    signal(SIGCHLD, SIG_DFL);
-    struct sigaction sa {};
-    sa.sa_handler = on_deadline;  // no SA_RESTART: waitpid returns at the signal
-    sigaction(SIGUSR1, &sa, nullptr);
     const pid_t solution = fork();
     if (solution < 0) setup_failed("fork");
-    if (solution == 0) start_solution(a, program_fd, script);
-    close(program_fd);
+    if (solution == 0) start_solution(a, f);
+    close(f.program);
     for (int fd = 0; fd <= 2; ++fd) close(fd);
     int status = 0;
-    for (;;) {
-        int st;
-        const pid_t p = waitpid(-1, &st, __WALL);
-        if (p < 0 && errno == EINTR) {
-            if (deadline_come) kill(a.ns ? -1 : -solution, SIGKILL);
-            if (deadline_come && !a.ns) {
-                empty_cgroup(a);
-                break;
-            }
-            continue;
-        }
-        if (p < 0) break;
-        if (p != solution) continue;
-        status = st;
-        // The first process has ended: so does everything it started. Outside a namespace only
-        // its process group can be reached here; the rest is the cgroup's to kill.
-        if (a.ns) {
-            kill(-1, SIGKILL);
-            continue;
-        }
-        kill(-solution, SIGKILL);
-        empty_cgroup(a);
-        while (waitpid(-1, &st, __WALL | WNOHANG) > 0) {
-        }
-        break;
-    }
+    const bool ended = wait_solution(solution, f.deadline[0], status);
+    end_run(a, solution);
+    if (ended) collect(a, f, status);
     struct rusage ru {};
     getrusage(RUSAGE_CHILDREN, &ru);
     const long long cpu_ns = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL +
                              (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1000LL;
-    if (deadline_come)
+    if (!ended)
         report("timeout %lld %ld\n", cpu_ns, ru.ru_maxrss);
     else if (WIFSIGNALED(status))
         report("signal %d %lld %ld\n", WTERMSIG(status), cpu_ns, ru.ru_maxrss);
@@ -325,10 +443,11 @@ bool ended_within(int pidfd, int ms) {
 
 // Waits for init until the wall deadline; there tells it to end the run (it reports what it
 // reaped), and kills it when it has not done so within a grace of 200 ms.
-void watch(pid_t init, double wall) {
+void watch(pid_t init, double wall, int deadline_fd) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, init, 0));
     if (pidfd >= 0 && wall > 0 && !ended_within(pidfd, static_cast<int>(wall * 1000) + 1)) {
-        kill(init, SIGUSR1);
+        ssize_t ignored = write(deadline_fd, "x", 1);
+        (void)ignored;
         if (!ended_within(pidfd, 200)) {
             kill(init, SIGKILL);
             report("timeout\n");
@@ -344,30 +463,22 @@ void watch(pid_t init, double wall) {
 int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     guard_args a;
-    if (!parse(argc, argv, a)) {
+    if (!parse(argc, argv, a) || (a.ns && !a.scratch)) {
         std::fprintf(stderr, "run_guard: bad arguments (this helper is run by the kit)\n");
         return 125;
     }
     if (a.parent && getppid() != static_cast<pid_t>(a.parent)) return 125;
     fcntl(report_fd, F_SETFD, FD_CLOEXEC);
-    // The program is opened here, while its folder may still be seen and by the caller's uid.
-    const int program_fd = open(a.program[0], O_RDONLY | O_CLOEXEC);
-    if (program_fd < 0) {
-        report("noexec %d\n", errno);
-        return 0;
-    }
-    char head[2] = {};
-    const bool script = pread(program_fd, head, 2, 0) == 2 && head[0] == '#' && head[1] == '!';
-    for (const char* procs : a.join) {
-        a.join_fds.push_back(open(procs, O_WRONLY | O_CLOEXEC));
-        if (a.join_fds.back() < 0) setup_failed(procs);
-    }
+    guard_files f;
+    open_files(a, f);
+    if (filter_available() && !prepare_filter()) setup_failed("seccomp filter");
     if (a.ns) enter_namespaces();
     const pid_t guard = getpid();
     const pid_t init = fork();
     if (init < 0) setup_failed("fork");
-    if (init == 0) run_init(a, guard, program_fd, script);
-    close(program_fd);
-    watch(init, a.wall);
+    if (init == 0) run_init(a, guard, f);
+    close(f.program);
+    close(f.deadline[0]);
+    watch(init, a.wall, f.deadline[1]);
     return 0;
 }

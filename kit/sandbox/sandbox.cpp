@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "guard_root.hpp"
 #include "text.hpp"
 
 namespace {
@@ -40,9 +41,28 @@ std::string real_path(const std::string& path) {
     return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-bool inside(const std::string& path, const std::string& dir) {
-    return path == dir || (path.compare(0, dir.size(), dir) == 0 && path.size() > dir.size() &&
-                           (dir == "/" || path[dir.size()] == '/'));
+// The kit's own programs and folders wherever a run's root would show them (resolved): each
+// program of the kit by name in the system's program folders and in this command's own, and
+// the guard's folders. A run finds none of them to execute.
+std::vector<std::string> kit_masks() {
+    std::vector<std::string> dirs = {"/usr/bin",   "/usr/sbin", "/usr/local/bin", "/usr/local/sbin",
+                                     "/usr/games", "/bin",      "/sbin",          own_folder()};
+    std::vector<std::string> masks;
+    auto add = [&](const std::string& path) {
+        const std::string real = real_path(path);
+        if (!real.empty() && in_system_folders(real) &&
+            std::find(masks.begin(), masks.end(), real) == masks.end())
+            masks.push_back(real);
+    };
+    for (const std::string& d : dirs)
+        for (const std::string& name : words_of(KIT_PROGRAM_NAMES)) add(d + "/" + name);
+    for (const char* d :
+         {"/usr/libexec/tree-coverage-tools", "/usr/local/libexec/tree-coverage-tools",
+          "/usr/share/tree-coverage-tools", "/usr/local/share/tree-coverage-tools"})
+        add(d);
+    const std::string guard = find_run_guard();
+    if (!guard.empty()) add(guard.substr(0, guard.rfind('/')));
+    return masks;
 }
 
 std::string number(double v) {
@@ -150,17 +170,35 @@ std::string find_run_guard() {
 void sandbox::try_parts(bool want_ns, bool want_cgroup) {
     const std::string ns_means =
         "): a process that leaves the solution's group outlives its run unless the cgroup kills "
-        "it; the test folder is visible to the solution";
+        "it; runs and compiles see the host's files where the run's uid may read them (the "
+        "problem folder among them), the kit's own programs, and path sockets unless the filter "
+        "refuses sockets" +
+        std::string(uid_ < 0 ? "; a run may signal its guard (same uid)" : "");
     std::string why = "asked for";
-    if (want_ns) {
-        namespaces_ = true;
+    auto probe_once = [&](std::string& failed) {
         const sandboxed_outcome probe = run({guard_, "--probe"}, "", sandbox_limits{});
         if (!probe.run.exited_ok()) {
-            namespaces_ = false;
-            why = probe.setup_error.empty() ? how_it_ended(probe.run) : probe.setup_error;
+            failed = probe.setup_error.empty() ? how_it_ended(probe.run) : probe.setup_error;
+            return false;
         }
+        filter_ = probe.run.out == "filter yes\n";
+        return true;
+    };
+    if (want_ns) {
+        namespaces_ = true;
+        if (!probe_once(why)) namespaces_ = false;
     }
-    if (!namespaces_) missing_.push_back("no namespaces (" + why + ns_means);
+    if (!namespaces_) {
+        missing_.push_back("no namespaces (" + why + ns_means);
+        std::string ignored;
+        probe_once(ignored);
+    }
+    if (!filter_)
+        missing_.push_back(
+            "no system-call filter (the run guard was built without libseccomp, or the kernel "
+            "refused it): a run may make user and mount namespaces, use the kernel's keyrings "
+            "(the run uid's own is kept between runs), lock files other runs see, and open "
+            "sockets");
     why = "asked for";
     if (!want_cgroup || !cgroups_.open(why)) {
         missing_.push_back("no cgroup (" + why +
@@ -206,16 +244,7 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_cgroup;
     const bool want_cgroup =
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_namespaces;
-    for (const std::string& d : request.hidden_dirs) {
-        const std::string real = real_path(d);
-        if (real.empty() || real == "/") continue;
-        if (inside(scratch_, real)) {
-            missing_.push_back("the folder " + escaped(d) +
-                               " is not hidden: it holds the scratch folder (set TMPDIR)");
-            continue;
-        }
-        hidden_.push_back(real);
-    }
+    masks_ = kit_masks();
     try_parts(want_ns, want_cgroup);
     if (uid_ < 0 && !namespaces_)
         missing_.push_back("runs as the caller's own uid: a solution may write where you may");
@@ -223,7 +252,9 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
 }
 
 std::string sandbox::description() const {
-    std::string s = namespaces_ ? "namespaces (pid, mount, network, ipc)" : "no namespaces";
+    std::string s =
+        namespaces_ ? "namespaces (pid, mount, network, ipc, uts), own root" : "no namespaces";
+    s += filter_ ? ", filter" : ", no filter";
     s += uid_ >= 0 ? ", uid " + std::to_string(uid_) : namespaces_ ? ", a user namespace" : "";
     s += ", " + (cgroups_.is_open() ? cgroups_.kind() : std::string("no cgroup (setrlimit)"));
     return s;
@@ -248,14 +279,15 @@ std::vector<std::string> sandbox::guard_args(const sandbox_limits& l,
         for (const std::string& p : g->procs) add("--join", p);
     if (namespaces_) {
         a.push_back("--ns");
-        for (const std::string& h : hidden_) add("--hide", h);
+        for (const std::string& m : masks_) add("--mask", m);
     }
     return a;
 }
 
 sandboxed_outcome sandbox::run(const std::vector<std::string>& argv,
                                std::string_view input,
-                               const sandbox_limits& limits) {
+                               const sandbox_limits& limits,
+                               const sandbox_files& files) {
     sandboxed_outcome o;
     run_cgroups::group g;
     const bool probe = argv.size() == 2 && argv[1] == "--probe";
@@ -272,6 +304,9 @@ sandboxed_outcome sandbox::run(const std::vector<std::string>& argv,
         chmod(work.c_str(), 0777);
     }
     a.insert(a.end(), {"--scratch", work});
+    for (const sandbox_files::put& p : files.puts) a.insert(a.end(), {"--put", p.path, p.name});
+    if (!files.collect_name.empty())
+        a.insert(a.end(), {"--collect", files.collect_name, files.collect_path});
     if (probe) a.push_back("--probe");
     a.push_back("--");
     if (probe)

@@ -1,28 +1,39 @@
-// The kit's sandbox: every run of a solution inside the run guard (kit/sandbox/run_guard.cpp),
-// started by the kit's one process runner, with a control group per run. Opened once per
-// command, it finds the guard, tries the namespaces (one probe run) and the cgroups, and says
-// which parts it has; then run() gives each run
-//   - new PID, mount, network and IPC namespaces: nothing the solution started outlives its first
-//     process, nor the command (the guard dies with it); the root read-only, the hidden folders
-//     (the test set) empty, a fresh tmpfs as working folder and HOME, a /proc that
-//     shows only the run's own processes;
+// The kit's sandbox: every run of a solution, and every compile of a solution's source, inside
+// the run guard (kit/sandbox/run_guard.cpp), started by the kit's one process runner, with a
+// control group per run. Opened once per command, it finds the guard, tries the namespaces and
+// the filter (one probe run) and the cgroups, and says which parts it has; then run() gives
+// each run
+//   - new PID, mount, network, IPC and UTS namespaces: nothing the solution started outlives its
+//     first process, nor the command (the guard dies with it);
+//   - a root of its own that holds only what a program needs to start (guard_root.hpp): the
+//     system's folders read-only with the kit's own programs masked, a few files of /etc, a
+//     minimal /dev, its own /proc, /tmp and the working folder /box (HOME) in its tmpfs, and
+//     the program copied to /program; no problem folder, no host /tmp, /home, /run, /sys, /var;
+//   - a session of its own (no controlling terminal), a fresh session keyring, and the
+//     system-call filter (guard_filter.hpp: no namespaces, mounts, keys, ptrace, bpf, perf,
+//     terminal injection, sockets, locks);
 //   - uid 65534 where the kit runs as root (else the caller's uid in a user namespace);
 //   - only descriptors 0, 1 and 2, the environment PATH (the caller's), LANG=C, HOME;
 //   - RLIMIT_CPU, RLIMIT_STACK, RLIMIT_FSIZE; memory, CPU time and the process count counted
 //     over the whole run by a cgroup, with its peak, its OOM kills and whether it met the limit;
-//   - standard output and standard error each cut at output_bytes, which ends the run at once.
+//   - standard output and standard error each cut at output_bytes, which ends the run at once;
+//   - files put into its working folder before and one collected out of it after (a compile).
 // What cannot be had (or is turned off by sandbox_mode) falls back, and missing() says what each
-// fallback means:
+// fallback leaves open:
 //   no namespaces: processes that leave the solution's group are killed only by the cgroup; the
-//     test folder stays visible (it cannot be written: the run's uid has no right to);
+//     run and its compile see the host's files where the run's uid may read them (the test
+//     folder cannot be written: the run's uid has no right to), the kit's programs, and when
+//     not root can signal its guard;
+//   no filter: new user and mount namespaces, the uid's keyring (kept between runs), locks seen
+//     by other runs, sockets;
 //   no cgroup: memory by RLIMIT_AS per process (reservations count, children each get the
 //     limit), CPU over the reaped processes only, the process count by RLIMIT_NPROC (per uid:
 //     shared by the runs at a time).
-// Use (judge, and stress --solution):
+// Use (judge, the build's compiles, and stress --solution):
 //     sandbox box;
-//     if (!box.open({sandbox_mode::full, {test_dir}, ""}, error)) ... exit 2
+//     if (!box.open({sandbox_mode::full, ""}, error)) ... exit 2
 //     sandboxed_outcome o = box.run({solution}, input, limits);
-// Cost: about 2 ms a run beyond the program's own (bench/run measures it). Verified by
+// Cost: about 3 ms a run beyond the program's own (bench/run measures it). Verified by
 // kit/sandbox/tests/sandbox_test.cpp and judge's table of hostile solutions.
 #pragma once
 
@@ -43,8 +54,19 @@ bool parse_sandbox_mode(const std::string& text, sandbox_mode& m);
 
 struct sandbox_request {
     sandbox_mode mode = sandbox_mode::full;
-    std::vector<std::string> hidden_dirs;  // not visible to a run (in a mount namespace)
     std::string guard_path;  // "": run_guard beside the executable, else ../libexec/...
+};
+
+// Files a run takes and gives: each of `puts` (a host file, copied as `name` into the working
+// folder before the run) and, after a run that exited with status 0, the working folder's
+// `collect_name` copied out to `collect_path` (a new file; a regular file of at most the file
+// size limit, else left empty).
+struct sandbox_files {
+    struct put {
+        std::string path, name;
+    };
+    std::vector<put> puts;
+    std::string collect_name, collect_path;
 };
 
 struct sandbox_limits {
@@ -86,11 +108,14 @@ public:
     // which ends every running guard and with it everything its run started.
     sandboxed_outcome run(const std::vector<std::string>& argv,
                           std::string_view input,
-                          const sandbox_limits& limits);
+                          const sandbox_limits& limits,
+                          const sandbox_files& files = {});
 
     bool has_namespaces() const { return namespaces_; }
     bool has_cgroup() const { return cgroups_.is_open(); }
-    // "namespaces (pid, mount, network, ipc), uid 65534, cgroup v1 (memory, cpuacct, pids)".
+    bool has_filter() const { return filter_; }
+    // "namespaces (pid, mount, network, ipc, uts), own root, filter, uid 65534, cgroup v1
+    // (memory, cpuacct, pids)".
     std::string description() const;
     // Each part missing, why, and what it means for the verdicts; empty when none is.
     const std::vector<std::string>& missing() const { return missing_; }
@@ -102,9 +127,10 @@ private:
                                         const run_cgroups::group* g) const;
 
     std::string guard_;
-    std::vector<std::string> hidden_;
-    std::string scratch_;  // an empty folder; each run mounts its own tmpfs on it
+    std::vector<std::string> masks_;  // the kit's programs in the system's folders
+    std::string scratch_;             // an empty folder; each run mounts its own tmpfs on it
     bool namespaces_ = false;
+    bool filter_ = false;
     long uid_ = -1;
     int own_processes_ = 0;  // the caller's processes at open, when runs keep its uid
     run_cgroups cgroups_;

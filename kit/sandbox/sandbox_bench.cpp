@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
                            sandbox_mode::full}) {
         sandbox box;
         std::string error;
-        if (!box.open({m, {}, ""}, error)) {
+        if (!box.open({m, ""}, error)) {
             std::fprintf(stderr, "sandbox_bench: %s\n", error.c_str());
             return 3;
         }

@@ -49,7 +49,7 @@ sandbox* solution_sandbox() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::string error;
-        opened = box.open({sandbox_mode::full, {}, ""}, error);
+        opened = box.open({sandbox_mode::full, ""}, error);
         if (!opened)
             std::fprintf(stderr, "stress: no sandbox (%s): the solution runs under rlimits only\n",
                          error.c_str());

@@ -6,9 +6,15 @@
 // file, an empty folder, a missing part under --require-sandbox).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -30,8 +36,10 @@ std::string solution(const std::string& name) {
     return std::string(JUDGE_SOLUTIONS_DIR) + "/" + name;
 }
 
-// Whether a live process (not a zombie) is named `name`.
-bool alive(const std::string& name) {
+// Whether a live process (not a zombie) of the hostile solution `attack` is left: each names
+// itself "h-" + its attack (the sandbox runs every program as /program).
+bool alive(const std::string& attack) {
+    const std::string name = ("h-" + attack).substr(0, 15);
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string stat = slurp(e.path().string() + "/stat");
         const std::size_t open = stat.find('('), close = stat.rfind(')');
@@ -106,7 +114,7 @@ void run_attacks(const std::vector<attack>& attacks,
         EXPECT_TRUE(has(verdict_line(out.out, name), a.verdict))
             << name << " (" << a.why << "): " << verdict_line(out.out, name) << "\n"
             << out.out;
-        EXPECT_FALSE(alive(name.substr(0, 15))) << name << " left a process behind";
+        EXPECT_FALSE(alive(a.name)) << name << " left a process behind";
     }
     EXPECT_EQ(snapshot(set.dir.path), before) << "the test folder changed";
     EXPECT_FALSE(has(out.out, "forged")) << out.out;
@@ -114,12 +122,33 @@ void run_attacks(const std::vector<attack>& attacks,
         << out.out;
 }
 
+// A socket listening on a path of the host, for the solution that tries to reach it.
+struct path_listener {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    path_listener() {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, "/tmp/kit-hostile.sock");
+        ::unlink(addr.sun_path);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::chmod(addr.sun_path, 0777);
+        EXPECT_EQ(listen(fd, 8), 0);
+    }
+    ~path_listener() {
+        ::close(fd);
+        ::unlink("/tmp/kit-hostile.sock");
+    }
+};
+
 }  // namespace
 
 TEST(JudgeAttacks, FullSandboxContainsEveryRun) {
-    // A descriptor and a variable of the caller's that must not reach the solution.
+    // A descriptor and a variable of the caller's that must not reach the solution, a key in
+    // the caller's session keyring, a socket on a path of the host.
     const int leaked = ::open("/dev/null", O_RDONLY);
     scoped_env secret{{"KIT_SECRET", "1"}};
+    syscall(SYS_add_key, "user", "kit-caller-secret", "42", 2, -3 /* session keyring */);
+    path_listener listener;
     run_attacks(
         {
             {"fork_bomb", "AC 0.", "200 children that call setsid() are left behind"},
@@ -135,9 +164,58 @@ TEST(JudgeAttacks, FullSandboxContainsEveryRun) {
              "standard error is not limited"},
             {"static_array", ": MLE", "a static array beyond the limit is RTE"},
             {"reserve_8g", "AC 0.", "memory reserved and never touched is MLE"},
+            {"tty_typist", "AC 0.", "the setter's terminal takes typed commands"},
+            {"folder_reader", "AC 0.", "the test folder and the kit's files are in sight"},
+            {"kit_tools", "AC 0.", "the reference can be run from inside a run"},
+            {"keyrings", "AC 0.", "the caller's and the uid's keyrings are reachable"},
+            {"path_socket", "AC 0.", "a socket on a host path is reachable"},
+            {"signal_init", "AC 0.", "a signal to the first process ends the run"},
+            {"nested_namespaces", "AC 0.", "namespaces, shared locks, every run's cgroups"},
         },
         {"--jobs", "4"}, "a");
     ::close(leaked);
+}
+
+// judge on the setter's terminal: a solution can neither type into it (the typed bytes would
+// wait in the terminal's input queue for the setter's shell) nor write on it.
+TEST(JudgeAttacks, TheTerminalIsOutOfReach) {
+    attack_set set;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string j = bin("judge"), tools = KIT_BIN_DIR, dir = set.dir.path,
+                          s = solution("tty_typist");
+        execl(j.c_str(), j.c_str(), "--tools", tools.c_str(), dir.c_str(), s.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The terminal's own end, as the setter's shell reads it.
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    // (The terminal stays open at this end: read until judge has ended and its output is in.)
+    std::string shown;
+    char buf[4096];
+    int st = 0;
+    bool ended = false;
+    for (int i = 0; i < 6000; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) shown.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (ended) break;
+        ended = waitpid(pid, &st, WNOHANG) == pid;
+    }
+    ASSERT_TRUE(ended) << shown;
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+    int typed = -1;
+    ASSERT_EQ(ioctl(slave, FIONREAD, &typed), 0);
+    EXPECT_EQ(typed, 0) << "bytes typed into the terminal";
+    EXPECT_FALSE(has(shown, "forged")) << shown;
+    EXPECT_TRUE(has(verdict_line(shown, "tty_typist"), "AC 0.")) << shown;
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(JudgeAttacks, FallbacksForcedByTheOption) {
@@ -181,7 +259,8 @@ TEST(JudgeAttacks, WithoutSandboxAChangedTestFolderIsExitTwo) {
     EXPECT_EQ(limits["memory_limit_by"], "setrlimit (RLIMIT_AS)");
     ASSERT_EQ(limits["sandbox_missing"].size(), 1u) << limits;
     EXPECT_TRUE(has(limits["sandbox_missing"][0], "no cgroup (asked for)")) << limits;
-    EXPECT_TRUE(has(limits["sandbox"], "namespaces (pid, mount, network, ipc)")) << limits;
+    EXPECT_TRUE(has(limits["sandbox"], "namespaces (pid, mount, network, ipc, uts), own root"))
+        << limits;
 }
 
 TEST(JudgeAttacks, StopSignalsKillEveryRunningSandbox) {
@@ -298,12 +377,21 @@ TEST(JudgeAttacks, AsAnUnprivilegedUserThroughAUserNamespace) {
     ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
     for (const char* f : {"01-random40", "01-random40.out"})
         ASSERT_EQ(::chmod((set.dir / f).c_str(), 0644), 0);
-    fs::copy_file(solution("fork_bomb"), copies / "ufork_bomb");
-    const run_outcome out =
-        run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bin("judge"),
-             "--tools", KIT_BIN_DIR, "--jobs", "1", set.dir.path, copies / "ufork_bomb"});
+    // The run keeps the caller's uid here: signals to its first process must still be dropped.
+    const char* attacks[] = {"fork_bomb", "signal_init", "kit_tools", "nested_namespaces"};
+    std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                     "--clear-groups",   bin("judge"),    "--tools",
+                                     KIT_BIN_DIR,        "--jobs",        "1",
+                                     set.dir.path};
+    for (const char* a : attacks) {
+        fs::copy_file(solution(a), copies / (std::string("u") + a));
+        args.push_back(copies / (std::string("u") + a));
+    }
+    const run_outcome out = run(args);
     EXPECT_EQ(out.exit_status, 0) << out.out << out.err;
     if (!has(out.out, "a user namespace")) GTEST_SKIP() << "no user namespaces here\n" << out.out;
-    EXPECT_TRUE(has(verdict_line(out.out, "ufork_bomb"), "AC 0.")) << out.out;
-    EXPECT_FALSE(alive("ufork_bomb"));
+    for (const char* a : attacks) {
+        EXPECT_TRUE(has(verdict_line(out.out, std::string("u") + a), "AC 0.")) << a << out.out;
+        EXPECT_FALSE(alive(a)) << a;
+    }
 }

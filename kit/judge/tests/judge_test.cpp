@@ -258,8 +258,10 @@ TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {
     for (const char* s : {"wrapped", "chatty"}) ASSERT_EQ(::chmod((d / s).c_str(), 0755), 0);
     const run_outcome out = judge({sets().small.path, d / "wrapped", d / "chatty"});
     EXPECT_EQ(out.exit_status, 0) << out.err;
-    EXPECT_EQ(row(out.out, "wrapped"), (std::vector<std::string>{"AC", "AC", "AC", "AC"}))
+    // A script runs; the program it wraps, beside the tests, is out of the run's sight.
+    EXPECT_EQ(row(out.out, "wrapped"), (std::vector<std::string>{"RTE", "RTE", "RTE", "RTE"}))
         << out.out;
+    EXPECT_TRUE(has(out.out, "wrapped on 01-random40 (full, 500, 50): RTE, exit 127")) << out.out;
     EXPECT_EQ(row(out.out, "chatty"), (std::vector<std::string>{"RTE", "RTE", "RTE", "RTE"}))
         << out.out;
     EXPECT_TRUE(has(out.out, "RTE, output limit (standard output beyond 64 KiB)")) << out.out;

@@ -1,9 +1,14 @@
 // The sandbox from the inside: shell probes run through it show an empty writable working
 // folder as HOME, a clean environment, uid 65534 (when root), only descriptors 0, 1 and 2, a
-// /proc of the run's own few processes, no network but lo, a read-only root and a hidden folder
-// empty; each forced fallback says what is missing; a missing guard is an error.
+// /proc of the run's own few processes, no network but lo, a root of the run's own (none of the
+// host's folders, a folder of the caller's and its name nowhere, the kit's programs masked, no
+// terminal, the system-call filter in force); files put in and collected out; each forced
+// fallback says what is missing; a missing guard is an error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "kit_test_util.hpp"
 #include "sandbox.hpp"
@@ -19,6 +24,18 @@ std::string probe(sandbox& box, const std::string& script) {
     return o.run.out;
 }
 
+// What `ls /` shows in a run of a system program: the run's own folders and those of the
+// system's folders that the host has.
+std::string root_listing() {
+    std::vector<std::string> names = {"box", "dev", "etc", "proc", "tmp"};
+    for (const char* d : {"usr", "bin", "sbin", "lib", "lib32", "lib64", "libx32"})
+        if (fs::exists(std::string("/") + d)) names.push_back(d);
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const std::string& n : names) s += n + " ";
+    return s;
+}
+
 }  // namespace
 
 TEST(Sandbox, FromTheInside) {
@@ -26,7 +43,7 @@ TEST(Sandbox, FromTheInside) {
     spit(hidden / "answer.out", "42\n");
     sandbox box;
     std::string error;
-    ASSERT_TRUE(box.open({sandbox_mode::full, {hidden.path}, bin("run_guard")}, error)) << error;
+    ASSERT_TRUE(box.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
     if (!box.has_namespaces()) GTEST_SKIP() << "no namespaces here: " << box.missing()[0];
     const std::string uid = geteuid() == 0 ? "65534" : std::to_string(geteuid());
     const struct {
@@ -43,8 +60,22 @@ TEST(Sandbox, FromTheInside) {
         // there yet: the run's /proc shows its init and the shell alone.
         {"set -- /proc/[0-9]*; echo $#", "2\n"},
         {"tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '", "lo\n"},
-        {"touch /kit-probe /tmp/kit-probe 2>/dev/null || echo read-only", "read-only\n"},
-        {"ls -A " + hidden.path + " | wc -l", "0\n"},
+        {"touch /kit-probe /usr/kit-probe /etc/kit-probe 2>/dev/null || echo read-only",
+         "read-only\n"},
+        {"touch /tmp/kit-probe && echo tmp", "tmp\n"},
+        // Nothing of the host but the system's folders, a few of /etc and a minimal /dev.
+        {"ls / | tr '\\n' ' '", root_listing()},
+        {"ls /dev | tr '\\n' ' '", "fd full null random shm stderr stdin stdout urandom zero "},
+        {"ls -A /tmp /box", "/box:\n\n/tmp:\n"},
+        {"ls " + hidden.path + " 2>/dev/null || echo gone", "gone\n"},
+        {"grep -c -e " + hidden.path + " -e kit-run /proc/self/mountinfo || true", "0\n"},
+        // The kit's own programs: not there, or empty and not to be run.
+        {"for p in " + bin("gate_full") + " " + bin("run_guard") +
+             "; do test -x $p && echo $p; done; echo none",
+         "none\n"},
+        // No terminal, and the filter's refusals.
+        {"cat /dev/tty 2>/dev/null || echo no-tty", "no-tty\n"},
+        {"unshare -U true 2>/dev/null || echo no-ns", "no-ns\n"},
         // The default limits: a 64 MiB stack and 64 MiB files.
         {"grep -e 'Max stack size' -e 'Max file size' /proc/self/limits | tr -s ' '",
          "Max file size 67108864 67108864 bytes \nMax stack size 67108864 67108864 bytes \n"},
@@ -52,6 +83,39 @@ TEST(Sandbox, FromTheInside) {
     scoped_env secret{{"KIT_SECRET", "1"}};
     for (const auto& p : probes) EXPECT_EQ(probe(box, p.script), p.out) << p.script;
     EXPECT_EQ(box.missing(), std::vector<std::string>{}) << box.description();
+}
+
+TEST(Sandbox, AProgramRunsFromACopyAndFilesGoInAndOut) {
+    sandbox box;
+    std::string error;
+    ASSERT_TRUE(box.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    if (!box.has_namespaces()) GTEST_SKIP() << "no namespaces here: " << box.missing()[0];
+    scratch_dir d;
+    // A program of the caller's: neither its name nor its folder is seen from inside.
+    const std::string program = d / "secret-name";
+    spit(program,
+         "#!/bin/sh\necho \"$0\"; cat /proc/$$/cmdline | tr '\\0' ' '; echo\n"
+         "grep -c secret-name /proc/self/mountinfo\ncat in.txt > out.txt\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    spit(d / "in.txt", "given\n");
+    const struct {
+        std::string collect;  // the working folder's file to collect
+        std::string got;      // what the collected copy holds
+    } cases[] = {{"out.txt", "given\n"}, {"missing.txt", ""}};
+    for (const auto& c : cases) {
+        const std::string out = d / ("collected-" + c.collect);
+        sandbox_files files{{{d / "in.txt", "in.txt"}}, c.collect, out};
+        const sandboxed_outcome o = box.run({program}, "", sandbox_limits{}, files);
+        ASSERT_EQ(o.setup_error, "");
+        EXPECT_EQ(o.run.out, "/program\n/bin/sh /program \n0\n") << o.run.err;
+        EXPECT_EQ(slurp(out), c.got) << c.collect;
+    }
+    // A link planted where the collected file should be is not followed.
+    const std::string out = d / "collected-link";
+    const sandboxed_outcome o = box.run({"/bin/sh", "-c", "ln -s /etc/passwd out.txt"}, "",
+                                        sandbox_limits{}, sandbox_files{{}, "out.txt", out});
+    EXPECT_TRUE(o.run.exited_ok()) << o.run.err;
+    EXPECT_EQ(slurp(out), "");
 }
 
 TEST(Sandbox, EachForcedFallbackSaysWhatIsMissing) {
@@ -67,7 +131,7 @@ TEST(Sandbox, EachForcedFallbackSaysWhatIsMissing) {
     for (const auto& c : cases) {
         sandbox box;
         std::string error;
-        ASSERT_TRUE(box.open({c.mode, {}, bin("run_guard")}, error)) << error;
+        ASSERT_TRUE(box.open({c.mode, bin("run_guard")}, error)) << error;
         std::vector<std::string> got;
         for (const std::string& m : box.missing()) got.push_back(m);
         // A machine without namespaces or a cgroup adds its own lines; these must be there.
@@ -81,6 +145,6 @@ TEST(Sandbox, EachForcedFallbackSaysWhatIsMissing) {
     }
     sandbox box;
     std::string error;
-    EXPECT_FALSE(box.open({sandbox_mode::full, {}, "/nonexistent/run_guard"}, error));
+    EXPECT_FALSE(box.open({sandbox_mode::full, "/nonexistent/run_guard"}, error));
     EXPECT_TRUE(has(error, "cannot find the run guard")) << error;
 }

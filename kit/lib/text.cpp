@@ -231,3 +231,12 @@ std::vector<std::string> split_at(const std::string& s, char sep) {
         from = at + 1;
     }
 }
+
+std::string first_lines(const std::string& s, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count && at != std::string::npos; ++i) {
+        at = s.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? s : s.substr(0, at);
+}

@@ -23,6 +23,8 @@ std::string escaped(std::string_view s);
 std::string shortened(std::string_view s, std::size_t limit = 80);
 // The first line of `s`, without its newline.
 std::string_view first_line(std::string_view s);
+// The first `count` lines of `s` (each with its newline), or all of it.
+std::string first_lines(const std::string& s, int count);
 // Natural order: runs of digits compare by value ("2" before "10"), the rest byte by byte.
 bool natural_less(const std::string& a, const std::string& b);
 // A 64-bit hash of `s` (FNV-1a of the bytes, then mixed): equal contents, equal hashes.

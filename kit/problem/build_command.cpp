@@ -53,6 +53,7 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return 2;
+    if (f.require_sandbox && !open_compile_sandbox(true, error)) return 2;
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return 2;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -64,7 +65,8 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
     progress.advance();
     prepare_solutions(p, files, jobs, progress, f);
-    if (!run_judge(p, state, f.solutions, jobs, f.judge, error) || !save_state(p, state, error))
+    if (!run_judge(p, state, f.solutions, jobs, f.require_sandbox, f.judge, error) ||
+        !save_state(p, state, error))
         return 2;
     progress.advance();
     progress.clear();
@@ -92,6 +94,9 @@ int build_command(int argc, char** argv) {
     std::string dir;
     app.add_flag("--json", json, "print one JSON document (the report's and judge's) instead");
     app.add_flag("--strict", f.strict, "exit 1 also when a subtask's limit is MISSING");
+    app.add_flag("--require-sandbox", f.require_sandbox,
+                 "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
+                 "cgroup) cannot be had, instead of saying what that leaves open");
     app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
         ->check(CLI::Range(1, 1024));

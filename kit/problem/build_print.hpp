@@ -20,6 +20,7 @@ struct build_findings {
     std::vector<program> solutions;
     stage_result report, judge;
     bool strict = false;
+    bool require_sandbox = false;  // a part of the sandbox missing is an error, exit 2
 };
 
 // 0 every test ok and every expectation met; 1 not (with strict also a MISSING limit).

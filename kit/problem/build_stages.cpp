@@ -142,11 +142,13 @@ bool run_judge(const problem& p,
                build_state& state,
                const std::vector<program>& solutions,
                int jobs,
+               bool require_sandbox,
                stage_result& out,
                std::string& error) {
     std::vector<std::string> args;
     const std::string key = judge_args(p, state, solutions, args);
     args.insert(args.end(), {"--jobs", std::to_string(jobs)});
+    if (require_sandbox) args.push_back("--require-sandbox");
     std::vector<const program*> run;
     for (const program& s : solutions)
         if (!s.executable.empty()) run.push_back(&s);

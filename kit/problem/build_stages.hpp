@@ -44,5 +44,6 @@ bool run_judge(const problem& p,
                build_state& state,
                const std::vector<program>& solutions,
                int jobs,
+               bool require_sandbox,
                stage_result& out,
                std::string& error);

@@ -1,5 +1,5 @@
 // Preparing the setter's programs and reading their expect lines (see programs.hpp). Compilers
-// run on the kit's process runner with a deadline, never through a shell. Verified by
+// run in the sandbox (sandbox_compile.hpp), never through a shell. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #include "programs.hpp"
 
@@ -10,12 +10,15 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "build_state.hpp"
 #include "cli.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "process_runner.hpp"
+#include "sandbox_compile.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -27,39 +30,40 @@ std::string extension(const std::string& path) {
     return ext;
 }
 
-// The first `count` lines of `s`.
-std::string first_lines(const std::string& s, int count) {
-    std::size_t at = 0;
-    for (int i = 0; i < count && at != std::string::npos; ++i) {
-        at = s.find('\n', at);
-        if (at != std::string::npos) ++at;
-    }
-    return at == std::string::npos ? s : s.substr(0, at);
+// The sandbox every compile of this process runs in, opened at the first compile (or by
+// open_compile_sandbox); null with `error` when it cannot be had.
+struct compile_box {
+    sandbox box;
+    bool opened = false;
+    std::string error;
+    std::once_flag once;
+};
+
+compile_box& the_compile_box() {
+    static compile_box b;
+    return b;
 }
 
-// Runs the compile command `form` ({source}, {binary} replaced); "" when it worked, else the
-// compiler's first lines.
-std::string compile(const std::string& form, const std::string& source, const std::string& out) {
-    std::vector<std::string> argv;
-    for (std::string w : words_of(form)) {
-        for (const auto& [from, to] :
-             {std::pair<std::string, std::string>{"{source}", source}, {"{binary}", out}}) {
-            for (std::size_t at = w.find(from); at != std::string::npos; at = w.find(from, at))
-                w.replace(at, from.size(), to), at += to.size();
-        }
-        argv.push_back(w);
-    }
-    if (argv.empty()) return "the compile command is empty";
-    const std::string compiler = find_on_path(argv[0]);
-    if (compiler.empty()) return "no compiler " + argv[0] + " on PATH";
-    argv[0] = compiler;
-    run_options o;
-    o.wall_seconds = 300;
-    const run_outcome r = run_program(argv, "", o);
-    if (r.exit_status == 0 && !r.timed_out) return "";
-    std::string text = first_lines(r.err.empty() ? r.out : r.err, 8);
-    if (text.empty()) text = how_it_ended(r, o) + "\n";
-    return text;
+sandbox* compile_sandbox(std::string& error) {
+    compile_box& b = the_compile_box();
+    std::call_once(b.once, [&b] {
+        b.opened = b.box.open({sandbox_mode::full, ""}, b.error);
+        if (b.opened)
+            for (const std::string& m : b.box.missing())
+                std::fprintf(stderr, "treekit: the compiles' sandbox: %s\n", m.c_str());
+    });
+    error = b.error;
+    return b.opened ? &b.box : nullptr;
+}
+
+// The identity of the compiler of `form`, once per form.
+std::string compiler_key(const std::string& form) {
+    static std::mutex m;
+    static std::map<std::string, std::string> known;
+    std::lock_guard<std::mutex> lock(m);
+    auto it = known.find(form);
+    if (it == known.end()) it = known.emplace(form, compiler_identity(compiler_of(form))).first;
+    return it->second;
 }
 
 // The cached or new runnable form of a source in .treekit/compiled/.
@@ -88,13 +92,20 @@ void make_runnable(const problem& p,
         std::ofstream(temp, std::ios::binary) << text;
         chmod(temp.c_str(), 0755);
     } else {
-        e.error = compile(form, fs::absolute(e.path).string(), temp);
-    }
-    if (!e.error.empty()) {
-        fs::remove(temp);
-        e.state = "CE";
-        replace_file(base + ".ce", e.error, error);
-        return;
+        sandbox* box = compile_sandbox(error);
+        const compile_outcome c =
+            box ? compile_in_sandbox(*box, form, fs::absolute(e.path).string(), temp)
+                : compile_outcome{compile_outcome::end::fault, "cannot compile: " + error + "\n"};
+        if (c.ended != compile_outcome::end::compiled) {
+            fs::remove(temp);
+            e.state = "CE", e.error = c.message;
+            // Only the compiler's word on the source is kept; a fault of the kit or the
+            // machine is no verdict.
+            if (c.ended == compile_outcome::end::compile_error)
+                replace_file(base + ".ce", e.error, error);
+            return;
+        }
+        chmod(temp.c_str(), 0755);
     }
     fs::rename(temp, base);
     e.executable = base, e.state = "compiled";
@@ -102,19 +113,14 @@ void make_runnable(const problem& p,
 
 }  // namespace
 
-std::string find_on_path(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string d = end > start ? dirs.substr(start, end - start) : ".";
-        if (is_executable_file(d + "/" + name)) return d + "/" + name;
-        start = end + 1;
+bool open_compile_sandbox(bool require, std::string& error) {
+    sandbox* box = compile_sandbox(error);
+    if (!box) return false;
+    if (require && !box->missing().empty()) {
+        error = "--require-sandbox: the compiles' sandbox: " + box->missing()[0];
+        return false;
     }
-    return "";
+    return true;
 }
 
 void read_expect_line(const std::string& text, program& e) {
@@ -168,7 +174,9 @@ program prepare_program(const problem& p, const std::string& path) {
         return e;
     }
     const std::string form = ext == ".cpp" ? p.compile_cpp : ext == ".c" ? p.compile_c : "";
-    e.hash = content_hash(std::string(kit_version()) + '\0' + form + '\0' + ext + '\0' + text);
+    const std::string compiler = form.empty() ? "" : compiler_key(form);
+    e.hash = content_hash(std::string(kit_version()) + '\0' + form + '\0' + compiler + '\0' + ext +
+                          '\0' + text);
     make_runnable(p, form, text, e);
     // Absolute: a generator runs in the problem folder, judge's links point from elsewhere.
     if (!e.executable.empty()) e.executable = fs::absolute(e.executable).string();

@@ -1,8 +1,10 @@
 // The setter's programs (solutions, and generators of the plan): each made runnable once per
-// content. A .cpp or .c file is compiled with problem.yaml's command into
-// .treekit/compiled/HASH (HASH of the kit's version, the command and the source), a .py file is
+// content. A .cpp or .c file is compiled in the sandbox (one file, as a judge system takes it:
+// kit/sandbox/sandbox_compile.hpp) with problem.yaml's command into .treekit/compiled/HASH
+// (HASH of the kit's version, the command, the compiler's identity and the source), a .py file is
 // copied there with a `#!/usr/bin/env python3` line, an executable file runs as it is. A compile
-// error is kept beside (HASH.ce), so a broken source is not compiled again either. Expect lines
+// error is kept beside (HASH.ce), so a broken source is not compiled again either; a compile the
+// sandbox could not run is kept nowhere. Expect lines
 // are read from the first 20 lines. Cost: one compile per new content; a cached one a stat.
 // Verified by kit/problem/tests/problem_build_test.cpp.
 #pragma once
@@ -34,6 +36,7 @@ std::vector<std::string> solution_files(const problem& p, std::string& error);
 // The expect line of `text`'s first 20 lines; sets e.expect or e.expect_error.
 void read_expect_line(const std::string& text, program& e);
 
-// The first entry of PATH holding an executable `name` (a name with a slash as it is); "" when
-// there is none.
-std::string find_on_path(const std::string& name);
+// Opens the sandbox compiles run in (once per process; prepare_program opens it at its first
+// compile otherwise); false with `error` when it cannot be had, or, with `require`, when a part
+// of it is missing.
+bool open_compile_sandbox(bool require, std::string& error);

@@ -25,6 +25,7 @@
 
 #include "judge_run_util.hpp"
 #include "kit_test_util.hpp"
+#include "sandbox_compile.hpp"
 
 using namespace kit_test;
 
@@ -216,6 +217,49 @@ TEST(JudgeAttacks, TheTerminalIsOutOfReach) {
     EXPECT_TRUE(has(verdict_line(shown, "tty_typist"), "AC 0.")) << shown;
     ::close(slave);
     ::close(master);
+}
+
+// Compiling is a run: a source sees the system's headers and nothing of the folder it came
+// from, and a compile that never ends meets the compile limits.
+TEST(JudgeAttacks, CompilingIsARunOnTheOneSourceFile) {
+    sandbox box;
+    std::string error;
+    ASSERT_TRUE(box.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    if (!box.has_namespaces()) GTEST_SKIP() << "no namespaces here";
+    scratch_dir d;
+    fs::create_directories(d / "solutions");
+    fs::create_directories(d / "tests");
+    const std::string answer = d / "tests/01.out";
+    spit(answer, "secret-answer\n");
+    const std::string form = "c++ -std=c++17 -O0 -o {binary} {source}";
+    const struct {
+        const char* name;
+        std::string source;
+        compile_outcome::end ended;
+        std::string says;  // in the message
+    } cases[] = {
+        {"plain.cpp", "#include <cstdio>\nint main() { std::puts(\"made\"); }\n",
+         compile_outcome::end::compiled, ""},
+        {"beside.cpp", "int a =\n#include \"../tests/01.out\"\n;\nint main() {}\n",
+         compile_outcome::end::compile_error, "beside.cpp:2:10: fatal error: ../tests/01.out"},
+        {"absolute.cpp", "#include \"" + answer + "\"\nint main() {}\n",
+         compile_outcome::end::compile_error, "No such file or directory"},
+        {"zero.cpp", "#include \"/dev/zero\"\nint main() {}\n", compile_outcome::end::compile_error,
+         "limit"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = d / ("solutions/" + std::string(c.name));
+        spit(source, c.source);
+        const std::string binary = d / (std::string(c.name) + ".bin");
+        const compile_outcome o = compile_in_sandbox(box, form, source, binary);
+        EXPECT_EQ(o.ended, c.ended) << c.name << ": " << o.message;
+        EXPECT_TRUE(has(o.message, c.says)) << c.name << ": " << o.message;
+        EXPECT_FALSE(has(o.message, "secret-answer")) << o.message;
+        if (c.ended == compile_outcome::end::compiled) {
+            ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
+            EXPECT_EQ(run({binary}).out, "made\n");
+        }
+    }
 }
 
 TEST(JudgeAttacks, FallbacksForcedByTheOption) {

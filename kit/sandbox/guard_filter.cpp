@@ -132,7 +132,14 @@ bool prepare_filter() {
     if (!filter) return false;
     // Calls of another architecture (32-bit ones on a 64-bit machine) would pass by the table.
     if (seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) != 0 ||
-        seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) != 0 || !add_rules(filter)) {
+        seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) != 0 ||
+        // No speculative store bypass mitigation forced on the run (as container runtimes
+        // load their filters): it guards a process's memory against code it runs itself,
+        // costs half a millisecond a load and slows the solution.
+        seccomp_attr_set(filter, SCMP_FLTATR_CTL_SSB, 1) != 0 ||
+        // A binary tree of the call numbers, not a chain: fewer instructions a call, and the
+        // kernel's per-call cache of the filter is made faster at load.
+        seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2) != 0 || !add_rules(filter)) {
         seccomp_release(filter);
         filter = nullptr;
         return false;

@@ -30,8 +30,9 @@
 // program: its output is "filter yes" or "filter no", whether the filter could be loaded.
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
 //        [--nproc N] [--parent PID] [--join FILE]... [--mask PATH]... [--scratch DIR]
-//        [--path P] [--put FILE NAME]... [--collect NAME FILE] [--probe]
+//        [--path P] [--put FILE NAME]... [--collect NAME FILE] [--net PID INODE] [--probe]
 //        -- PROGRAM [ARG...]
+//        run_guard --hold-net   (keeps a network namespace for the runs of one command: --net)
 // Cost: one fork more than running the program, the namespaces' making, a tmpfs with some
 // fifteen mounts and the program's copy. Verified by kit/sandbox/tests/sandbox_test.cpp and
 // judge's table of hostile solutions.
@@ -92,6 +93,8 @@ struct guard_args {
     unsigned long long as = 0, stack = 0, fsize = 0, nproc = 0;
     bool has_fsize = false;
     long parent = 0;
+    long net_pid = 0;                // join the network namespace of this holder...
+    unsigned long long net_ino = 0;  // ...when it is still this one
     std::vector<const char*> join, masks;
     std::vector<int> join_fds;  // the join files, opened before the root is made
     const char* scratch = nullptr;
@@ -124,7 +127,10 @@ bool parse(int argc, char** argv, guard_args& a) {
             a.ns = true;
         else if (o == "--probe")
             a.probe = true;
-        else if (o == "--uid")
+        else if (o == "--net") {
+            a.net_pid = std::strtol(value(), nullptr, 10);
+            a.net_ino = std::strtoull(value(), nullptr, 10);
+        } else if (o == "--uid")
             a.uid = std::strtol(value(), nullptr, 10);
         else if (o == "--wall")
             a.wall = std::strtod(value(), nullptr);
@@ -173,12 +179,38 @@ void write_file(const char* path, const char* text) {
     close(fd);
 }
 
+// Joins the network namespace the command's holder keeps (an empty one, made once per command:
+// making one costs more than the rest of the namespaces); false when the holder is gone or its
+// namespace is not the one named.
+bool join_shared_net(const guard_args& a) {
+    if (a.net_pid <= 0) return false;
+    const std::string path = "/proc/" + std::to_string(a.net_pid) + "/ns/net";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool joined =
+        fd >= 0 && fstat(fd, &st) == 0 && st.st_ino == a.net_ino && setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0) close(fd);
+    return joined;
+}
+
+// The holder of a command's network namespace: makes it, says "ready", and keeps it until its
+// standard input ends (the command closed it, or died).
+int hold_net() {
+    if (unshare(CLONE_NEWNET) != 0) return 125;
+    if (write(1, "ready\n", 6) != 6) return 125;
+    char c;
+    while (read(0, &c, 1) > 0 || errno == EINTR) {
+    }
+    return 0;
+}
+
 // New namespaces for the guard's children; through a user namespace that maps only the
 // caller's own ids when the caller is not root.
-void enter_namespaces() {
+void enter_namespaces(const guard_args& a) {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
-    int flags = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
+    int flags = CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+    if (uid != 0 || !join_shared_net(a)) flags |= CLONE_NEWNET;
     if (uid != 0) flags |= CLONE_NEWUSER;
     if (unshare(flags) != 0) setup_failed("unshare");
     if (uid == 0) return;
@@ -463,6 +495,7 @@ void watch(pid_t init, double wall, int deadline_fd) {
 int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     guard_args a;
+    if (argc == 2 && std::strcmp(argv[1], "--hold-net") == 0) return hold_net();
     if (!parse(argc, argv, a) || (a.ns && !a.scratch)) {
         std::fprintf(stderr, "run_guard: bad arguments (this helper is run by the kit)\n");
         return 125;
@@ -472,7 +505,7 @@ int main(int argc, char** argv) {
     guard_files f;
     open_files(a, f);
     if (filter_available() && !prepare_filter()) setup_failed("seccomp filter");
-    if (a.ns) enter_namespaces();
+    if (a.ns) enter_namespaces(a);
     const pid_t guard = getpid();
     const pid_t init = fork();
     if (init < 0) setup_failed("fork");

@@ -4,10 +4,13 @@
 // about 2 ms a run. Verified by kit/sandbox/tests/sandbox_test.cpp.
 #include "sandbox.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 
 #include "guard_root.hpp"
 #include "text.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -216,6 +221,45 @@ void sandbox::try_parts(bool want_ns, bool want_cgroup) {
 
 sandbox::~sandbox() {
     if (!scratch_.empty()) rmdir(scratch_.c_str());
+    if (net_holder_ > 0) {
+        close(net_holder_input_);
+        int st;
+        while (waitpid(net_holder_, &st, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void sandbox::hold_network() {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]), close(in[1]);
+        return;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string guard = guard_, word = "--hold-net";
+    char* argv[] = {guard.data(), word.data(), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, guard_.c_str(), &fa, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]), close(out[1]);
+    char said[8] = {};
+    const bool ready = started && read(out[0], said, 6) == 6 && std::string(said) == "ready\n";
+    close(out[0]);
+    struct stat st {};
+    const std::string ns = "/proc/" + std::to_string(pid) + "/ns/net";
+    if (ready && stat(ns.c_str(), &st) == 0) {
+        net_holder_ = pid, net_holder_input_ = in[1], net_ino_ = st.st_ino;
+        return;
+    }
+    close(in[1]);
+    if (started) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 bool sandbox::open(const sandbox_request& request, std::string& error) {
@@ -246,6 +290,7 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_namespaces;
     masks_ = kit_masks();
     try_parts(want_ns, want_cgroup);
+    if (namespaces_ && uid_ >= 0) hold_network();
     if (uid_ < 0 && !namespaces_)
         missing_.push_back("runs as the caller's own uid: a solution may write where you may");
     return true;
@@ -279,6 +324,8 @@ std::vector<std::string> sandbox::guard_args(const sandbox_limits& l,
         for (const std::string& p : g->procs) add("--join", p);
     if (namespaces_) {
         a.push_back("--ns");
+        if (net_holder_ > 0)
+            a.insert(a.end(), {"--net", std::to_string(net_holder_), std::to_string(net_ino_)});
         for (const std::string& m : masks_) add("--mask", m);
     }
     return a;

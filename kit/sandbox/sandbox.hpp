@@ -3,8 +3,10 @@
 // control group per run. Opened once per command, it finds the guard, tries the namespaces and
 // the filter (one probe run) and the cgroups, and says which parts it has; then run() gives
 // each run
-//   - new PID, mount, network, IPC and UTS namespaces: nothing the solution started outlives its
-//     first process, nor the command (the guard dies with it);
+//   - new PID, mount, IPC and UTS namespaces: nothing the solution started outlives its first
+//     process, nor the command (the guard dies with it); a network namespace without a network,
+//     made once per command and shared by its runs where the kit runs as root (the filter
+//     refuses sockets), else one per run;
 //   - a root of its own that holds only what a program needs to start (guard_root.hpp): the
 //     system's folders read-only with the kit's own programs masked, a few files of /etc, a
 //     minimal /dev, its own /proc, /tmp and the working folder /box (HOME) in its tmpfs, and
@@ -123,6 +125,8 @@ public:
 private:
     // Probes the namespaces and opens the cgroups (each when wanted), noting what is missing.
     void try_parts(bool want_ns, bool want_cgroup);
+    // Starts the holder of the network namespace the runs share (as root, with namespaces).
+    void hold_network();
     std::vector<std::string> guard_args(const sandbox_limits& limits,
                                         const run_cgroups::group* g) const;
 
@@ -131,6 +135,9 @@ private:
     std::string scratch_;             // an empty folder; each run mounts its own tmpfs on it
     bool namespaces_ = false;
     bool filter_ = false;
+    int net_holder_ = -1;        // the pid of `run_guard --hold-net`, or -1
+    int net_holder_input_ = -1;  // its standard input: closed, it ends
+    unsigned long long net_ino_ = 0;
     long uid_ = -1;
     int own_processes_ = 0;  // the caller's processes at open, when runs keep its uid
     run_cgroups cgroups_;

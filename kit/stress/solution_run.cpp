@@ -66,6 +66,14 @@ std::string ended_with_err(const run_outcome& r, const run_options& o) {
 
 }  // namespace
 
+bool sandbox_whole(std::string& missing) {
+    sandbox* box = solution_sandbox();
+    if (!box) return missing = "the sandbox cannot be opened", false;
+    if (box->missing().empty()) return true;
+    missing = box->missing()[0];
+    return false;
+}
+
 const char* fault_text(fault_kind k) {
     switch (k) {
         case fault_kind::none:

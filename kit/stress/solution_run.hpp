@@ -33,6 +33,9 @@ solution_run run_solution_once(const std::string& solution,
                                const std::string& input,
                                const solution_limits& limits);
 
+// With the sandbox whole: true; else false with what is missing (or why there is none).
+bool sandbox_whole(std::string& missing);
+
 struct solution_verdict {
     fault_kind kind = fault_kind::none;
     std::string actual;  // its answer, or how it went wrong ("SIGSEGV", "CPU 2.31 s")

@@ -485,6 +485,10 @@ int make_context(const stress_options& o, stress_context& c) {
                      display_name(o.solution).c_str());
         return code(exit_code::usage);
     }
+    if (o.require_sandbox && !sandbox_whole(error)) {
+        std::fprintf(stderr, "stress: --require-sandbox: %s\n", error.c_str());
+        return code(exit_code::usage);
+    }
     if (!pick_reference(o, c.reference, c.reference_name, error)) {
         std::fprintf(stderr, "stress: %s\n", error.c_str());
         return code(exit_code::usage);

@@ -183,6 +183,10 @@ void add_solution_options(CLI::App& app, stress_options& o) {
                     " (default 20000; 0: no shrink)")
         ->type_name("N")
         ->needs(solution);
+    sol->add_flag("--require-sandbox", o.require_sandbox,
+                  "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
+                  "cgroup) cannot be had, instead of saying what that leaves open")
+        ->needs(solution);
     sol->add_option("--shrink-time", o.shrink_seconds,
                     "seconds after which a shrink stops early, 0..1000000 (0: no time limit)")
         ->type_name("S")

@@ -26,6 +26,7 @@ struct stress_options {
     uint64_t stack_limit_mib = 0;   // 0: 64 MiB; never above the memory limit
     uint64_t shrink_tries = 20000;  // candidates a shrink may try (0: no shrink)
     double shrink_seconds = 60;     // wall time that stops a shrink early; 0: none
+    bool require_sandbox = false;   // a missing part of the sandbox is a usage error
 
     // The stack limit in force: as given, or 64 MiB, and never above the memory limit.
     uint64_t stack_mib() const {

@@ -1,8 +1,9 @@
 // sandbox_bench PROGRAM RUNS: the cost of the sandbox per run, beside the bare process runner.
 // Runs PROGRAM (on an empty input) RUNS times directly through run_program, then through the
 // sandbox in each of its modes, and prints one Markdown row per way: the median and the 90th
-// percentile of a run's wall time and the median added to the direct run's. bench/run calls it.
-// Cost: 5 x RUNS runs of PROGRAM.
+// percentile of a run's wall time and the median added to the direct run's; then the target's
+// check: the full sandbox adds at most one plain run's cost ("ok", or "**MISS**"). bench/run
+// calls it. Cost: 5 x RUNS runs of PROGRAM.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
     const std::vector<double> direct =
         times(runs, [&] { return run_program({program}, "").exited_ok(); });
     std::printf("| way | median ms | 90th percentile ms | added ms |\n|---|---:|---:|---:|\n");
-    row("`run_program` (no sandbox)", direct, direct[direct.size() / 2]);
+    const double plain = direct[direct.size() / 2];
+    row("`run_program` (no sandbox)", direct, plain);
+    double full_added = 0;
     for (sandbox_mode m : {sandbox_mode::none, sandbox_mode::no_cgroup, sandbox_mode::no_namespaces,
                            sandbox_mode::full}) {
         sandbox box;
@@ -61,7 +64,10 @@ int main(int argc, char** argv) {
         const std::vector<double> ms =
             times(runs, [&] { return box.run({program}, "", sandbox_limits{}).run.exited_ok(); });
         row(std::string("sandbox `") + sandbox_mode_text(m) + "`: " + box.description(), ms,
-            direct[direct.size() / 2]);
+            plain);
+        if (m == sandbox_mode::full) full_added = ms[ms.size() / 2] - plain;
     }
+    std::printf("\ncheck: the full sandbox adds %.2f ms a run, one plain run takes %.2f ms: %s\n",
+                full_added, plain, full_added <= plain ? "ok" : "**MISS**");
     return 0;
 }

@@ -130,23 +130,15 @@ void add_dev(const root_plan& p) {
     make_dir(at(p, "dev/shm"), 01777);
 }
 
-// A new file of the root holding what `fd` holds.
-void copy_in(int fd, const std::string& to, mode_t mode, long uid) {
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (out < 0 || !copy_fd(fd, out, ~0ULL)) setup_failed(to.c_str());
-    if (uid >= 0 && fchown(out, static_cast<uid_t>(uid), static_cast<gid_t>(uid)) != 0)
-        setup_failed(to.c_str());
-    close(out);
-}
-
 void add_run_folders(const root_plan& p) {
     make_dir(at(p, "tmp"), 01777);
     make_dir(at(p, "box"), 0755);
     if (p.uid >= 0 &&
         chown(at(p, "box").c_str(), static_cast<uid_t>(p.uid), static_cast<gid_t>(p.uid)) != 0)
         setup_failed("/box");
-    for (const root_plan::put& f : p.puts) copy_in(f.fd, at(p, "box/") + f.name, 0644, p.uid);
-    if (p.copy_program) copy_in(p.program_fd, at(p, "program"), 0555, -1);
+    for (const root_plan::put& f : p.puts)
+        copy_into_new_file(f.fd, at(p, "box/") + f.name, 0644, p.uid);
+    if (p.copy_program) copy_into_new_file(p.program_fd, at(p, "program"), 0555, -1);
     make_dir(at(p, "proc"), 0555);
     if (mount("proc", at(p, "proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
         0)
@@ -173,6 +165,14 @@ bool copy_fd(int from, int to, unsigned long long limit) {
         }
         off += got;
     }
+}
+
+void copy_into_new_file(int fd, const std::string& to, unsigned mode, long uid) {
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (out < 0 || !copy_fd(fd, out, ~0ULL)) setup_failed(to.c_str());
+    if (uid >= 0 && fchown(out, static_cast<uid_t>(uid), static_cast<gid_t>(uid)) != 0)
+        setup_failed(to.c_str());
+    close(out);
 }
 
 void make_run_root(const root_plan& p) {

@@ -57,6 +57,10 @@ struct root_plan {
 // Makes the root and pivots into it; on failure reports "setup" and exits (never returns false).
 void make_run_root(const root_plan& plan);
 
+// A new file `to` (never through a link) holding what `fd` holds, owned by `uid` unless it is -1;
+// on failure reports "setup" and exits.
+void copy_into_new_file(int fd, const std::string& to, unsigned mode, long uid);
+
 // Copies what `from` holds, up to `limit` bytes, into `to`; false when it holds more or a read
 // or write fails.
 bool copy_fd(int from, int to, unsigned long long limit);

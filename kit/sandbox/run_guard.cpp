@@ -385,13 +385,19 @@ void collect(const guard_args& a, const guard_files& f, int status) {
     if (in >= 0) close(in);
 }
 
+// The set of SIGCHLD alone: init blocks it and reads it from a signalfd.
+sigset_t child_signal() {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGCHLD);
+    return s;
+}
+
 // Waits for the solution's end, reaping every orphan of the run meanwhile; true when it ended,
 // false when the deadline came first. SIGCHLD is read from a signalfd: the only signal init
 // takes, and one sent from inside the run merely wakes it.
 bool wait_solution(pid_t solution, int deadline_fd, int& status) {
-    sigset_t chld;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
+    const sigset_t chld = child_signal();
     const int sfd = signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK);
     if (sfd < 0) setup_failed("signalfd");
     for (;;) {
@@ -417,9 +423,7 @@ bool wait_solution(pid_t solution, int deadline_fd, int& status) {
     // (In a new PID namespace the parent is outside it and shows as 0.)
     if (!a.ns && getppid() != guard) _exit(125);
     close(f.deadline[1]);
-    sigset_t chld;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
+    const sigset_t chld = child_signal();
     sigprocmask(SIG_BLOCK, &chld, nullptr);
     if (a.ns) {
         root_plan plan;
@@ -432,13 +436,8 @@ bool wait_solution(pid_t solution, int deadline_fd, int& status) {
         make_run_root(plan);
     } else {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        for (const root_plan::put& p : f.puts) {
-            const std::string to = std::string(a.scratch ? a.scratch : ".") + "/" + p.name;
-            const int out =
-                open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (out < 0 || !copy_fd(p.fd, out, ~0ULL)) setup_failed(to.c_str());
-            close(out);
-        }
+        for (const root_plan::put& p : f.puts)
+            copy_into_new_file(p.fd, std::string(work_dir(a)) + "/" + p.name, 0644, -1);
     }
     prctl(PR_SET_DUMPABLE, 0);
     const pid_t solution = fork();

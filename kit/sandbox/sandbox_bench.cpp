@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
         }
         const std::vector<double> ms =
             times(runs, [&] { return box.run({program}, "", sandbox_limits{}).run.exited_ok(); });
-        row(std::string("sandbox `") + sandbox_mode_text(m) + "`: " + box.description(), ms,
-            plain);
+        row(std::string("sandbox `") + sandbox_mode_text(m) + "`: " + box.description(), ms, plain);
         if (m == sandbox_mode::full) full_added = ms[ms.size() / 2] - plain;
     }
     std::printf("\ncheck: the full sandbox adds %.2f ms a run, one plain run takes %.2f ms: %s\n",

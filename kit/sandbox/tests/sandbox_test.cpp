@@ -118,6 +118,26 @@ TEST(Sandbox, AProgramRunsFromACopyAndFilesGoInAndOut) {
     EXPECT_EQ(slurp(out), "");
 }
 
+// A kit program installed among the system's programs is masked in every run's root.
+TEST(Sandbox, TheKitsProgramsAreMaskedWhereverTheyAreInstalled) {
+    const std::string installed = "/usr/local/bin/gate_full";
+    if (geteuid() != 0 || fs::exists(installed) || !fs::is_directory("/usr/local/bin"))
+        GTEST_SKIP() << "needs root and no " << installed;
+    fs::copy_file("/bin/true", installed);
+    struct remove_after {
+        std::string path;
+        ~remove_after() { ::unlink(path.c_str()); }
+    } cleanup{installed};
+    sandbox box;
+    std::string error;
+    ASSERT_TRUE(box.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    if (!box.has_namespaces()) GTEST_SKIP() << "no namespaces here";
+    EXPECT_EQ(probe(box, installed + " 2>/dev/null && echo ran || echo masked"), "masked\n");
+    EXPECT_EQ(probe(box, "gate_full 2>/dev/null && echo ran || echo masked"), "masked\n");
+    // (and outside a run it is there)
+    EXPECT_EQ(run({installed}).exit_status, 0);
+}
+
 TEST(Sandbox, EachForcedFallbackSaysWhatIsMissing) {
     const struct {
         sandbox_mode mode;

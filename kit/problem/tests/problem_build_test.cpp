@@ -228,6 +228,22 @@ TEST(TreekitBuild, CompileErrorIsCEAndAWrongExpectLineIsNamed) {
               "NOT MET: expect: unknown subtask '5000' (full, binary, 500, 50, or none)");
 }
 
+// Compiling is a run on the one source file: nothing of the folder can be included, not the
+// build's own record of every test's sum.
+TEST(TreekitBuild, ASourceSeesNothingOfTheFolder) {
+    folder f;
+    build_json(f, 0);
+    ASSERT_TRUE(fs::exists(f / ".treekit/report.json"));
+    spit(f / "solutions/peek.cpp", "#include \"../.treekit/report.json\"\nint main() {}\n");
+    const json doc = build_json(f, 1);
+    const json& peek = solution(doc, "peek.cpp");
+    EXPECT_EQ(peek.at("compile"), "CE");
+    EXPECT_TRUE(has(peek.at("compile_error"),
+                    "peek.cpp:1:10: fatal error: ../.treekit/report.json: No such file or "
+                    "directory"))
+        << peek;
+}
+
 TEST(TreekitBuild, RefusesAHandPlacedTestAndNeverOverwritesIt) {
     for (const char* name : {"extra", "a"}) {  // a stray file, and one named as a planned test
         folder f;

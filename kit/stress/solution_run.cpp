@@ -67,10 +67,12 @@ std::string ended_with_err(const run_outcome& r, const run_options& o) {
 }  // namespace
 
 bool sandbox_whole(std::string& missing) {
-    sandbox* box = solution_sandbox();
-    if (!box) return missing = "the sandbox cannot be opened", false;
-    if (box->missing().empty()) return true;
-    missing = box->missing()[0];
+    // A sandbox of its own, closed again: the runs' one is opened in each worker, after the fork
+    // (a sandbox's cgroups are its process's own).
+    sandbox box;
+    if (!box.open({sandbox_mode::full, ""}, missing)) return false;
+    if (box.missing().empty()) return true;
+    missing = box.missing()[0];
     return false;
 }
 

@@ -44,6 +44,7 @@ void prepare_solutions(const problem& p,
 // Every step of the build; the status, or 2 with `error` set.
 int build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
     std::error_code ec;
+    if (!own_folders_are_real(p, error)) return 2;
     fs::create_directories(cache_dir(p), ec);
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
     // One build of a folder at a time: the lock goes with the process.

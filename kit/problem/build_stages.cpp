@@ -54,12 +54,29 @@ bool cached_doc(const std::string& have,
     return true;
 }
 
-bool answers_present(const problem& p, const json& report) {
-    for (const json& t : report.at("tests"))
-        if (t.at("check") == "ok" &&
-            !fs::exists(tests_dir(p) + "/" + t.at("name").get<std::string>() + ".out"))
+// Whether every ok test's answer holds what the report wrote (by content: an edited answer is
+// written again, never shipped).
+bool answers_intact(const problem& p, const build_state& state, const json& report) {
+    for (const json& t : report.at("tests")) {
+        if (t.at("check") != "ok") continue;
+        const std::string name = t.at("name");
+        const auto it = state.tests.find(name);
+        if (it == state.tests.end() || it->second.answer_hash.empty() ||
+            file_hash(tests_dir(p) + "/" + name + ".out") != it->second.answer_hash)
             return false;
+    }
     return true;
+}
+
+// Records the hash of each answer the report just wrote.
+void record_answers(const problem& p, build_state& state, const json& report) {
+    for (const json& t : report.at("tests")) {
+        const std::string name = t.at("name");
+        const auto it = state.tests.find(name);
+        if (it != state.tests.end())
+            it->second.answer_hash =
+                t.at("check") == "ok" ? file_hash(tests_dir(p) + "/" + name + ".out") : "";
+    }
 }
 
 }  // namespace
@@ -83,7 +100,8 @@ bool run_report(const problem& p,
     const std::string key = report_key(p, state);
     const std::string path = cache_dir(p) + "/report.json";
     out.page = cache_dir(p) + "/report.html";
-    if (cached_doc(state.report_key, key, path, out.page, out.doc) && answers_present(p, out.doc)) {
+    if (cached_doc(state.report_key, key, path, out.page, out.doc) &&
+        answers_intact(p, state, out.doc)) {
         out.cached = true;
         return true;
     }
@@ -94,6 +112,7 @@ bool run_report(const problem& p,
                   out.doc, error) ||
         !replace_file(path, out.doc.dump(1) + "\n", error))
         return false;
+    record_answers(p, state, out.doc);
     state.report_key = key;
     return true;
 }

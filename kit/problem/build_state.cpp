@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "file_write.hpp"
+#include "text.hpp"
 
 using nlohmann::json;
 
@@ -36,6 +37,11 @@ bool read_file(const std::string& path, std::string& out) {
     return !f.bad();
 }
 
+std::string file_hash(const std::string& path) {
+    std::string bytes;
+    return read_file(path, bytes) ? hex_key(content_hash(bytes)) : "";
+}
+
 build_state load_state(const problem& p) {
     build_state s;
     std::string text;
@@ -44,9 +50,12 @@ build_state load_state(const problem& p) {
         const json j = json::parse(text);
         // Another version's keys are void, but the files it made are still the kit's own.
         const bool same = j.at("version") == kit_version();
+        // A name not fit for a test is none of the kit's (a manifest from elsewhere may name
+        // anything): dropped, so that nothing outside DIR/tests is ever touched through it.
         for (const auto& [name, t] : j.at("tests").items())
-            s.tests[name] = {same ? t.at("key").get<std::string>() : "", t.at("size"),
-                             t.at("mtime_ns"), t.value("hash", "")};
+            if (fit_test_name(name))
+                s.tests[name] = {same ? t.at("key").get<std::string>() : "", t.at("size"),
+                                 t.at("mtime_ns"), t.value("hash", ""), t.value("answer_hash", "")};
         s.report_key = same ? j.at("report_key").get<std::string>() : "";
         s.judge_key = same ? j.at("judge_key").get<std::string>() : "";
     } catch (const json::exception&) {
@@ -60,8 +69,11 @@ bool save_state(const problem& p, const build_state& s, std::string& error) {
     j["version"] = kit_version();
     j["tests"] = json::object();
     for (const auto& [name, t] : s.tests)
-        j["tests"][name] = {
-            {"key", t.key}, {"size", t.size}, {"mtime_ns", t.mtime_ns}, {"hash", t.hash}};
+        j["tests"][name] = {{"key", t.key},
+                            {"size", t.size},
+                            {"mtime_ns", t.mtime_ns},
+                            {"hash", t.hash},
+                            {"answer_hash", t.answer_hash}};
     j["report_key"] = s.report_key;
     j["judge_key"] = s.judge_key;
     return replace_file(cache_dir(p) + "/manifest.json", j.dump(1) + "\n", error);

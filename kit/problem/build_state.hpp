@@ -14,8 +14,12 @@ struct made_test {
     std::string key;  // of the plan line, the generator's content and the kit's version
     uint64_t size = 0;
     int64_t mtime_ns = 0;
-    std::string hash;  // hex_key(content_hash) of the bytes made, checked by export
+    std::string hash;  // hex_key(content_hash) of the bytes made, checked by build and export
+    std::string answer_hash;  // the same of the answer the report wrote (DIR/tests/NAME.out)
 };
+
+// hex_key(content_hash) of the file's bytes; "" when it cannot be read.
+std::string file_hash(const std::string& path);
 
 struct build_state {
     std::map<std::string, made_test> tests;  // by name: the files of DIR/tests the kit made

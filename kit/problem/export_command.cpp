@@ -6,6 +6,7 @@
 // test and solution and the writes; `all` also runs the report on the tests for the CSV.
 // SIGINT or SIGTERM kills that report and ends the export by the signal.
 // Verified by kit/problem/tests/problem_export_test.cpp.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -97,6 +98,16 @@ int export_command(int argc, char** argv) {
     if (!read_problem(dir, p, error)) return fail(error);
     if (fs::symlink_status(out, ec).type() != fs::file_type::not_found)
         return fail(out + " exists (the package goes into a new folder)");
+    if (!own_folders_are_real(p, error)) return fail(error);
+    // A package holds every secret test, answer and solution: never inside the folder, whose
+    // statement goes to the contestants.
+    const fs::path real_dir = fs::weakly_canonical(p.dir, ec),
+                   real_out = fs::weakly_canonical(out, ec);
+    if (!ec &&
+        std::mismatch(real_dir.begin(), real_dir.end(), real_out.begin(), real_out.end()).first ==
+            real_dir.end())
+        return fail(out + " is inside the problem folder " + dir +
+                    ": a package goes outside it (its tests, answers and solutions are secret)");
     package::package_input in;
     package::notes said;
     if (!export_input(p, in, error) || !write_package(format, p, in, out, options, said, error))

@@ -90,6 +90,10 @@ bool read_test_case(const problem& p,
     if (!read_file(path + ".out", out.answer))
         return error = p.dir + " is stale: no answer tests/" + out.name + ".out" + rebuild(p),
                false;
+    if (made.answer_hash.empty() || hex_key(content_hash(out.answer)) != made.answer_hash)
+        return error = p.dir + " is stale: tests/" + out.name +
+                       ".out is not the answer the build wrote" + rebuild(p),
+               false;
     for (const json& s : t.at("subtasks")) out.subtasks.push_back(gate_of(s.get<std::string>()));
     return true;
 }

@@ -125,8 +125,11 @@ bool unchanged(const problem& p, const build_state& s, const job& j) {
     if (it == s.tests.end() || it->second.key != j.key) return false;
     uint64_t size = 0;
     int64_t mtime = 0;
-    return file_stamp(tests_dir(p) + "/" + j.entry->name, size, mtime) && size == it->second.size &&
-           mtime == it->second.mtime_ns;
+    // The stamp first (cheap), then the bytes: an edit that restored the size and time is seen.
+    const std::string path = tests_dir(p) + "/" + j.entry->name;
+    return file_stamp(path, size, mtime) && size == it->second.size &&
+           mtime == it->second.mtime_ns && !it->second.hash.empty() &&
+           file_hash(path) == it->second.hash;
 }
 
 }  // namespace
@@ -179,11 +182,10 @@ bool make_tests(const problem& p,
                 out.errors.push_back("plan line `" + j.entry->text() + "`: " + j.error);
                 return true;
             }
-            made_test m{j.key, 0, 0, ""};
+            made_test m{j.key, 0, 0, "", ""};
             const std::string path = tests_dir(p) + "/" + j.entry->name;
-            std::string bytes;
             file_stamp(path, m.size, m.mtime_ns);
-            if (read_file(path, bytes)) m.hash = hex_key(content_hash(bytes));
+            m.hash = file_hash(path);
             kept[j.entry->name] = m;
             out.made.push_back(j.entry->name);
             return true;

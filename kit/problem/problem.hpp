@@ -43,6 +43,15 @@ const char* kit_version();
 // This program's own path (to run `treekit gen`, `treekit report`, `treekit judge`).
 std::string self_path();
 
+// Whether `name` may name a test: letters, digits, '-', '_', '.', at most 100, not first a '.',
+// not ending in .out or .ans (the names of answers). Plan names are held to it when read, and
+// so is every name read back from the cache.
+bool fit_test_name(const std::string& name);
+
+// The folders the build writes into (DIR/tests, DIR/.treekit): each is a real folder of DIR or
+// absent; false with `error` when one is a symbolic link or another kind of file.
+bool own_folders_are_real(const problem& p, std::string& error);
+
 // Where things live in a problem folder.
 inline std::string tests_dir(const problem& p) {
     return p.dir + "/tests";

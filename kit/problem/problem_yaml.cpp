@@ -2,9 +2,12 @@
 // points per subtask of the gate table adding up to 100, the compile commands, and the plan
 // (`tests:` and `sample:`, NAME: COMMAND ARG...) with names fit for a file and unique. Cost: one
 // small file. Verified by kit/problem/tests/problem_test.cpp.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -17,13 +20,9 @@
 
 namespace {
 
-bool fit_name(const std::string& s) {
-    if (s.empty() || s[0] == '.' || s.size() > 100) return false;
-    if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".out") == 0) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
-            return false;
-    return true;
+std::string lower_case(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 bool read_plan(const YAML::Node& node,
@@ -41,14 +40,16 @@ bool read_plan(const YAML::Node& node,
         plan_entry e;
         e.sample = sample;
         e.name = kv.first.as<std::string>();
-        if (!fit_name(e.name)) {
+        if (!fit_test_name(e.name)) {
             error = key + ": '" + escaped(e.name) +
                     "' is no test name (letters, digits, '-', '_', '.', not first a '.', not "
-                    "ending in .out)";
+                    "ending in .out or .ans)";
             return false;
         }
-        if (!names.insert(e.name).second) {
-            error = key + ": two tests are named " + e.name;
+        if (!names.insert(lower_case(e.name)).second) {
+            error = key + ": two tests are named " + e.name +
+                    " (names equal but for case clash "
+                    "on a folder that ignores case)";
             return false;
         }
         if (!kv.second.IsScalar()) {
@@ -163,6 +164,35 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
 }
 
 }  // namespace
+
+bool fit_test_name(const std::string& s) {
+    if (s.empty() || s[0] == '.' || s.size() > 100) return false;
+    for (const char* answer : {".out", ".ans"})
+        if (s.size() >= 4 && s.compare(s.size() - 4, 4, answer) == 0) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+bool own_folders_are_real(const problem& p, std::string& error) {
+    for (const std::string& dir : {tests_dir(p), cache_dir(p)}) {
+        struct stat st {};
+        if (lstat(dir.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            error = "cannot read " + escaped(dir) + ": " + error_text(errno);
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = escaped(dir) + " is " +
+                    (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder") +
+                    ": the build writes only into real folders of " + escaped(p.dir) +
+                    " (move it away)";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool read_problem(const std::string& dir, problem& p, std::string& error) {
     p = problem{};

@@ -190,7 +190,15 @@ std::vector<std::string> solution_files(const problem& p, std::string& error) {
     if (!fs::exists(dir)) return names;
     for (const fs::directory_entry& d : fs::directory_iterator(dir, ec)) {
         const std::string n = d.path().filename().string();
-        if (n.empty() || n[0] == '.' || !d.is_regular_file()) continue;
+        if (n.empty() || n[0] == '.') continue;
+        const fs::file_type kind = d.symlink_status(ec).type();
+        if (kind == fs::file_type::directory) continue;  // a folder of notes or old solutions
+        if (kind != fs::file_type::regular) {
+            error = escaped(dir + "/" + n) + " is " +
+                    (kind == fs::file_type::symlink ? "a symbolic link" : "not a regular file") +
+                    ": a solution is a file of the folder (links and special files are refused)";
+            return {};
+        }
         names.push_back(n);
     }
     if (ec) error = "cannot list " + dir + ": " + ec.message();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "kit_test_util.hpp"
@@ -304,12 +305,20 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
 
 TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
     folder f;
-    EXPECT_EQ(treekit({"export", "kattis", f.path, f / "out"}).exit_status, 2);  // not built
+    scratch_dir outside;
+    EXPECT_EQ(treekit({"export", "kattis", f.path, outside / "out"}).exit_status, 2);  // not built
     build_json(f, 0);
-    const run_outcome r = treekit({"export", "kattis", f.path, f / "out"});
+    // Never into the folder: its statement goes to the contestants.
+    for (const std::string& inside : {f / "out", f / "statement/old"}) {
+        const run_outcome in = treekit({"export", "cms", f.path, inside});
+        EXPECT_EQ(in.exit_status, 2) << inside;
+        EXPECT_TRUE(has(in.err, "is inside the problem folder")) << in.err;
+        EXPECT_FALSE(fs::exists(inside));
+    }
+    const run_outcome r = treekit({"export", "kattis", f.path, outside / "out"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     std::size_t found = 0;
-    for (const auto& e : fs::recursive_directory_iterator(f / "out")) {
+    for (const auto& e : fs::recursive_directory_iterator(outside / "out")) {
         const std::string name = e.path().stem().string();
         if (e.path().extension() != ".in") continue;
         ++found;
@@ -321,10 +330,10 @@ TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
 
     // A plan line added since the build: the export would miss it, so it is refused.
     f.plan("  a: gen", "  z: gen chain 5 1\n  a: gen");
-    const run_outcome stale = treekit({"export", "cms", f.path, f / "out2"});
+    const run_outcome stale = treekit({"export", "cms", f.path, outside / "out2"});
     EXPECT_EQ(stale.exit_status, 2);
     EXPECT_TRUE(has(stale.err, "no test z (run treekit build")) << stale.err;
-    EXPECT_FALSE(fs::exists(f / "out2"));
+    EXPECT_FALSE(fs::exists(outside / "out2"));
 }
 
 TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
@@ -371,4 +380,93 @@ TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {
     EXPECT_EQ(slurp(f / "tests/e"), "5\n1 2 3 4\n");
     EXPECT_EQ(slurp(f / "tests/g"), "6\n1 1 1 1 1\n");
     EXPECT_EQ(slurp(f / "tests/d"), "4\n1 2 2\n");
+}
+
+// A folder received from elsewhere, cache included, reaches nothing outside itself: a manifest
+// naming a path out of DIR/tests, DIR/tests or DIR/.treekit as a link, a solution that is a link.
+TEST(TreekitTrust, NothingOutsideTheFolder) {
+    {
+        folder f;
+        build_json(f, 0);
+        const fs::path victim =
+            fs::path(f.path).parent_path() / (fs::path(f.path).filename().string() + "-victim");
+        spit(victim.string(), "mine\n");
+        spit(victim.string() + ".out", "mine\n");
+        json manifest = json::parse(slurp(f / ".treekit/manifest.json"));
+        manifest["tests"]["../../" + victim.filename().string()] = manifest["tests"]["a"];
+        spit(f / ".treekit/manifest.json", manifest.dump());
+        build_json(f, 0);
+        EXPECT_EQ(slurp(victim.string()), "mine\n");
+        EXPECT_EQ(slurp(victim.string() + ".out"), "mine\n");
+        fs::remove(victim), fs::remove(victim.string() + ".out");
+    }
+    const struct {
+        const char* what;
+        std::function<void(folder&, const std::string& elsewhere)> make;
+        std::string says;
+    } cases[] = {
+        {"tests/ a link",
+         [](folder& f, const std::string& elsewhere) {
+             fs::remove_all(f / "tests");
+             fs::create_directory_symlink(elsewhere, f / "tests");
+         },
+         "/tests is a symbolic link: the build writes only into real folders of "},
+        {".treekit/ a link",
+         [](folder& f, const std::string& elsewhere) {
+             fs::remove_all(f / ".treekit");
+             fs::create_directory_symlink(elsewhere, f / ".treekit");
+         },
+         "/.treekit is a symbolic link"},
+        {"a solution a link",
+         [](folder& f, const std::string& elsewhere) {
+             spit(elsewhere + "/SECRET", "secret\n");
+             fs::create_symlink(elsewhere + "/SECRET", f / "solutions/leak.txt");
+         },
+         "/solutions/leak.txt is a symbolic link: a solution is a file of the folder"},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        scratch_dir elsewhere;
+        spit(elsewhere / "keep", "kept\n");
+        build_json(f, 0);
+        c.make(f, elsewhere.path);
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 2) << c.what << ": " << r.out;
+        EXPECT_TRUE(has(r.err, c.says)) << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(elsewhere / "keep"), "kept\n") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path), fs::directory_iterator()),
+                  std::string(c.what) == "a solution a link" ? 2 : 1)
+            << c.what << ": the build wrote elsewhere";
+        scratch_dir out;
+        const run_outcome e = treekit({"export", "cms", f.path, out / "pkg"});
+        EXPECT_EQ(e.exit_status, 2) << c.what;
+        EXPECT_FALSE(fs::exists(out / "pkg")) << c.what;
+    }
+}
+
+// The build and export believe contents, not stamps: an answer edited by hand is written again
+// by the build and refused by export; a test edited with its size and time restored is made
+// again.
+TEST(TreekitTrust, ContentNotStamps) {
+    folder f;
+    build_json(f, 0);
+    const std::string answer = f / "tests/a.out", right = slurp(answer);
+    scratch_dir out;
+    spit(answer, "7\n");
+    const run_outcome refused = treekit({"export", "kattis", f.path, out / "k"});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_TRUE(has(refused.err, "tests/a.out is not the answer the build wrote")) << refused.err;
+    build_json(f, 0);
+    EXPECT_EQ(slurp(answer), right);
+    EXPECT_EQ(treekit({"export", "kattis", f.path, out / "k"}).exit_status, 0);
+
+    const std::string test = f / "tests/b", before = slurp(test);
+    const auto when = fs::last_write_time(test);
+    std::string edited = before;
+    edited[edited.size() - 2] = edited[edited.size() - 2] == '1' ? '2' : '1';  // same size
+    spit(test, edited);
+    fs::last_write_time(test, when);
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(slurp(test), before) << "the edited test was kept";
+    EXPECT_EQ(doc.at("tests_made"), json::array({"b"})) << doc;
 }

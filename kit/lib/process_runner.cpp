@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/personality.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -144,11 +145,16 @@ struct fork_plan {
     bool limit_file_size = false;  // a file-size limit of 0 is one too
     rlim_t file_size = 0;
     bool fixed_layout = false;
+    pid_t parent = 0;  // > 0: die with this parent (PR_SET_PDEATHSIG)
 };
 
 // The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
 [[noreturn]] void run_child(const fork_plan& plan, int report_fd) {
     setpgid(0, 0);
+    if (plan.parent > 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != plan.parent) _exit(127);  // the parent went before the line above
+    }
     for (int sig : reset_signals) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -397,7 +403,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     const bool use_fork = limits.cpu_seconds > 0 || limits.memory_bytes > 0 ||
                           limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
-                          !limits.cgroup_dir.empty() || limits.fixed_layout;
+                          !limits.cgroup_dir.empty() || limits.fixed_layout ||
+                          limits.die_with_parent;
     pid_t pid;
     std::optional<stop_guard> recording{std::in_place};  // a stop kills this group too
     if (use_fork) {
@@ -412,6 +419,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
         plan.limit_file_size = limits.file_size_bytes.has_value();
         plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
         plan.fixed_layout = limits.fixed_layout;
+        if (limits.die_with_parent) plan.parent = getpid();
         pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);

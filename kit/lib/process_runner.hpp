@@ -45,6 +45,10 @@ struct run_options {
     // that the stack its start-up takes is the same on every run (for tests of small stacks:
     // the kernel otherwise shifts the stack's top by up to 8 KiB at random).
     bool fixed_layout = false;
+    // The child is killed when the calling thread's process ends, even by SIGKILL
+    // (PR_SET_PDEATHSIG; started by fork): for the children of a command that must leave
+    // nothing running behind it.
+    bool die_with_parent = false;
     int in_fd = -1;   // with stdin_source::descriptor
     int out_fd = -1;  // with stdout_target::descriptor
     int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty

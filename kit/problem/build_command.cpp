@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "jobs.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -49,8 +51,13 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
     // One build of a folder at a time: the lock goes with the process.
     const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
-        return error = "another build of " + p.dir + " is running", 2;
+    if (lock < 0) return error = "cannot open " + cache_dir(p) + "/lock: " + error_text(errno), 2;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return error = errno == EWOULDBLOCK
+                           ? "another build of " + p.dir + " is running"
+                           : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno),
+               2;
+    sweep_build_leftovers(p);
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return 2;
@@ -66,6 +73,9 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
     progress.advance();
     prepare_solutions(p, files, jobs, progress, f);
+    for (const program& s : f.solutions)
+        if (s.fault)
+            return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)), 2;
     if (!run_judge(p, state, f.solutions, jobs, f.require_sandbox, f.judge, error) ||
         !save_state(p, state, error))
         return 2;

@@ -22,6 +22,7 @@ bool run_self(const std::string& what,
     run_options o;
     o.wall_seconds = 24 * 3600;  // each run inside has its own deadline
     o.capture_bytes = std::size_t{1} << 30;
+    o.die_with_parent = true;  // a killed build leaves no report or judge running
     const run_outcome r = run_program(args, "", o);
     if (r.exit_status != 0 && r.exit_status != 1) {
         error = what + " failed (" + how_it_ended(r, o) + ")";

@@ -66,14 +66,18 @@ void watch(const problem* p) {
         }
         for (int i = 0; i < 100 && sig == SIGTERM && !children().empty(); ++i) usleep(10000);
     }
-    remove_temporaries(tests_dir(*p), ".treekit-new-");
-    remove_temporaries(cache_dir(*p) + "/compiled", ".new-");
+    sweep_build_leftovers(*p);
     std::fprintf(stderr, "treekit build: stopped by %s\n",
                  stop_signal == SIGINT ? "SIGINT" : "SIGTERM");
     _exit(128 + stop_signal);
 }
 
 }  // namespace
+
+void sweep_build_leftovers(const problem& p) {
+    remove_temporaries(tests_dir(p), ".treekit-new-");
+    remove_temporaries(cache_dir(p) + "/compiled", ".new-");
+}
 
 void stop_build_on_signals(const problem& p) {
     if (pipe(wake) != 0) return;

@@ -8,6 +8,10 @@
 
 #include "problem.hpp"
 
+// Removes the hidden temporaries a build leaves when it is killed (tests/.treekit-new-*,
+// .treekit/compiled/*.new-*): at a stop, and at the start of the next build (under its lock).
+void sweep_build_leftovers(const problem& p);
+
 // Installs the handlers for building `p` (which must outlive the build).
 void stop_build_on_signals(const problem& p);
 

@@ -4,8 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "jobs.hpp"
 #include "process_runner.hpp"
@@ -18,14 +24,26 @@ namespace fs = std::filesystem;
 namespace {
 
 const char temp_prefix[] = ".treekit-new-";
+constexpr uint64_t max_test_bytes = uint64_t{64} << 20;  // a test is at most 64 MiB
+
+bool is_planned(const problem& p, const std::string& name) {
+    for (const plan_entry& e : p.plan)
+        if (e.name == name) return true;
+    return false;
+}
 
 bool is_answer_of(const std::string& name, const build_state& s) {
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".out") != 0) return false;
     return s.tests.count(name.substr(0, name.size() - 4)) > 0;
 }
 
-// Refuses a file of DIR/tests/ the kit did not make; removes its own leftover temporaries.
-bool check_tests_dir(const problem& p, const build_state& s, std::string& error) {
+// Refuses a file of DIR/tests/ the kit did not make; removes its own leftover temporaries. A
+// planned test the manifest does not know (a lost or older cache) is `unowned`: made again and
+// kept only when its bytes are what its plan line makes (then it is the build's own).
+bool check_tests_dir(const problem& p,
+                     const build_state& s,
+                     std::set<std::string>& unowned,
+                     std::string& error) {
     std::error_code ec;
     const std::string dir = tests_dir(p);
     if (!fs::exists(dir)) return fs::create_directories(dir, ec) || !ec;
@@ -36,6 +54,12 @@ bool check_tests_dir(const problem& p, const build_state& s, std::string& error)
             continue;
         }
         if (n[0] == '.' || s.tests.count(n) || is_answer_of(n, s)) continue;
+        const std::string base =
+            n.size() > 4 && n.compare(n.size() - 4, 4, ".out") == 0 ? n.substr(0, n.size() - 4) : n;
+        if (is_planned(p, base)) {
+            if (base == n) unowned.insert(n);
+            continue;
+        }
         error = dir + "/" + n +
                 " was not made by treekit build; it is never overwritten: move it away (a "
                 "hand-made test goes into the plan as `NAME: file PATH`)";
@@ -51,7 +75,43 @@ struct job {
     std::vector<std::string> argv;  // empty for `file`
     std::string source;             // for `file`: the test's bytes
     std::string error;
+    bool unowned = false;  // a file of its name is there that the manifest does not know
+    bool refused = false;  // ...and it is not what the line makes: the build stops, status 2
 };
+
+// A regular file's bytes, at most max_test_bytes; false with `error` naming what it is.
+bool read_regular(const std::string& path, std::string& out, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return error = "cannot read " + path + ": " + error_text(errno), false;
+    if (!S_ISREG(st.st_mode))
+        return error = path + " is not a regular file (a FIFO, a device or a folder is never read)",
+               false;
+    if (static_cast<uint64_t>(st.st_size) > max_test_bytes)
+        return error = path + " holds more than 64 MiB (a test is at most 64 MiB)", false;
+    if (!read_file(path, out)) return error = "cannot read " + path, false;
+    return true;
+}
+
+// What else a generator's test depends on: the regular files of its own folder and the files
+// of the problem folder its arguments name, each by name and content.
+std::string inputs_of(const problem& p, const plan_entry& e) {
+    std::string key;
+    std::error_code ec;
+    const fs::path own = fs::path(p.dir) / e.words[0];
+    std::vector<std::string> files;
+    for (const fs::directory_entry& d : fs::directory_iterator(own.parent_path(), ec))
+        if (d.is_regular_file(ec) && d.path().filename() != own.filename())
+            files.push_back(d.path().string());
+    std::sort(files.begin(), files.end());
+    for (std::size_t i = 1; i < e.words.size(); ++i) {
+        const std::string arg = p.dir + "/" + e.words[i];
+        if (e.words[i].find("..") == std::string::npos && fs::is_regular_file(arg, ec))
+            files.push_back(arg);
+    }
+    for (const std::string& f : files) key += f.substr(p.dir.size()) + '\0' + file_hash(f) + '\0';
+    return key;
+}
 
 // The key of one plan line and how to make its test; false with j.error set.
 bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j) {
@@ -60,21 +120,24 @@ bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j
     if (e.kind == plan_entry::gen) {
         j.argv = {self_path(), "gen"};
     } else if (e.kind == plan_entry::file) {
-        if (!read_file(p.dir + "/" + e.words[1], j.source)) {
-            j.error = "cannot read " + p.dir + "/" + e.words[1];
-            return false;
-        }
+        if (!read_regular(p.dir + "/" + e.words[1], j.source, j.error)) return false;
         content = j.source;
     } else {
         const std::string path = p.dir + "/" + e.words[0];
         if (!programs.count(path)) programs[path] = prepare_program(p, path);
         const program& g = programs[path];
+        if (g.fault) {
+            j.refused = true;
+            j.error = "cannot compile the generator " + e.words[0] + ": " +
+                      std::string(first_line(g.error));
+            return false;
+        }
         if (g.executable.empty()) {
             j.error = "the generator " + e.words[0] + ": " + g.state + ": " +
                       std::string(first_line(g.error));
             return false;
         }
-        content = hex_key(g.hash);
+        content = hex_key(g.hash) + '\0' + inputs_of(p, e);
         j.argv = {"/usr/bin/env", "-C", fs::absolute(p.dir).string(), g.executable};
     }
     for (std::size_t i = 1; i < e.words.size() && e.kind != plan_entry::file; ++i)
@@ -93,6 +156,7 @@ void run_job(const problem& p, job& j) {
         return;
     }
     bool ok = true;
+    std::string err;
     if (j.argv.empty()) {
         ok = write(fd, j.source.data(), j.source.size()) == static_cast<ssize_t>(j.source.size());
         if (!ok) j.error = "cannot write " + temp + ": " + error_text(errno);
@@ -101,8 +165,14 @@ void run_job(const problem& p, job& j) {
         o.out = stdout_target::descriptor;
         o.out_fd = fd;
         o.wall_seconds = 300;
+        o.file_size_bytes = max_test_bytes;  // beyond it: SIGXFSZ
+        o.die_with_parent = true;
         const run_outcome r = run_program(j.argv, "", o);
-        if (r.exit_status != 0 || r.timed_out) {
+        err = r.err;
+        if (r.signal == SIGXFSZ) {
+            ok = false;
+            j.error = "the generator wrote more than 64 MiB (a test is at most 64 MiB)";
+        } else if (r.exit_status != 0 || r.timed_out) {
             ok = false;
             j.error = "the generator failed (" + how_it_ended(r, o) + ")";
             if (!r.err.empty()) j.error += ": " + shortened(first_line(r.err), 200);
@@ -110,13 +180,27 @@ void run_job(const problem& p, job& j) {
     }
     const off_t size = lseek(fd, 0, SEEK_END);
     if (close(fd) != 0 && ok) ok = false, j.error = "cannot write " + temp;
-    if (ok && size <= 0) ok = false, j.error = "the generator printed nothing";
+    if (ok && size <= 0) {
+        ok = false;
+        j.error = "the generator printed nothing on its standard output";
+        if (!err.empty())
+            j.error += " (its standard error: " + shortened(first_line(err), 200) + ")";
+    }
+    // A test there that the manifest does not know stays only when it is what the line makes.
+    if (ok && j.unowned && file_hash(temp) != file_hash(target)) {
+        fs::remove(temp);
+        j.refused = true;
+        j.error = target +
+                  " was not made by treekit build; it is never overwritten: move it away (a "
+                  "hand-made test goes into the plan as `NAME: file PATH`)";
+        return;
+    }
     std::error_code ec;
     if (ok) fs::rename(temp, target, ec);
     if (ok && ec) j.error = "cannot rename " + temp + ": " + ec.message();
     if (!ok || ec) {
         fs::remove(temp, ec);
-        fs::remove(target, ec);  // the old test of this line (the kit's own) is stale now
+        if (!j.unowned) fs::remove(target, ec);  // the old test of this line is stale now
     }
 }
 
@@ -148,17 +232,20 @@ bool make_tests(const problem& p,
                 progress_line& progress,
                 made_tests& out,
                 std::string& error) {
-    if (!check_tests_dir(p, state, error)) return false;
+    std::set<std::string> unowned;
+    if (!check_tests_dir(p, state, unowned, error)) return false;
     std::map<std::string, program> programs;
     std::vector<job> todo;
     std::map<std::string, made_test> kept;
     for (const plan_entry& e : p.plan) {
         job j{&e, "", {}, "", ""};
         if (!plan_job(p, programs, j)) {
+            if (j.refused) return error = "plan line `" + e.text() + "`: " + j.error, false;
             out.errors.push_back("plan line `" + e.text() + "`: " + j.error);
         } else if (unchanged(p, state, j)) {
             kept[e.name] = state.tests[e.name];
         } else {
+            j.unowned = unowned.count(e.name) > 0;
             todo.push_back(std::move(j));
         }
     }
@@ -191,5 +278,7 @@ bool make_tests(const problem& p,
             return true;
         });
     state.tests = kept;
+    for (const job& j : todo)
+        if (j.refused) return error = j.error, false;
     return true;
 }

@@ -103,6 +103,8 @@ void make_runnable(const problem& p,
             // machine is no verdict.
             if (c.ended == compile_outcome::end::compile_error)
                 replace_file(base + ".ce", e.error, error);
+            else
+                e.fault = true;
             return;
         }
         chmod(temp.c_str(), 0755);

@@ -25,6 +25,7 @@ struct program {
     // The subtasks of its `expect:` line ("none" an empty list); unset without a line.
     std::optional<std::vector<std::string>> expect;
     std::string expect_error;  // a malformed expect line
+    bool fault = false;        // it could not be made for a fault of the kit or the machine
 };
 
 // Makes `path` runnable; compiles on the calling thread when needed.

@@ -177,7 +177,8 @@ void copy_into_new_file(int fd, const std::string& to, unsigned mode, long uid) 
 
 void make_run_root(const root_plan& p) {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) setup_failed("private /");
-    if (mount("run", p.mount_point, "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=755") != 0)
+    const std::string options = "size=" + std::to_string(p.tmpfs_bytes) + ",mode=755";
+    if (mount("run", p.mount_point, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         setup_failed(p.mount_point);
     add_system_dirs(p);
     add_etc(p);

@@ -43,9 +43,10 @@ constexpr const char* program_path = "/program";
 
 struct root_plan {
     const char* mount_point = nullptr;  // an empty folder of the host: the run's tmpfs goes there
-    long uid = -1;                      // the run's uid (owner of /box), -1: the caller's
-    std::vector<const char*> masks;     // paths below /usr to cover (the kit's own programs)
-    int program_fd = -1;                // copied to /program when copy_program
+    unsigned long long tmpfs_bytes = 64ull << 20;  // the tmpfs's size (/tmp, /box, /program)
+    long uid = -1;                   // the run's uid (owner of /box), -1: the caller's
+    std::vector<const char*> masks;  // paths below /usr to cover (the kit's own programs)
+    int program_fd = -1;             // copied to /program when copy_program
     bool copy_program = false;
     struct put {
         int fd;

@@ -30,7 +30,8 @@
 // program: its output is "filter yes" or "filter no", whether the filter could be loaded.
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
 //        [--nproc N] [--parent PID] [--join FILE]... [--mask PATH]... [--scratch DIR]
-//        [--path P] [--put FILE NAME]... [--collect NAME FILE] [--net PID INODE] [--probe]
+//        [--tmpfs BYTES] [--path P] [--put FILE NAME]... [--collect NAME FILE] [--net PID INODE]
+//        [--probe]
 //        -- PROGRAM [ARG...]
 //        run_guard --hold-net   (keeps a network namespace for the runs of one command: --net)
 // Cost: one fork more than running the program, the namespaces' making, a tmpfs with some
@@ -98,6 +99,7 @@ struct guard_args {
     std::vector<const char*> join, masks;
     std::vector<int> join_fds;  // the join files, opened before the root is made
     const char* scratch = nullptr;
+    unsigned long long tmpfs = 64ull << 20;  // the run's root: its tmpfs's size
     const char* path = "/usr/local/bin:/usr/bin:/bin";
     std::vector<std::pair<const char*, const char*>> puts;  // host file, name in the folder
     const char* collect_name = nullptr;
@@ -152,6 +154,8 @@ bool parse(int argc, char** argv, guard_args& a) {
             a.masks.push_back(value());
         else if (o == "--scratch")
             a.scratch = value();
+        else if (o == "--tmpfs")
+            a.tmpfs = std::strtoull(value(), nullptr, 10);
         else if (o == "--path")
             a.path = value();
         else if (o == "--put") {
@@ -373,16 +377,24 @@ void end_run(const guard_args& a, pid_t solution) {
 }
 
 // After a run that exited with status 0, the file to collect out of the working folder: a
-// regular file of at most the file size limit (the run is over: nothing can change it now).
-void collect(const guard_args& a, const guard_files& f, int status) {
-    if (f.collect < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
+// regular file of at most the file size limit (the run is over: nothing can change it now);
+// else the collected file stays empty (the program's fault). A failed write (a full disk) is
+// the machine's: false.
+bool collect(const guard_args& a, const guard_files& f, int status) {
+    if (f.collect < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
     const std::string from = std::string(work_dir(a)) + "/" + a.collect_name;
     const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
+    const unsigned long long limit = a.has_fsize ? a.fsize : ~0ULL;
     if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !copy_fd(in, f.collect, a.has_fsize ? a.fsize : ~0ULL))
-        ftruncate(f.collect, 0);
-    if (in >= 0) close(in);
+        static_cast<unsigned long long>(st.st_size) > limit) {
+        if (in >= 0) close(in);
+        return true;
+    }
+    const bool copied = copy_fd(in, f.collect, limit);
+    close(in);
+    if (!copied && ftruncate(f.collect, 0) != 0) return false;
+    return copied;
 }
 
 // The set of SIGCHLD alone: init blocks it and reads it from a signalfd.
@@ -428,6 +440,7 @@ bool wait_solution(pid_t solution, int deadline_fd, int& status) {
     if (a.ns) {
         root_plan plan;
         plan.mount_point = a.scratch;
+        plan.tmpfs_bytes = a.tmpfs;
         plan.uid = a.uid;
         plan.masks = a.masks;
         plan.program_fd = f.program;
@@ -448,7 +461,7 @@ bool wait_solution(pid_t solution, int deadline_fd, int& status) {
     int status = 0;
     const bool ended = wait_solution(solution, f.deadline[0], status);
     end_run(a, solution);
-    if (ended) collect(a, f, status);
+    if (ended && !collect(a, f, status)) setup_failed("collect");
     struct rusage ru {};
     getrusage(RUSAGE_CHILDREN, &ru);
     const long long cpu_ns = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL +

@@ -313,6 +313,7 @@ std::vector<std::string> sandbox::guard_args(const sandbox_limits& l,
     if (l.cpu_seconds > 0) add("--cpu", number(l.cpu_seconds));
     if (l.stack_bytes) add("--stack", std::to_string(std::min(l.stack_bytes, l.memory_bytes)));
     add("--fsize", std::to_string(l.file_size_bytes));
+    add("--tmpfs", std::to_string(l.tmpfs_bytes));
     if (!g && l.memory_bytes) add("--as", std::to_string(l.memory_bytes));
     // RLIMIT_NPROC counts every process of the uid: under the caller's own, those it has already.
     if (!g || !cgroups_.limits_processes())

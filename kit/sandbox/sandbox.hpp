@@ -79,6 +79,7 @@ struct sandbox_limits {
     uint64_t file_size_bytes = 64ull << 20;  // RLIMIT_FSIZE
     int processes = 128;                     // pids.max, or RLIMIT_NPROC without a cgroup
     std::size_t output_bytes = 64u << 10;    // each of standard output and standard error
+    uint64_t tmpfs_bytes = 64ull << 20;      // the run's tmpfs (/tmp, the working folder)
 };
 
 struct sandboxed_outcome {

@@ -69,6 +69,7 @@ sandbox_limits compile_limits() {
     l.file_size_bytes = 256ull << 20;
     l.processes = 64;
     l.output_bytes = 64u << 10;
+    l.tmpfs_bytes = 1ull << 30;  // the compiler's temporaries and the binary
     return l;
 }
 
@@ -109,7 +110,8 @@ compile_outcome compile_in_sandbox(sandbox& box,
     const std::string source = base_name(source_path);
     const std::string binary = source.substr(0, source.rfind('.'));
     std::vector<std::string> argv = command_words(form, source, binary);
-    c.ended = compile_outcome::end::compile_error;
+    // A missing or unusable compiler is the machine's fault, not the source's: never cached.
+    c.ended = compile_outcome::end::fault;
     if (argv.empty()) return c.message = "the compile command is empty\n", c;
     const std::string compiler = find_on_path(argv[0]);
     if (compiler.empty()) return c.message = "no compiler " + argv[0] + " on PATH\n", c;
@@ -120,6 +122,7 @@ compile_outcome compile_in_sandbox(sandbox& box,
                            "a run sees\n",
                c;
     argv[0] = compiler;
+    c.ended = compile_outcome::end::compile_error;
     const sandbox_limits limits = compile_limits();
     const sandboxed_outcome o =
         box.run(argv, "", limits, sandbox_files{{{source_path, source}}, binary, binary_path});

@@ -470,3 +470,105 @@ TEST(TreekitTrust, ContentNotStamps) {
     EXPECT_EQ(slurp(test), before) << "the edited test was kept";
     EXPECT_EQ(doc.at("tests_made"), json::array({"b"})) << doc;
 }
+
+// A lost or broken cache is rebuilt: a test whose bytes are what its plan line makes is the
+// build's own; the leftovers of a killed build are swept.
+TEST(TreekitTrust, ALostCacheIsRebuilt) {
+    const struct {
+        const char* what;
+        std::function<void(folder&)> lose;
+    } cases[] = {
+        {"the cache removed", [](folder& f) { fs::remove_all(f / ".treekit"); }},
+        {"a corrupt manifest", [](folder& f) { spit(f / ".treekit/manifest.json", "{"); }},
+        {"an empty manifest", [](folder& f) { spit(f / ".treekit/manifest.json", ""); }},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        build_json(f, 0);
+        const std::string a = slurp(f / "tests/a");
+        c.lose(f);
+        spit(f / "tests/.treekit-new-a", "half\n");
+        fs::create_directories(f / ".treekit/compiled");
+        spit(f / ".treekit/compiled/0123.new-99-0", "half\n");
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(f / "tests/a"), a) << c.what;
+        EXPECT_FALSE(fs::exists(f / "tests/.treekit-new-a")) << c.what;
+        EXPECT_FALSE(fs::exists(f / ".treekit/compiled/0123.new-99-0")) << c.what;
+    }
+    // A planned name holding other bytes is still not the build's: never overwritten.
+    folder f;
+    build_json(f, 0);
+    fs::remove_all(f / ".treekit");
+    spit(f / "tests/a", "mine\n");
+    const run_outcome r = treekit({"build", f.path});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_TRUE(has(r.err, "tests/a was not made by treekit build")) << r.err;
+    EXPECT_EQ(slurp(f / "tests/a"), "mine\n");
+}
+
+// What a plan line may make is bounded and read only from regular files; a generator's inputs
+// in its folder are part of its key; its standard error is shown when it prints nothing.
+TEST(TreekitTrust, PlanLinesAreBounded) {
+    const struct {
+        const char* line;
+        std::string says;
+    } cases[] = {
+        {"gens/endless.sh", "the generator wrote more than 64 MiB (a test is at most 64 MiB)"},
+        {"gens/quiet.sh", "printed nothing on its standard output (its standard error: why not)"},
+        {"file data/fifo", "data/fifo is not a regular file"},
+        {"file data/zero", "data/zero is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        spit(f / "gens/endless.sh", "#!/bin/sh\nexec yes 1\n");
+        spit(f / "gens/quiet.sh", "#!/bin/sh\necho why not >&2\n");
+        for (const char* g : {"gens/endless.sh", "gens/quiet.sh"})
+            fs::permissions(f / g, fs::perms::owner_all, fs::perm_options::add);
+        ASSERT_EQ(::mkfifo((f / "data/fifo").c_str(), 0644), 0);
+        fs::create_symlink("/dev/zero", f / "data/zero");
+        f.plan("  d: gens/copy.sh data/hand.txt", std::string("  d: ") + c.line);
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 1) << c.line << ": " << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << c.line << ": " << r.err;
+        EXPECT_FALSE(fs::exists(f / "tests/d")) << c.line;
+    }
+    // The generator's folder and the files its line names are part of its key.
+    folder f;
+    spit(f / "gens/table.sh", "#!/bin/sh\nexec cat gens/table.txt\n");
+    fs::permissions(f / "gens/table.sh", fs::perms::owner_all, fs::perm_options::add);
+    spit(f / "gens/table.txt", "3\n1 1\n");
+    f.plan("  d: gens/copy.sh data/hand.txt",
+           "  d: gens/copy.sh data/hand.txt\n  e: gens/table.sh");
+    build_json(f, 0);
+    spit(f / "gens/table.txt", "3\n1 2\n");
+    spit(f / "data/hand.txt", "3\n1 1\n");
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(doc.at("tests_made"), json::array({"d", "e"})) << doc.at("tests_made");
+    EXPECT_EQ(slurp(f / "tests/e"), "3\n1 2\n");
+}
+
+// Interrupted is not failed: a compile that could not run (no compiler, a full disk) is a build
+// error, status 2, and nothing of it is cached; the next build compiles.
+TEST(TreekitTrust, ACompileFaultIsNoVerdict) {
+    folder f;
+    build_json(f, 0);
+    spit(f / "solutions/again.cpp", std::string(right_cpp) + "// again\n");
+    {
+        scoped_env no_compiler{{"PATH", "/nonexistent"}};
+        const run_outcome r = treekit({"build", f.path});
+        EXPECT_EQ(r.exit_status, 2) << r.out;
+        EXPECT_TRUE(has(r.err, "cannot compile again.cpp: no compiler c++ on PATH")) << r.err;
+    }
+    if (geteuid() == 0) {
+        // A full disk while the binary is collected.
+        const std::string compiled = f / ".treekit/compiled";
+        ASSERT_EQ(::system(("mount -t tmpfs -o size=4k full " + compiled).c_str()), 0);
+        const run_outcome r = treekit({"build", f.path});
+        ::system(("umount " + compiled).c_str());
+        EXPECT_EQ(r.exit_status, 2) << r.out;
+        EXPECT_TRUE(has(r.err, "cannot compile")) << r.err;
+    }
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(solution(doc, "again.cpp").at("compile"), "compiled") << doc.at("solutions");
+}

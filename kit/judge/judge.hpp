@@ -24,7 +24,7 @@
 // run ends at once and is RTE ("output limit").
 constexpr std::size_t judge_output_cap = std::size_t{64} << 10;
 // The least memory limit: what an empty C program needs to start under RLIMIT_AS, with room.
-constexpr uint64_t judge_min_memory_mib = 4;
+constexpr uint64_t judge_min_memory_mib = sandbox_min_memory_mib;
 // The stack limit when none is given (never above the memory limit).
 constexpr uint64_t judge_default_stack_mib = 64;
 

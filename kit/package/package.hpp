@@ -98,4 +98,11 @@ bool write_all_packages(const package_input& in,
 // it.
 const char* validator_source();
 
+// Why `name` is no problem name of the Kattis format (letters, digits, '_', '.', '-', first a
+// letter or digit): "" when it is one.
+std::string name_fault(const std::string& name);
+
+// Valid UTF-8 with no control character: what a one-line text field (title, source) may hold.
+bool plain_text(const std::string& s);
+
 }  // namespace package

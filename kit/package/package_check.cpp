@@ -23,38 +23,6 @@ bool alnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// A portable file name, as the Kattis format's rule has it: letters, digits, '_', '.', '-',
-// starting with a letter or digit. "" when it is one, else why not.
-std::string name_fault(const std::string& name) {
-    if (name.empty()) return "is empty";
-    if (name.size() > longest_name)
-        return "is " + std::to_string(name.size()) + " bytes long (at most " +
-               std::to_string(longest_name) + ")";
-    if (!alnum(name[0])) return "does not start with a letter or digit";
-    for (char c : name)
-        if (!alnum(c) && c != '_' && c != '.' && c != '-')
-            return "holds a byte other than letters, digits, '_', '.' and '-'";
-    return "";
-}
-
-// Valid UTF-8 with no control character: what a one-line YAML text field may hold.
-bool plain_text(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7f) return false;
-        const int more = c < 0x80         ? 0
-                         : (c >> 5) == 6  ? 1
-                         : (c >> 4) == 14 ? 2
-                         : (c >> 3) == 30 ? 3
-                                          : -1;
-        if (more < 0 || (more > 0 && i + more >= s.size())) return false;
-        for (int k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
-}
-
 std::string subtask_list() {
     std::string s;
     for (const gate_constants& g : gate_table) s += std::string(s.empty() ? "" : ", ") + g.subtask;
@@ -263,6 +231,38 @@ bool check_input(const package_input& in,
                     "), got " + std::to_string(s.results.size());
             return false;
         }
+    }
+    return true;
+}
+
+// A portable file name, as the Kattis format's rule has it: letters, digits, '_', '.', '-',
+// starting with a letter or digit. "" when it is one, else why not.
+std::string name_fault(const std::string& name) {
+    if (name.empty()) return "is empty";
+    if (name.size() > longest_name)
+        return "is " + std::to_string(name.size()) + " bytes long (at most " +
+               std::to_string(longest_name) + ")";
+    if (!alnum(name[0])) return "does not start with a letter or digit";
+    for (char c : name)
+        if (!alnum(c) && c != '_' && c != '.' && c != '-')
+            return "holds a byte other than letters, digits, '_', '.' and '-'";
+    return "";
+}
+
+// Valid UTF-8 with no control character: what a one-line YAML text field may hold.
+bool plain_text(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        const int more = c < 0x80         ? 0
+                         : (c >> 5) == 6  ? 1
+                         : (c >> 4) == 14 ? 2
+                         : (c >> 3) == 30 ? 3
+                                          : -1;
+        if (more < 0 || (more > 0 && i + more >= s.size())) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += static_cast<std::size_t>(more) + 1;
     }
     return true;
 }

@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include "gate_table.hpp"
+#include "package.hpp"
 #include "problem.hpp"
+#include "sandbox.hpp"
 #include "text.hpp"
 
 namespace {
@@ -110,11 +112,45 @@ bool read_points(const YAML::Node& node, problem& p, std::string& error) {
     return true;
 }
 
+// A key given twice in a map (YAML takes the first in silence): false with `error` naming it.
+bool keys_once(const YAML::Node& map, const std::string& where, std::string& error) {
+    if (!map || !map.IsMap()) return true;
+    std::set<std::string> seen;
+    for (const auto& kv : map) {
+        const std::string k = kv.first.IsScalar() ? kv.first.as<std::string>() : "";
+        if (!seen.insert(k).second) {
+            error = where + "'" + escaped(k) + "' is given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The name and the one-line texts as the packages will need them, checked when read.
+bool check_texts(const problem& p, std::string& error) {
+    const std::string fault = package::name_fault(p.name);
+    if (!fault.empty())
+        return error = "name: '" + escaped(p.name) + "' " + fault + " (it names the package)",
+               false;
+    for (const auto& [key, text] : {std::pair<const char*, const std::string*>{"title", &p.title},
+                                    {"source", &p.source},
+                                    {"license", &p.license}})
+        if (!package::plain_text(*text))
+            return error = std::string(key) + ": '" + escaped(*text) +
+                           "' is not one line of UTF-8 text",
+                   false;
+    return true;
+}
+
 bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
     if (!root.IsMap()) {
         error = "a map of fields (name, time_limit, memory_limit, points, tests) is needed";
         return false;
     }
+    // (tests: and sample: name their own twice-given names.)
+    if (!keys_once(root, "", error) || !keys_once(root["points"], "points: ", error) ||
+        !keys_once(root["compile"], "compile: ", error))
+        return false;
     if (!root["name"] || !root["name"].IsScalar() || root["name"].as<std::string>().empty()) {
         error = "name: the problem's name is needed";
         return false;
@@ -126,9 +162,10 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
         return false;
     }
     if (root["memory_limit"] &&
-        (!YAML::convert<int>::decode(root["memory_limit"], p.memory_limit) || p.memory_limit < 1 ||
-         p.memory_limit > (1 << 20))) {
-        error = "memory_limit: MiB from 1 to 1048576 are needed";
+        (!YAML::convert<int>::decode(root["memory_limit"], p.memory_limit) ||
+         p.memory_limit < static_cast<int>(sandbox_min_memory_mib) || p.memory_limit > (1 << 20))) {
+        error = "memory_limit: MiB from " + std::to_string(sandbox_min_memory_mib) +
+                " (what an empty C program needs to start) to 1048576 are needed";
         return false;
     }
     for (auto [key, field] : {std::pair<const char*, std::string*>{"title", &p.title},
@@ -158,7 +195,7 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
         }
     }
     std::set<std::string> names;
-    return read_points(root["points"], p, error) &&
+    return check_texts(p, error) && read_points(root["points"], p, error) &&
            read_plan(root["sample"], true, p, names, error) &&
            read_plan(root["tests"], false, p, names, error);
 }

@@ -71,6 +71,10 @@ struct sandbox_files {
     std::string collect_name, collect_path;
 };
 
+// The least memory limit a run may have: what an empty C program needs to start under
+// RLIMIT_AS, with room (judge's options and problem.yaml are held to it).
+constexpr uint64_t sandbox_min_memory_mib = 4;
+
 struct sandbox_limits {
     double cpu_seconds = 1;   // RLIMIT_CPU (rounded up, plus a second); the verdict's
     double wall_seconds = 3;  // the guard kills the run at this wall time

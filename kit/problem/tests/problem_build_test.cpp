@@ -293,6 +293,16 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         {"time_limit: 2", "time_limit: fast", "time_limit: CPU seconds"},
         {"  b: gen", "  a: gen", "two tests are named a"},
         {"name: small", "name: small\nlimit: 3", "unknown field 'limit'"},
+        // A key given twice is refused, not taken first in silence.
+        {"time_limit: 2", "time_limit: 2\ntime_limit: 3", "'time_limit' is given twice"},
+        {"full: 40, binary: 20", "full: 30, full: 10, binary: 20", "points: 'full' is given twice"},
+        // Names the report would take for answers, or equal but for case.
+        {"  b: gen star 40 2", "  b.ans: gen star 40 2", "'b.ans' is no test name"},
+        {"  b: gen star 40 2", "  b: gen star 40 2\n  B: gen star 40 3", "two tests are named B"},
+        // What the sandbox and the packages would refuse later, refused when read.
+        {"memory_limit: 256", "memory_limit: 2", "memory_limit: MiB from 4"},
+        {"name: small", "name: small one", "name: 'small one' holds a byte other than"},
+        {"name: small", "name: small\ntitle: \"a\\tb\"", "title: 'a\\tb' is not one line"},
     };
     for (const auto& c : cases) {
         folder f;

@@ -41,7 +41,7 @@ std::string expectation(const build_findings& f, const program& s) {
     if (!s.expect) return "";
     if (s.executable.empty()) return "NOT MET: " + s.state;
     for (const json& e : f.judge.doc.at("expectations"))
-        if (e.at("solution") == s.name)
+        if (e.at("solution") == display_name(s.name))
             return e.at("met").get<bool>() ? "met" : "NOT MET: " + e.value("why", "");
     return "NOT MET: not judged";
 }
@@ -49,7 +49,7 @@ std::string expectation(const build_findings& f, const program& s) {
 std::string cell(const build_findings& f, const program& s, const char* subtask) {
     if (f.judge.doc.is_null() || s.executable.empty()) return "-";
     for (const json& sol : f.judge.doc.at("solutions")) {
-        if (sol.at("name") != s.name) continue;
+        if (sol.at("name") != display_name(s.name)) continue;
         for (const json& c : sol.at("subtasks"))
             if (c.at("subtask") == subtask && c.at("has_tests").get<bool>())
                 return c.at("verdict").get<std::string>() + " " +
@@ -99,12 +99,13 @@ void print_build(const build_findings& f, std::FILE* to) {
         std::fprintf(to, "  %s  %s\n", f.strict ? "MISSING" : "warning: MISSING", m.c_str());
     std::string head = "solution";
     std::size_t width = 8;
-    for (const program& s : f.solutions) width = std::max(width, s.name.size());
+    for (const program& s : f.solutions) width = std::max(width, display_name(s.name).size());
     std::fprintf(to, "\n%-*s  %-8s", static_cast<int>(width), head.c_str(), "compile");
     for (const gate_constants& g : gate_table) std::fprintf(to, "  %-8s", g.subtask);
     std::fprintf(to, "  expect\n");
     for (const program& s : f.solutions) {
-        std::fprintf(to, "%-*s  %-8s", static_cast<int>(width), s.name.c_str(), s.state.c_str());
+        std::fprintf(to, "%-*s  %-8s", static_cast<int>(width), display_name(s.name).c_str(),
+                     s.state.c_str());
         for (const gate_constants& g : gate_table)
             std::fprintf(to, "  %-8s", cell(f, s, g.subtask).c_str());
         const std::string e = expectation(f, s);
@@ -113,7 +114,7 @@ void print_build(const build_findings& f, std::FILE* to) {
     if (f.solutions.empty()) std::fprintf(to, "(no solution in solutions/)\n");
     for (const program& s : f.solutions) {
         if (s.state != "CE") continue;
-        std::fprintf(to, "\n%s: CE:\n", s.name.c_str());
+        std::fprintf(to, "\n%s: CE:\n", display_name(s.name).c_str());
         std::fprintf(to, "%s", s.error.c_str());
     }
     print_margins(f, to);
@@ -127,9 +128,11 @@ void print_build(const build_findings& f, std::FILE* to) {
 json build_json(const build_findings& f) {
     json sols = json::array();
     for (const program& s : f.solutions) {
-        json j{{"name", s.name}, {"compile", s.state}, {"expectation", expectation(f, s)}};
+        json j{{"name", display_name(s.name)},
+               {"compile", s.state},
+               {"expectation", utf8_text(expectation(f, s))}};
         j["expect"] = s.expect ? json(*s.expect) : json(nullptr);
-        if (!s.error.empty()) j["compile_error"] = s.error;
+        if (!s.error.empty()) j["compile_error"] = utf8_text(s.error);
         sols.push_back(j);
     }
     return {{"problem", f.p->name},

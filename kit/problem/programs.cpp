@@ -87,8 +87,13 @@ void make_runnable(const problem& p,
     const std::string temp =
         base + ".new-" + std::to_string(getpid()) + "-" + std::to_string(made++);
     if (form.empty()) {  // python: the source behind a #! line
-        std::string text =
-            source.rfind("#!", 0) == 0 ? source : "#!/usr/bin/env python3\n" + source;
+        // Python 3 whatever its own #! line says (ours takes its place, so that a coding line
+        // stays within the first two); a UTF-8 byte order mark goes, as Python 3 reads UTF-8
+        // without it.
+        std::string body = source.substr(source.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        if (body.rfind("#!", 0) == 0)
+            body = body.find('\n') == std::string::npos ? "" : body.substr(body.find('\n') + 1);
+        std::string text = "#!/usr/bin/env python3\n" + body;
         std::ofstream(temp, std::ios::binary) << text;
         chmod(temp.c_str(), 0755);
     } else {
@@ -125,32 +130,62 @@ bool open_compile_sandbox(bool require, std::string& error) {
     return true;
 }
 
+namespace {
+
+// Whether the text before "expect:" opens a comment: //, /*, #, <!-- or a block comment's *.
+bool opens_comment(const std::string& before) {
+    const std::size_t first = before.find_first_not_of(" \t");
+    if (first != std::string::npos && before[first] == '*') return true;
+    for (const char* opener : {"//", "/*", "#", "<!--"})
+        if (before.find(opener) != std::string::npos) return true;
+    return false;
+}
+
+// The subtasks of one expect line's text after "expect:"; false with `error`.
+bool parse_expect(std::string rest, std::vector<std::string>& subtasks, std::string& error) {
+    for (const char* closer : {"*/", "-->"})
+        if (rest.find(closer) != std::string::npos) rest.erase(rest.find(closer));
+    std::replace(rest.begin(), rest.end(), ',', ' ');
+    bool none = false;
+    for (const std::string& w : words_of(rest)) {
+        bool known = w == "none";
+        for (const gate_constants& g : gate_table) known = known || w == g.subtask;
+        if (!known)
+            return error = "expect: unknown subtask '" + escaped(w) +
+                           "' (full, binary, 500, 50, or none)",
+                   false;
+        if (std::find(subtasks.begin(), subtasks.end(), w) != subtasks.end() ||
+            (none && w == "none"))
+            return error = "expect: " + w + " is named twice", false;
+        if (w == "none")
+            none = true;
+        else
+            subtasks.push_back(w);
+    }
+    if (subtasks.empty() && !none)
+        return error = "expect: no subtask named (write `expect: none` for none)", false;
+    return true;
+}
+
+}  // namespace
+
 void read_expect_line(const std::string& text, program& e) {
     std::istringstream in(first_lines(text, 20));
+    bool found = false;
     for (std::string line; std::getline(in, line);) {
         const std::size_t at = line.find("expect:");
-        if (at == std::string::npos) continue;
-        std::string rest = line.substr(at + 7);
-        for (const char* closer : {"*/", "-->"})
-            if (rest.find(closer) != std::string::npos) rest.erase(rest.find(closer));
-        std::replace(rest.begin(), rest.end(), ',', ' ');
-        std::vector<std::string> subtasks;
-        for (const std::string& w : words_of(rest)) {
-            bool known = w == "none";
-            for (const gate_constants& g : gate_table) known = known || w == g.subtask;
-            if (!known) {
-                e.expect_error =
-                    "expect: unknown subtask '" + escaped(w) + "' (full, binary, 500, 50, or none)";
-                return;
-            }
-            if (w != "none") subtasks.push_back(w);
-        }
-        if (subtasks.empty() && rest.find("none") == std::string::npos) {
-            e.expect_error = "expect: no subtask named (write `expect: none` for none)";
+        if (at == std::string::npos || !opens_comment(line.substr(0, at))) continue;
+        if (found) {
+            e.expect.reset();
+            e.expect_error =
+                "expect: a second expect line (one per solution, in a comment "
+                "within its first 20 lines)";
             return;
         }
+        found = true;
+        std::vector<std::string> subtasks;
+        if (!parse_expect(line.substr(at + 7), subtasks, e.expect_error)) return;
         e.expect = subtasks;
-        return;
     }
 }
 

@@ -582,3 +582,40 @@ TEST(TreekitTrust, ACompileFaultIsNoVerdict) {
     const json doc = build_json(f, 0);
     EXPECT_EQ(solution(doc, "again.cpp").at("compile"), "compiled") << doc.at("solutions");
 }
+
+// One odd solution is one row: a malformed expect line is that solution's NOT MET, the others
+// are judged; a .py is Python 3 whatever its first line says; names that are no valid UTF-8 or
+// hold a newline are shown escaped and judged.
+TEST(TreekitTrust, OneOddSolutionIsOneRow) {
+    folder f;
+    auto with_expect = [](const std::string& line) {
+        std::string s = right_cpp;
+        return s.replace(0, s.find('\n'), line);
+    };
+    spit(f / "solutions/twice.cpp", with_expect("// expect: full, full, binary"));
+    spit(f / "solutions/second.cpp", with_expect("// expect: full\n// expect: 50"));
+    // "expect:" outside a comment is no expect line: the comment's is.
+    spit(f / "solutions/code.cpp",
+         with_expect("const char* s = \"expect: 50\";\n// expect: full, binary, 500, 50"));
+    spit(f / "solutions/py2.py", "#!/usr/bin/env python2\n" + std::string(brute_py));
+    spit(f / "solutions/bom.py", "\xEF\xBB\xBF" + std::string(brute_py));
+    spit(f / "solutions/bad\xff.cpp", right_cpp);
+    spit(f / "solutions/two\nlines.cpp", right_cpp);
+    const json doc = build_json(f, 1);
+    const struct {
+        const char* name;
+        std::string expectation;
+    } rows[] = {
+        {"twice.cpp", "NOT MET: expect: full is named twice"},
+        {"second.cpp", "NOT MET: expect: a second expect line"},
+        {"code.cpp", "met"},
+        {"py2.py", "met"},
+        {"bom.py", "met"},
+        {"bad\\xff.cpp", "met"},
+        {"two\\nlines.cpp", "met"},
+        {"right.cpp", "met"},
+    };
+    for (const auto& r : rows)
+        EXPECT_TRUE(has(solution(doc, r.name).at("expectation"), r.expectation))
+            << r.name << ": " << solution(doc, r.name);
+}

@@ -39,14 +39,18 @@ bool run_self(const std::string& what,
     return true;
 }
 
-// A document cached under `key`, when the state holds that key.
-bool cached_doc(const std::string& have,
+// A document cached under `key`, when the state holds that key and the file is as written.
+bool cached_doc(const build_state& state,
+                const std::string& have,
                 const std::string& key,
                 const std::string& path,
                 const std::string& page,
                 json& doc) {
     std::string text;
     if (have != key || !fs::exists(page) || !read_file(path, text)) return false;
+    const auto written = state.doc_hashes.find(fs::path(path).filename().string());
+    if (written == state.doc_hashes.end() || written->second != hex_key(content_hash(text)))
+        return false;
     try {
         doc = json::parse(text);
     } catch (const json::exception&) {
@@ -101,7 +105,7 @@ bool run_report(const problem& p,
     const std::string key = report_key(p, state);
     const std::string path = cache_dir(p) + "/report.json";
     out.page = cache_dir(p) + "/report.html";
-    if (cached_doc(state.report_key, key, path, out.page, out.doc) &&
+    if (cached_doc(state, state.report_key, key, path, out.page, out.doc) &&
         answers_intact(p, state, out.doc)) {
         out.cached = true;
         return true;
@@ -113,6 +117,7 @@ bool run_report(const problem& p,
                   out.doc, error) ||
         !replace_file(path, out.doc.dump(1) + "\n", error))
         return false;
+    state.doc_hashes["report.json"] = file_hash(path);
     record_answers(p, state, out.doc);
     state.report_key = key;
     return true;
@@ -176,7 +181,7 @@ bool run_judge(const problem& p,
     if (run.empty()) return true;
     const std::string path = cache_dir(p) + "/judge.json", dir = cache_dir(p) + "/run";
     out.page = cache_dir(p) + "/judge.html";
-    if (cached_doc(state.judge_key, key, path, out.page, out.doc)) {
+    if (cached_doc(state, state.judge_key, key, path, out.page, out.doc)) {
         out.cached = true;
         return true;
     }
@@ -196,6 +201,7 @@ bool run_judge(const problem& p,
     if (!run_self("judge", args, out.doc, error) ||
         !replace_file(path, out.doc.dump(1) + "\n", error))
         return false;
+    state.doc_hashes["judge.json"] = file_hash(path);
     state.judge_key = key;
     return true;
 }

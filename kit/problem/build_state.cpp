@@ -58,6 +58,8 @@ build_state load_state(const problem& p) {
                                  t.at("mtime_ns"), t.value("hash", ""), t.value("answer_hash", "")};
         s.report_key = same ? j.at("report_key").get<std::string>() : "";
         s.judge_key = same ? j.at("judge_key").get<std::string>() : "";
+        if (same && j.contains("doc_hashes"))
+            s.doc_hashes = j.at("doc_hashes").get<std::map<std::string, std::string>>();
     } catch (const json::exception&) {
         return build_state{};
     }
@@ -76,5 +78,6 @@ bool save_state(const problem& p, const build_state& s, std::string& error) {
                             {"answer_hash", t.answer_hash}};
     j["report_key"] = s.report_key;
     j["judge_key"] = s.judge_key;
+    j["doc_hashes"] = s.doc_hashes;
     return replace_file(cache_dir(p) + "/manifest.json", j.dump(1) + "\n", error);
 }

@@ -24,6 +24,9 @@ std::string file_hash(const std::string& path);
 struct build_state {
     std::map<std::string, made_test> tests;  // by name: the files of DIR/tests the kit made
     std::string report_key, judge_key;       // of report.json and judge.json in the cache
+    // file_hash of report.json and judge.json as the build wrote them: an edited document is
+    // made again by the build and refused by export.
+    std::map<std::string, std::string> doc_hashes;
 };
 
 // An absent (or unreadable) manifest is an empty state; one of another version keeps the

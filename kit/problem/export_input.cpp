@@ -54,10 +54,19 @@ bool check_tests(const problem& p, const build_state& state, std::string& error)
     return true;
 }
 
-bool read_doc(const problem& p, const std::string& file, json& doc, std::string& error) {
+bool read_doc(const problem& p,
+              const build_state& state,
+              const std::string& file,
+              json& doc,
+              std::string& error) {
     std::string text;
     if (!read_file(cache_dir(p) + "/" + file, text))
         return error = p.dir + " is not built: no .treekit/" + file + rebuild(p), false;
+    const auto written = state.doc_hashes.find(file);
+    if (written == state.doc_hashes.end() || written->second != hex_key(content_hash(text)))
+        return error = p.dir + " is stale: .treekit/" + file + " is not what the build wrote" +
+                       rebuild(p),
+               false;
     try {
         doc = json::parse(text);
         return true;
@@ -103,7 +112,7 @@ bool fill_tests(const problem& p,
                 package::package_input& in,
                 std::string& error) {
     json report;
-    if (!read_doc(p, "report.json", report, error)) return false;
+    if (!read_doc(p, state, "report.json", report, error)) return false;
     for (const plan_entry& e : p.plan) {
         const json* found = nullptr;
         for (const json& t : report.at("tests"))
@@ -156,7 +165,7 @@ bool fill_solutions(const problem& p,
         return error = p.dir + " is stale: the solutions changed since the build" + rebuild(p),
                false;
     json judge;
-    if (!state.judge_key.empty() && !read_doc(p, "judge.json", judge, error)) return false;
+    if (!state.judge_key.empty() && !read_doc(p, state, "judge.json", judge, error)) return false;
     for (const program& s : solutions) {
         package::solution out;
         out.path = "solutions/" + s.name;

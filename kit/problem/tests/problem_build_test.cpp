@@ -347,31 +347,38 @@ TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
 }
 
 TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
-    folder f;
-    // The generator writes its pid, then hangs.
-    spit(f / "gens/copy.sh", "#!/bin/sh\necho $$ > gen.pid\nexec sleep 60\n");
-    const std::string pid_file = f / "gen.pid";
-    const pid_t build = fork();
-    ASSERT_GE(build, 0);
-    if (build == 0) {
-        const std::string tk = bin("treekit");
-        execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", f.path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+    // SIGTERM: the build's handler ends its children; SIGKILL: they die with it.
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        folder f;
+        // The generator writes its pid, then hangs.
+        spit(f / "gens/copy.sh", "#!/bin/sh\necho $$ > gen.pid\nexec sleep 60\n");
+        const std::string pid_file = f / "gen.pid";
+        const pid_t build = fork();
+        ASSERT_GE(build, 0);
+        if (build == 0) {
+            const std::string tk = bin("treekit");
+            execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", f.path.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 600 && slurp(pid_file).empty(); ++i) usleep(10000);
+        const pid_t gen = static_cast<pid_t>(std::atol(slurp(pid_file).c_str()));
+        ASSERT_GT(gen, 0) << "the generator never started";
+        kill(build, sig);
+        int st = 0;
+        ASSERT_EQ(waitpid(build, &st, 0), build);
+        if (sig == SIGTERM)
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
+        else
+            EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+        // Killed, it is reaped once the build is gone (by init, which may take a moment).
+        for (int i = 0; i < 200 && kill(gen, 0) == 0; ++i) usleep(10000);
+        EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build (signal " << sig << ")";
+        if (sig == SIGKILL) continue;  // (its temporary is swept by the next build)
+        for (const auto& e : fs::directory_iterator(f / "tests"))
+            EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
+                << e.path();
     }
-    for (int i = 0; i < 600 && slurp(pid_file).empty(); ++i) usleep(10000);
-    const pid_t gen = static_cast<pid_t>(std::atol(slurp(pid_file).c_str()));
-    ASSERT_GT(gen, 0) << "the generator never started";
-    kill(build, SIGTERM);
-    int st = 0;
-    ASSERT_EQ(waitpid(build, &st, 0), build);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
-    // Killed, it is reaped once the build is gone (by init, which may take a moment).
-    for (int i = 0; i < 200 && kill(gen, 0) == 0; ++i) usleep(10000);
-    EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build";
-    for (const auto& e : fs::directory_iterator(f / "tests"))
-        EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
-            << e.path();
 }
 
 TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {
@@ -469,6 +476,20 @@ TEST(TreekitTrust, ContentNotStamps) {
     build_json(f, 0);
     EXPECT_EQ(slurp(answer), right);
     EXPECT_EQ(treekit({"export", "kattis", f.path, out / "k"}).exit_status, 0);
+
+    // The cache's documents: an edited verdict is judged again by the build, refused by export.
+    for (const char* doc : {"judge.json", "report.json"}) {
+        const std::string path = f / (std::string(".treekit/") + doc);
+        spit(path, slurp(path) + " ");
+        const run_outcome edited = treekit({"export", "cms", f.path, out / "c"});
+        EXPECT_EQ(edited.exit_status, 2) << doc;
+        EXPECT_TRUE(
+            has(edited.err, std::string(".treekit/") + doc + " is not what the build wrote"))
+            << edited.err;
+        build_json(f, 0);
+        EXPECT_EQ(treekit({"export", "cms", f.path, out / "c"}).exit_status, 0) << doc;
+        fs::remove_all(out / "c");
+    }
 
     const std::string test = f / "tests/b", before = slurp(test);
     const auto when = fs::last_write_time(test);

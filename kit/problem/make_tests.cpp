@@ -124,6 +124,13 @@ bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j
         content = j.source;
     } else {
         const std::string path = p.dir + "/" + e.words[0];
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            j.error = "no program " + e.words[0] + " in " + p.dir +
+                      " (a plan line is `gen ...`, `file PATH`, or a program of the folder by "
+                      "its path from it, such as gens/make.py; programs on PATH are not run)";
+            return false;
+        }
         if (!programs.count(path)) programs[path] = prepare_program(p, path);
         const program& g = programs[path];
         if (g.fault) {

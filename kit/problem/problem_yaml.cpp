@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -142,6 +143,25 @@ bool check_texts(const problem& p, std::string& error) {
     return true;
 }
 
+// Two tests whose answers the report would take for one another's (x and x.in both claim
+// x.ans): refused when the plan is read, before any test is made.
+bool answers_apart(const problem& p, std::string& error) {
+    std::map<std::string, std::string> claimed;  // an answer name -> the test claiming it
+    for (const plan_entry& e : p.plan) {
+        std::vector<std::string> claims = {e.name + ".out", e.name + ".ans"};
+        if (e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".in") == 0)
+            claims.push_back(e.name.substr(0, e.name.size() - 3) + ".ans");
+        for (const std::string& c : claims) {
+            const auto [it, fresh] = claimed.emplace(c, e.name);
+            if (!fresh && it->second != e.name)
+                return error = "tests: " + it->second + " and " + e.name +
+                               " would share the answer " + c + " (rename one)",
+                       false;
+        }
+    }
+    return true;
+}
+
 bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
     if (!root.IsMap()) {
         error = "a map of fields (name, time_limit, memory_limit, points, tests) is needed";
@@ -197,7 +217,7 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
     std::set<std::string> names;
     return check_texts(p, error) && read_points(root["points"], p, error) &&
            read_plan(root["sample"], true, p, names, error) &&
-           read_plan(root["tests"], false, p, names, error);
+           read_plan(root["tests"], false, p, names, error) && answers_apart(p, error);
 }
 
 }  // namespace

@@ -299,6 +299,8 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         // Names the report would take for answers, or equal but for case.
         {"  b: gen star 40 2", "  b.ans: gen star 40 2", "'b.ans' is no test name"},
         {"  b: gen star 40 2", "  b: gen star 40 2\n  B: gen star 40 3", "two tests are named B"},
+        {"  b: gen star 40 2", "  b: gen star 40 2\n  b.in: gen star 40 3",
+         "tests: b and b.in would share the answer b.ans"},
         // What the sandbox and the packages would refuse later, refused when read.
         {"memory_limit: 256", "memory_limit: 2", "memory_limit: MiB from 4"},
         {"name: small", "name: small one", "name: 'small one' holds a byte other than"},
@@ -547,6 +549,7 @@ TEST(TreekitTrust, PlanLinesAreBounded) {
     } cases[] = {
         {"gens/endless.sh", "the generator wrote more than 64 MiB (a test is at most 64 MiB)"},
         {"gens/quiet.sh", "printed nothing on its standard output (its standard error: why not)"},
+        {"echo 1", "no program echo in "},
         {"file data/fifo", "data/fifo is not a regular file"},
         {"file data/zero", "data/zero is not a regular file"},
     };

@@ -33,6 +33,10 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
+// How long workers told to stop may take to end: a round they are in ends as soon as its runs
+// are killed, so a worker still there after this is stuck, and is killed.
+constexpr double stop_grace_seconds = 3;
+
 volatile sig_atomic_t worker_stop = 0;
 
 void on_worker_stop(int) {
@@ -193,7 +197,7 @@ bool start_workers(std::vector<worker>& ws,
         if (pipe2(p, O_CLOEXEC) != 0) {
             error = "cannot make a pipe: " + error_text(errno);
             ws.resize(k);
-            end_workers(ws, round_deadline);
+            end_workers(ws, std::min(round_deadline, stop_grace_seconds));
             return false;
         }
         const pid_t pid = fork();
@@ -207,7 +211,7 @@ bool start_workers(std::vector<worker>& ws,
             close(p[0]);
             error = "cannot start a worker process: " + error_text(errno);
             ws.resize(k);
-            end_workers(ws, round_deadline);
+            end_workers(ws, std::min(round_deadline, stop_grace_seconds));
             return false;
         }
         ws[k].pid = pid;
@@ -276,6 +280,6 @@ striped_run run_striped(std::size_t count,
         }
         ++run.taken;
     }
-    end_workers(ws, round_deadline);
+    end_workers(ws, std::min(round_deadline, stop_grace_seconds));
     return run;
 }

@@ -442,6 +442,9 @@ TEST(TreekitTrust, NothingOutsideTheFolder) {
              fs::create_symlink(elsewhere + "/SECRET", f / "solutions/leak.txt");
          },
          "/solutions/leak.txt is a symbolic link: a solution is a file of the folder"},
+        {"a link loop in solutions/",
+         [](folder& f, const std::string&) { fs::create_symlink("loop", f / "solutions/loop"); },
+         "/solutions/loop is a symbolic link"},
     };
     for (const auto& c : cases) {
         folder f;

@@ -11,3 +11,4 @@ int judge_command(int argc, char** argv);           // treekit judge (kit/judge.
 int init_command(int argc, char** argv);            // treekit init (kit/problem/)
 int build_command(int argc, char** argv);           // treekit build (kit/problem/)
 int export_command(int argc, char** argv);          // treekit export (kit/problem/)
+int clean_command(int argc, char** argv);           // treekit clean (kit/problem/)

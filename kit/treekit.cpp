@@ -28,6 +28,7 @@ const subcommand subcommands[] = {
      build_command},
     {"export", "kattis|cms|all DIR OUT",
      "write a built problem folder as the package a judge system takes", export_command},
+    {"clean", "DIR", "remove what the build made, and nothing else", clean_command},
     {"gen", "FAMILY N SEED [LABELS]", "write one seeded tree (formerly gen_tree)",
      gen_tree_command},
     {"report", "[OPTIONS] TESTDIR", "check and report on a test set (formerly testset_report)",

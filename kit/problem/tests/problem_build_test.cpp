@@ -122,7 +122,7 @@ const json& solution(const json& doc, const std::string& name) {
 TEST(Treekit, ListsItsSubcommandsAndRefusesAnUnknownOne) {
     const run_outcome help = treekit({"--help"});
     EXPECT_EQ(help.exit_status, 0);
-    for (const char* sub : {"init", "build", "export", "gen", "report", "stress", "judge"})
+    for (const char* sub : {"init", "build", "export", "clean", "gen", "report", "stress", "judge"})
         EXPECT_TRUE(has(help.out, std::string("  ") + sub + " ")) << sub;
     EXPECT_EQ(treekit({"--version"}).out.rfind("treekit ", 0), 0u);
     const run_outcome bad = treekit({"generate"});
@@ -645,4 +645,45 @@ TEST(TreekitTrust, OneOddSolutionIsOneRow) {
     for (const auto& r : rows)
         EXPECT_TRUE(has(solution(doc, r.name).at("expectation"), r.expectation))
             << r.name << ": " << solution(doc, r.name);
+}
+
+// treekit clean removes what the build made and nothing else: the setter's files stay, and so
+// does a file of the build's that was changed since.
+TEST(TreekitClean, RemovesWhatTheBuildMadeAndNothingElse) {
+    folder f;
+    spit(f / "notes.txt", "mine\n");
+    auto files = [&f] {
+        std::set<std::string> s;
+        for (const auto& e : fs::recursive_directory_iterator(f.path))
+            s.insert(e.path().string().substr(f.path.size()));
+        return s;
+    };
+    const std::set<std::string> before = files();
+    const run_outcome never = treekit({"clean", f.path});
+    EXPECT_EQ(never.exit_status, 0);
+    EXPECT_TRUE(has(never.out, "holds nothing treekit build made")) << never.out;
+    build_json(f, 0);
+    const run_outcome r = treekit({"clean", f.path});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "removed 5 tests, 5 answers, report.html and .treekit")) << r.out;
+    EXPECT_EQ(files(), before);
+
+    build_json(f, 0);
+    spit(f / "tests/a.out", "7\n");
+    const run_outcome kept = treekit({"clean", f.path});
+    EXPECT_EQ(kept.exit_status, 0) << kept.err;
+    EXPECT_TRUE(has(kept.out, "kept 1 changed since the build")) << kept.out;
+    EXPECT_EQ(slurp(f / "tests/a.out"), "7\n");
+    EXPECT_FALSE(fs::exists(f / "tests/a"));
+    EXPECT_FALSE(fs::exists(f / ".treekit"));
+
+    // The problem's uuid, made by export, is no product of the build: it stays.
+    build_json(f, 0);
+    scratch_dir out;
+    ASSERT_EQ(treekit({"export", "kattis", f.path, out / "k"}).exit_status, 0);
+    const std::string uuid = slurp(f / ".treekit/uuid");
+    const run_outcome again = treekit({"clean", f.path});
+    EXPECT_TRUE(has(again.out, "and .treekit but its uuid")) << again.out;
+    EXPECT_EQ(slurp(f / ".treekit/uuid"), uuid);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f / ".treekit"), fs::directory_iterator()), 1);
 }

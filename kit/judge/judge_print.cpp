@@ -26,11 +26,13 @@ std::string points_text(double p) {
     return b;
 }
 
-// A cell: the worst verdict, the slowest CPU time against the limit, the slowest test.
+// A cell: the worst verdict and a test on which the solution got it, with that run's CPU time
+// against the limit: the slowest test when every run is AC, else the first with the verdict.
 std::string cell_text(const judge_cell& c, double limit) {
     if (!c.has_tests) return "-";
-    return std::string(verdict_text(c.worst)) + " " + secs(c.slowest_cpu) + "/" + secs(limit) +
-           " " + display_name(c.slowest_test);
+    const bool ac = c.worst == verdict::AC;
+    return std::string(verdict_text(c.worst)) + " " + secs(ac ? c.slowest_cpu : c.worst_cpu) + "/" +
+           secs(limit) + " " + display_name(ac ? c.slowest_test : c.worst_test);
 }
 
 void print_row(std::FILE* out,

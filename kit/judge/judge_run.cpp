@@ -267,6 +267,7 @@ judge_cell gather_cell(const judge_data& d,
         if (!c.has_tests || verdict_rank(run.v) > verdict_rank(c.worst)) {
             c.worst = run.v;
             c.worst_test = run.test;
+            c.worst_cpu = run.cpu_seconds;
         }
         if (!c.has_tests || run.cpu_seconds > c.slowest_cpu) {
             c.slowest_cpu = run.cpu_seconds;
@@ -325,7 +326,8 @@ void judge_expectations(judge_data& d) {
     }
 }
 
-// Per subtask, the slowest run expected to pass and the fastest TLE of one expected to fail.
+// Per subtask, the slowest accepted run of a solution expected to pass it and the fastest TLE of
+// one expected to fail it.
 void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
     d.margins.clear();
     if (d.expectations.empty()) return;
@@ -341,7 +343,10 @@ void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
                 const solution_run& run = d.runs[s * nt + t];
                 const std::string what =
                     display_name(run.solution) + " on " + display_name(run.test);
-                if (want && (!m.has_pass || run.cpu_seconds > m.slowest_pass)) {
+                // (Only an accepted run is a pass: a TLE of a solution expected to pass is no
+                // margin, it is a miss.)
+                if (want && run.v == verdict::AC &&
+                    (!m.has_pass || run.cpu_seconds > m.slowest_pass)) {
                     m.has_pass = true;
                     m.slowest_pass = run.cpu_seconds;
                     m.slowest_pass_run = what;

@@ -48,6 +48,7 @@ struct judge_cell {
     double slowest_cpu = 0;       // the slowest CPU time over its tests
     std::string slowest_test;     // that test
     std::string worst_test;       // the first test with the worst verdict
+    double worst_cpu = 0;         // the CPU time of that run
     double points = 0;            // with --points: the subtask's points when passed
 };
 

@@ -51,9 +51,13 @@ std::string cell(const build_findings& f, const program& s, const char* subtask)
     for (const json& sol : f.judge.doc.at("solutions")) {
         if (sol.at("name") != display_name(s.name)) continue;
         for (const json& c : sol.at("subtasks"))
-            if (c.at("subtask") == subtask && c.at("has_tests").get<bool>())
+            if (c.at("subtask") == subtask && c.at("has_tests").get<bool>()) {
+                // The time of a run with the cell's verdict: the slowest when all are AC.
+                const bool ac = c.at("verdict") == "AC";
                 return c.at("verdict").get<std::string>() + " " +
-                       fixed_point(c.at("slowest_cpu_seconds").get<double>(), 3);
+                       fixed_point(
+                           c.at(ac ? "slowest_cpu_seconds" : "worst_cpu_seconds").get<double>(), 3);
+            }
     }
     return "-";
 }
@@ -77,6 +81,26 @@ void print_margins(const build_findings& f, std::FILE* to) {
 }
 
 }  // namespace
+
+// What makes a build not well, counted: "2 tests not ok, 1 CE, 1 NOT MET, 3 MISSING".
+std::string why_not_well(const build_findings& f) {
+    std::size_t ce = 0, not_met = 0;
+    for (const program& s : f.solutions) {
+        if (s.executable.empty())
+            ++ce;
+        else if (expectation(f, s).rfind("NOT MET", 0) == 0)
+            ++not_met;
+    }
+    std::vector<std::string> parts;
+    const std::size_t bad = bad_tests(f).size(), missing = missing_limits(f).size();
+    if (bad) parts.push_back(std::to_string(bad) + (bad == 1 ? " test" : " tests") + " not ok");
+    if (ce) parts.push_back(std::to_string(ce) + " CE");
+    if (not_met) parts.push_back(std::to_string(not_met) + " NOT MET");
+    if (f.strict && missing) parts.push_back(std::to_string(missing) + " MISSING");
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
+    return s;
+}
 
 int build_status(const build_findings& f) {
     if (!bad_tests(f).empty()) return 1;
@@ -122,7 +146,8 @@ void print_build(const build_findings& f, std::FILE* to) {
     std::fprintf(to, "\ntreekit build: %zu tests, %zu solution%s%s; %s\n", f.p->plan.size(),
                  f.solutions.size(), f.solutions.size() == 1 ? "" : "s",
                  f.judge.cached ? " (verdicts cached)" : "",
-                 status == 0 ? "all tests ok, every expectation met" : "NOT all well (status 1)");
+                 status == 0 ? "all tests ok, every expectation met"
+                             : ("NOT all well (status 1): " + why_not_well(f)).c_str());
 }
 
 json build_json(const build_findings& f) {

@@ -139,6 +139,7 @@ json judge_json(const judge_data& judge, const report_data& report) {
                     cj["passed"] = c.passed;
                     cj["verdict"] = verdict_text(c.worst);
                     cj["worst_test"] = display_name(c.worst_test);
+                    cj["worst_cpu_seconds"] = c.worst_cpu;
                     cj["slowest_cpu_seconds"] = c.slowest_cpu;
                     cj["slowest_test"] = display_name(c.slowest_test);
                     if (judge.has_points) cj["points"] = c.points;

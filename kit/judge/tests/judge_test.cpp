@@ -132,6 +132,27 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
         << out.out;
 }
 
+// The margins count only accepted runs of solutions expected to pass (a TLE of one is a miss,
+// not a margin), and each cell names a test on which the solution got the cell's verdict.
+TEST(Judge, MarginsAndCellsAreHonest) {
+    const run_outcome out = judge({"--time-limit", "0.5", "--wall-limit", "10", "--expect",
+                                   "cubic=full,binary,500,50", "--expect", "right=full", "--jobs",
+                                   "2", sets().big.path, solution("cubic"), solution("right")});
+    EXPECT_EQ(out.exit_status, 1) << out.out << out.err;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(out.out, m, std::regex("\n  full +slowest expected pass ([0-9.]+) s")))
+        << out.out;
+    EXPECT_LT(std::stod(m[1]), 0.5) << "a TLE counted as a pass:\n" << out.out;
+    // cubic's full cell: TLE, on one of the tests it timed out on (05 and 06), with that time.
+    EXPECT_TRUE(std::regex_search(out.out, std::regex("\ncubic +TLE [0-9.]+/0[.]500 0[56]-")))
+        << out.out;
+    const run_outcome small = judge({sets().small.path, solution("three_children")});
+    EXPECT_TRUE(std::regex_search(small.out,
+                                  std::regex("\nthree_children +WA [0-9.]+/[0-9.]+ 01-random40")))
+        << small.out;
+}
+
 TEST(Judge, UnmetExpectationsAreNamedWithExitOne) {
     const struct {
         std::vector<std::string> expects;

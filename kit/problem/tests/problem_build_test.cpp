@@ -645,6 +645,9 @@ TEST(TreekitTrust, OneOddSolutionIsOneRow) {
     for (const auto& r : rows)
         EXPECT_TRUE(has(solution(doc, r.name).at("expectation"), r.expectation))
             << r.name << ": " << solution(doc, r.name);
+    // The last line says why the build is not well.
+    const run_outcome text = treekit({"build", f.path});
+    EXPECT_TRUE(has(text.out, "; NOT all well (status 1): 2 NOT MET\n")) << text.out;
 }
 
 // treekit clean removes what the build made and nothing else: the setter's files stay, and so

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -83,8 +84,9 @@ void stop_now(int sig) {
 }
 
 // The thread that waits for the handler's byte: one stop that ends the process, or, with a
-// callback, a cleanup for each signal.
-void wait_for_stops() {
+// callback, a cleanup for each signal. It says it is up before it waits.
+void wait_for_stops(std::promise<void> up) {
+    up.set_value();
     for (;;) {
         unsigned char c = 0;
         ssize_t got;
@@ -99,7 +101,13 @@ void wait_for_stops() {
 
 void install(const int* signals, std::size_t count, int flags) {
     if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
-    std::thread(wait_for_stops).detach();
+    // Only once the thread is up and idle does the command go on: a command that forks
+    // (stress's workers) must not fork while the thread is still being set up, in the C
+    // library's or a sanitizer's allocator, whose lock the child would inherit held.
+    std::promise<void> up;
+    std::future<void> is_up = up.get_future();
+    std::thread(wait_for_stops, std::move(up)).detach();
+    is_up.wait();
     for (std::size_t i = 0; i < count; ++i) {
         struct sigaction old {};
         if (sigaction(signals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -155,9 +155,14 @@ bool write_all_packages(const package_input& in,
     auto both = [&](const std::string& root, const package_input&,
                     const std::vector<written_test>& samples,
                     const std::vector<written_test>& tests, notes&, std::string& e) {
-        const std::string kattis = root + "/kattis", cms = root + "/cms";
-        return make_dir(kattis, e) &&
-               write_kattis_into(kattis, in, samples, tests, kattis_notes, e) && make_dir(cms, e) &&
+        // Each in a folder named as its judge system names the problem: the Kattis format's
+        // short name (its statement's "Problem ID"), and the task's name, which CMS's contest
+        // import looks for.
+        const std::string kattis = root + "/kattis/" + kattis_short_name(in.name),
+                          cms = root + "/cms/" + in.name;
+        return make_dir(root + "/kattis", e) && make_dir(kattis, e) &&
+               write_kattis_into(kattis, in, samples, tests, kattis_notes, e) &&
+               make_dir(root + "/cms", e) && make_dir(cms, e) &&
                write_cms_into(cms, in, samples, tests, cms_notes, e) && (!extra || extra(root, e));
     };
     notes local;

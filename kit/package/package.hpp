@@ -105,4 +105,8 @@ std::string name_fault(const std::string& name);
 // Valid UTF-8 with no control character: what a one-line text field (title, source) may hold.
 bool plain_text(const std::string& s);
 
+// The problem's short name as the Kattis format wants a problem's folder named ([a-z0-9]+):
+// `name`'s letters in lower case and its digits ("Tree-Cover_2" gives "treecover2").
+std::string kattis_short_name(const std::string& name);
+
 }  // namespace package

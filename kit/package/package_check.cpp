@@ -267,4 +267,11 @@ bool plain_text(const std::string& s) {
     return true;
 }
 
+std::string kattis_short_name(const std::string& name) {
+    std::string s;
+    for (char c : name)
+        if (alnum(c)) s += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
 }  // namespace package

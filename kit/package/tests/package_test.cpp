@@ -302,8 +302,11 @@ TEST(AllPackages, HoldBothAndWhatTheHookWrites) {
     // Each the same as written alone.
     ASSERT_TRUE(package::write_kattis_package(f.in, out / "kattis", error)) << error;
     ASSERT_TRUE(package::write_cms_package(f.in, out / "cms", error)) << error;
-    EXPECT_EQ(tree_of(out / "all/kattis"), tree_of(out / "kattis"));
-    EXPECT_EQ(tree_of(out / "all/cms"), tree_of(out / "cms"));
+    // (In folders named as each judge system names the problem.)
+    EXPECT_EQ(entries(out / "all/kattis"), std::vector<std::string>{"treecover"});
+    EXPECT_EQ(entries(out / "all/cms"), std::vector<std::string>{"treecover"});
+    EXPECT_EQ(tree_of(out / "all/kattis/treecover"), tree_of(out / "kattis"));
+    EXPECT_EQ(tree_of(out / "all/cms/treecover"), tree_of(out / "cms"));
     fs::remove_all(out / "kattis");
     fs::remove_all(out / "cms");
     EXPECT_EQ(slurp(out / "all/csv/tests.csv"), "name\n");

@@ -181,8 +181,15 @@ TEST_F(TreekitExport, AllWritesFourFolders) {
     std::set<std::string> folders;
     for (const auto& e : fs::directory_iterator(out)) folders.insert(e.path().filename().string());
     EXPECT_EQ(folders, (std::set<std::string>{"cms", "csv", "kattis", "page"}));
-    expect_kattis(out + "/kattis", dir, *built);
-    expect_cms(out + "/cms", dir);
+    // Each in a folder named as its judge system names the problem (init named it "p").
+    for (const char* system : {"/kattis", "/cms"}) {
+        std::set<std::string> inside;
+        for (const auto& e : fs::directory_iterator(out + system))
+            inside.insert(e.path().filename().string());
+        EXPECT_EQ(inside, std::set<std::string>{"p"}) << system;
+    }
+    expect_kattis(out + "/kattis/p", dir, *built);
+    expect_cms(out + "/cms/p", dir);
     EXPECT_TRUE(has(slurp(out + "/csv/tests.csv"), "01-random-100000"));
     EXPECT_EQ(slurp(out + "/page/report.html"), slurp(dir + "/report.html"));
     const run_outcome again = treekit({"export", "all", dir, out});
@@ -224,13 +231,14 @@ TEST(TreekitExportFields, TitleSourceAndLicenseGoIntoBothPackages) {
     small_folder f;
     ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0);
     ASSERT_EQ(treekit({"export", "all", f.dir, f / "out"}).exit_status, 0);
-    const YAML::Node k = YAML::LoadFile(f / "out/kattis/problem.yaml");
+    const YAML::Node k = YAML::LoadFile(f / "out/kattis/small/problem.yaml");
     EXPECT_EQ(k["name"].as<std::string>(), "Coverage sum");
     EXPECT_EQ(k["source"].as<std::string>(), "The setters");
     EXPECT_EQ(k["license"].as<std::string>(), "cc by");
-    EXPECT_EQ(YAML::LoadFile(f / "out/cms/task.yaml")["title"].as<std::string>(), "Coverage sum");
-    EXPECT_FALSE(fs::exists(f / "out/kattis/problem_statement"));  // no statement/ folder
-    EXPECT_TRUE(fs::is_regular_file(f / "out/kattis/submissions/wrong_answer/zero.py"));
+    EXPECT_EQ(YAML::LoadFile(f / "out/cms/small/task.yaml")["title"].as<std::string>(),
+              "Coverage sum");
+    EXPECT_FALSE(fs::exists(f / "out/kattis/small/problem_statement"));  // no statement/ folder
+    EXPECT_TRUE(fs::is_regular_file(f / "out/kattis/small/submissions/wrong_answer/zero.py"));
 }
 
 TEST(TreekitExportFields, ATestNotCanonicalIsRefusedUnlessAskedToRewriteIt) {

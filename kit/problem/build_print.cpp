@@ -1,6 +1,9 @@
 // The summary of treekit build (see build_print.hpp).
 #include "build_print.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 
 #include "gate_table.hpp"
@@ -62,6 +65,49 @@ std::string cell(const build_findings& f, const program& s, const char* subtask)
     return "-";
 }
 
+// The slowest run of an accepted solution (expected to pass every subtask, and AC on each), as
+// the Kattis checker takes its lower bound of the time limit; false when there is none.
+bool slowest_accepted(const build_findings& f, double& seconds, std::string& who) {
+    if (f.judge.doc.is_null()) return false;
+    bool found = false;
+    for (const program& s : f.solutions) {
+        if (!s.expect || s.expect->size() != static_cast<std::size_t>(gate_count)) continue;
+        for (const json& sol : f.judge.doc.at("solutions")) {
+            if (sol.at("name") != display_name(s.name)) continue;
+            bool all_ac = true;
+            double slowest = 0;
+            for (const json& c : sol.at("subtasks")) {
+                if (!c.at("has_tests").get<bool>()) continue;
+                all_ac = all_ac && c.at("verdict") == "AC";
+                slowest = std::max(slowest, c.at("slowest_cpu_seconds").get<double>());
+            }
+            if (all_ac && (!found || slowest > seconds))
+                found = true, seconds = slowest, who = display_name(s.name);
+        }
+    }
+    return found;
+}
+
+// The time limit the Kattis checker derives from the accepted solutions: their slowest run times
+// its time_multiplier (2), rounded up to its time_resolution (1 s), at least 1 s.
+double kattis_time_limit(double slowest_accepted) {
+    return std::max(1.0, std::ceil(slowest_accepted * 2.0));
+}
+
+void print_suggested_limit(const build_findings& f, std::FILE* to) {
+    double slowest = 0;
+    std::string who;
+    if (!slowest_accepted(f, slowest, who)) return;
+    const double suggested = kattis_time_limit(slowest);
+    std::fprintf(to,
+                 "  suggested time limit: %s s, as the Kattis checker derives it (the slowest "
+                 "accepted run, %s s by %s, times 2, rounded up to a whole second)%s\n",
+                 fixed_point(suggested, 0).c_str(), fixed_point(slowest, 3).c_str(), who.c_str(),
+                 slowest * 2.0 > f.p->time_limit
+                     ? "; the time limit is tighter than that: the checker refuses the package"
+                     : "");
+}
+
 void print_margins(const build_findings& f, std::FILE* to) {
     if (f.judge.doc.is_null()) return;
     std::fprintf(to, "\ntime-limit margins (limit %s s):\n",
@@ -78,6 +124,7 @@ void print_margins(const build_findings& f, std::FILE* to) {
         std::fprintf(to, "  %-7s %s; %s\n", m.at("subtask").get<std::string>().c_str(),
                      pass.c_str(), tle.c_str());
     }
+    print_suggested_limit(f, to);
 }
 
 }  // namespace
@@ -150,6 +197,13 @@ void print_build(const build_findings& f, std::FILE* to) {
                              : ("NOT all well (status 1): " + why_not_well(f)).c_str());
 }
 
+// The suggested time limit in seconds, or null without an accepted solution.
+static json suggested_limit_json(const build_findings& f) {
+    double slowest = 0;
+    std::string who;
+    return slowest_accepted(f, slowest, who) ? json(kattis_time_limit(slowest)) : json(nullptr);
+}
+
 json build_json(const build_findings& f) {
     json sols = json::array();
     for (const program& s : f.solutions) {
@@ -168,5 +222,6 @@ json build_json(const build_findings& f) {
             {"solutions", sols},
             {"report", f.report.doc},
             {"judge", f.judge.doc},
+            {"suggested_time_limit", suggested_limit_json(f)},
             {"status", build_status(f)}};
 }

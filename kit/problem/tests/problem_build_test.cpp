@@ -648,6 +648,11 @@ TEST(TreekitTrust, OneOddSolutionIsOneRow) {
     // The last line says why the build is not well.
     const run_outcome text = treekit({"build", f.path});
     EXPECT_TRUE(has(text.out, "; NOT all well (status 1): 2 NOT MET\n")) << text.out;
+    // The time limit the Kattis checker would derive from the accepted solutions (each fast
+    // here: twice the slowest, rounded up to a whole second, is 1 s).
+    EXPECT_TRUE(has(text.out, "  suggested time limit: 1 s, as the Kattis checker derives it"))
+        << text.out;
+    EXPECT_EQ(doc.at("suggested_time_limit"), 1.0);
 }
 
 // treekit clean removes what the build made and nothing else: the setter's files stay, and so

@@ -106,9 +106,12 @@ void add_judge_options(CLI::App& app, command_line& c, const char* argv0) {
     add_common_options(app, c.common, argv0);
     add_limit_options(app, c.o);
     app.add_option("--expect", c.o.expects,
-                   "NAME=SUBTASKS: solution NAME passes exactly these subtasks (comma list of " +
-                       subtask_list() + ", or none); repeatable")
-        ->type_name("NAME=SUBTASKS")
+                   "NAME=SUBTASKS[/VERDICT]: solution NAME passes exactly these subtasks (comma "
+                   "list of " +
+                       subtask_list() +
+                       ", or none), and with /VERDICT fails each other one by that verdict (WA, "
+                       "TLE, RTE, MLE, WALL); repeatable")
+        ->type_name("NAME=SUBTASKS[/VERDICT]")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

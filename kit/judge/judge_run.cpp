@@ -155,7 +155,19 @@ bool parse_expectation(const std::string& text, expectation& e, std::string& err
     }
     e = expectation{};
     e.solution = text.substr(0, eq);
-    const std::string list = text.substr(eq + 1);
+    std::string list = text.substr(eq + 1);
+    // "/VERDICT": how each other subtask must fail.
+    const std::size_t slash = list.find('/');
+    if (slash != std::string::npos) {
+        const std::string how = list.substr(slash + 1);
+        if (!parse_verdict(how, e.otherwise) || e.otherwise == verdict::AC) {
+            error = "--expect " + text + ": \"" + how +
+                    "\" is no failing verdict (after '/': WA, TLE, RTE, MLE or WALL)";
+            return false;
+        }
+        e.has_otherwise = true;
+        list.erase(slash);
+    }
     if (list.empty() || list == "none") return true;
     for (const std::string& name : split_at(list, ',')) {
         const int g = gate_by_subtask(name);
@@ -319,6 +331,10 @@ void judge_expectations(judge_data& d) {
                               display_name(c.worst_test) + ")");
             else if (!expects(e, g) && c.passed)
                 why.push_back(who + " passes " + sub);
+            else if (!expects(e, g) && e.has_otherwise && c.worst != e.otherwise)
+                why.push_back(who + " fails " + sub + " by " + verdict_text(c.worst) + ", not " +
+                              verdict_text(e.otherwise) + " (on " + display_name(c.worst_test) +
+                              ")");
         }
         e.met = why.empty();
         e.why.clear();

@@ -11,6 +11,9 @@
 
 enum class verdict { AC, WA, TLE, RTE, MLE, WALL };
 
+// The verdict named `text` ("WA", "TLE", ...); false for another word.
+bool parse_verdict(const std::string& text, verdict& v);
+
 // "AC", "WA", "TLE", "RTE", "MLE", "WALL" (killed at the wall deadline, CPU under the limit).
 inline const char* verdict_text(verdict v) {
     switch (v) {
@@ -28,6 +31,13 @@ inline const char* verdict_text(verdict v) {
             return "WALL";
     }
     return "?";
+}
+
+inline bool parse_verdict(const std::string& text, verdict& v) {
+    for (verdict c :
+         {verdict::AC, verdict::WA, verdict::TLE, verdict::RTE, verdict::MLE, verdict::WALL})
+        if (text == verdict_text(c)) return v = c, true;
+    return false;
 }
 
 struct solution_run {
@@ -56,7 +66,9 @@ struct expectation {
     std::string solution;
     std::vector<int> subtasks;  // gate indices it must pass (and fail every other)
     bool met = false;
-    std::string why;  // not met: "brute passes full", "brute fails 500"
+    std::string why;             // not met: "brute passes full", "brute fails 500"
+    bool has_otherwise = false;  // ...and fail each other subtask with this verdict
+    verdict otherwise = verdict::WA;
 };
 
 struct time_margin {

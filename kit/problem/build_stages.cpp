@@ -146,7 +146,8 @@ std::string judge_args(const problem& p,
         std::string list;
         for (const std::string& t : *s.expect) list += (list.empty() ? "" : ",") + t;
         args.push_back("--expect");
-        args.push_back(s.name + "=" + (list.empty() ? "none" : list));
+        args.push_back(s.name + "=" + (list.empty() ? "none" : list) +
+                       (s.expect_else.empty() ? "" : "/" + s.expect_else));
         key += " " + args.back();
     }
     if (!any) return "";

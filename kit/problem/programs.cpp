@@ -141,10 +141,26 @@ bool opens_comment(const std::string& before) {
     return false;
 }
 
-// The subtasks of one expect line's text after "expect:"; false with `error`.
-bool parse_expect(std::string rest, std::vector<std::string>& subtasks, std::string& error) {
+// The subtasks of one expect line's text after "expect:", and its "; else VERDICT"; false with
+// `error`.
+bool parse_expect(std::string rest,
+                  std::vector<std::string>& subtasks,
+                  std::string& otherwise,
+                  std::string& error) {
     for (const char* closer : {"*/", "-->"})
         if (rest.find(closer) != std::string::npos) rest.erase(rest.find(closer));
+    const std::size_t semicolon = rest.find(';');
+    if (semicolon != std::string::npos) {
+        const std::vector<std::string> how = words_of(rest.substr(semicolon + 1));
+        if (how.size() != 2 || how[0] != "else" ||
+            (how[1] != "WA" && how[1] != "TLE" && how[1] != "RTE" && how[1] != "MLE"))
+            return error =
+                       "expect: after ';' `else WA`, `else TLE`, `else RTE` or `else MLE` "
+                       "(how every other subtask fails)",
+                   false;
+        otherwise = how[1];
+        rest.erase(semicolon);
+    }
     std::replace(rest.begin(), rest.end(), ',', ' ');
     bool none = false;
     for (const std::string& w : words_of(rest)) {
@@ -184,7 +200,7 @@ void read_expect_line(const std::string& text, program& e) {
         }
         found = true;
         std::vector<std::string> subtasks;
-        if (!parse_expect(line.substr(at + 7), subtasks, e.expect_error)) return;
+        if (!parse_expect(line.substr(at + 7), subtasks, e.expect_else, e.expect_error)) return;
         e.expect = subtasks;
     }
 }

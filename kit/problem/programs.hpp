@@ -24,6 +24,7 @@ struct program {
     uint64_t hash = 0;       // of what runs (the key of its results)
     // The subtasks of its `expect:` line ("none" an empty list); unset without a line.
     std::optional<std::vector<std::string>> expect;
+    std::string expect_else;   // "; else TLE": how every other subtask fails ("" for any way)
     std::string expect_error;  // a malformed expect line
     bool fault = false;        // it could not be made for a fault of the kit or the machine
 };

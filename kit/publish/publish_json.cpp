@@ -163,7 +163,10 @@ json judge_json(const judge_data& judge, const report_data& report) {
     for (const expectation& e : judge.expectations) {
         json subs = json::array();
         for (int g : e.subtasks) subs.push_back(subtask_of(g));
-        json ej = {{"solution", display_name(e.solution)}, {"subtasks", subs}, {"met", e.met}};
+        json ej = {{"solution", display_name(e.solution)},
+                   {"subtasks", subs},
+                   {"otherwise", e.has_otherwise ? json(verdict_text(e.otherwise)) : json()},
+                   {"met", e.met}};
         if (!e.met) ej["why"] = utf8_text(e.why);
         expectations.push_back(std::move(ej));
     }

@@ -153,6 +153,23 @@ TEST(Judge, MarginsAndCellsAreHonest) {
         << small.out;
 }
 
+// An expectation may say how every other subtask fails; a different failure is not met.
+TEST(Judge, ExpectationsWithFailures) {
+    const run_outcome out =
+        judge({"--time-limit", "0.5", "--wall-limit", "10", "--jobs", "2", "--expect",
+               "cubic=500,50/TLE", "--expect", "overflow=500,50/TLE", sets().big.path,
+               solution("cubic"), solution("overflow")});
+    EXPECT_EQ(out.exit_status, 1) << out.out << out.err;
+    EXPECT_TRUE(has(out.out, "\n  met      cubic=500,50\n")) << out.out;
+    EXPECT_TRUE(has(out.out, "NOT MET  overflow=500,50: overflow fails full by WA, not TLE (on "))
+        << out.out;
+    const run_outcome bad =
+        judge({"--expect", "cubic=500/OK", sets().small.path, solution("cubic")});
+    EXPECT_EQ(bad.exit_status, 2);
+    EXPECT_TRUE(has(bad.err, "\"OK\" is no failing verdict (after '/': WA, TLE, RTE, MLE or WALL)"))
+        << bad.err;
+}
+
 TEST(Judge, UnmetExpectationsAreNamedWithExitOne) {
     const struct {
         std::vector<std::string> expects;

@@ -695,3 +695,26 @@ TEST(TreekitClean, RemovesWhatTheBuildMadeAndNothingElse) {
     EXPECT_EQ(slurp(f / ".treekit/uuid"), uuid);
     EXPECT_EQ(std::distance(fs::directory_iterator(f / ".treekit"), fs::directory_iterator()), 1);
 }
+
+// An expect line may say how every other subtask fails: `; else VERDICT`.
+TEST(TreekitBuild, ExpectLinesWithFailures) {
+    folder f;
+    std::string zero = right_cpp;
+    const std::string print_sum = "std::printf(\"%lld\\n\", sum);";
+    zero.replace(zero.find(print_sum), print_sum.size(), "std::printf(\"0\\n\");");
+    auto with_expect = [&](const std::string& line) {
+        std::string s = zero;
+        return s.replace(0, s.find('\n'), line);
+    };
+    spit(f / "solutions/wa.cpp", with_expect("// expect: none; else WA"));
+    spit(f / "solutions/tle.cpp", with_expect("// expect: none; else TLE"));
+    spit(f / "solutions/odd.cpp", with_expect("// expect: none; otherwise"));
+    const json doc = build_json(f, 1);
+    EXPECT_EQ(solution(doc, "wa.cpp").at("expectation"), "met") << solution(doc, "wa.cpp");
+    EXPECT_TRUE(has(solution(doc, "tle.cpp").at("expectation"),
+                    "NOT MET: tle.cpp fails full by WA, not TLE (on "))
+        << solution(doc, "tle.cpp");
+    EXPECT_TRUE(
+        has(solution(doc, "odd.cpp").at("expectation"), "NOT MET: expect: after ';' `else WA`"))
+        << solution(doc, "odd.cpp");
+}

@@ -8,6 +8,7 @@
 // Every choice the format leaves open is listed in kit/README.md ("Packages for judge
 // systems"). Cost: one write per test and per file. Verified by
 // kit/package/tests/package_test.cpp, which reads the layout back.
+#include <algorithm>
 #include <map>
 
 #include "gate_table.hpp"
@@ -129,7 +130,10 @@ bool write_data(const std::string& root,
 }
 
 // The submissions folder a solution belongs in by its results on the subtasks that have
-// tests; "" for one that did not compile.
+// tests (each as the checker's default grader aggregates its runs), as the checker's own
+// aggregation gives it: accepted when it passes all, partially accepted when some, else the
+// worst error in the checker's order (RTE and MLE, then TLE, then WA); "" for one that did not
+// compile.
 std::string category(const solution& s, const std::vector<written_test>& tests) {
     bool all = true, some = false, crash = false, slow = false;
     for (int g = 0; g < gate_count; ++g) {
@@ -149,6 +153,21 @@ std::string category(const solution& s, const std::vector<written_test>& tests) 
     return crash ? "run_time_error" : slow ? "time_limit_exceeded" : "wrong_answer";
 }
 
+// Whether the Kattis format knows the language of `file` by its name (the extensions of the
+// languages its checker runs); a shell script or a bare executable it does not.
+bool known_language(const std::string& file) {
+    static const char* const extensions[] = {
+        ".c",  ".cc",   ".C",   ".cpp", ".cxx",  ".c++", ".cs", ".cob",  ".fs",  ".go",
+        ".hs", ".java", ".js",  ".kt",  ".lisp", ".cl",  ".ml", ".m",    ".pas", ".php",
+        ".pl", ".py",   ".py2", ".py3", ".rb",   ".rs",  ".sc", ".scala"};
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string ext = file.substr(dot);
+    for (const char* e : extensions)
+        if (ext == e) return true;
+    return false;
+}
+
 bool write_submissions(const std::string& root,
                        const package_input& in,
                        const std::vector<written_test>& tests,
@@ -164,6 +183,18 @@ bool write_submissions(const std::string& root,
             said.push_back("solution " + file + " did not compile (CE): left out of submissions/");
             continue;
         }
+        if (!known_language(file)) {
+            said.push_back("solution " + file +
+                           " is in no language the Kattis format knows by its file name: left "
+                           "out of submissions/, where nothing would run it");
+            continue;
+        }
+        if (c == "run_time_error" &&
+            std::find(s.results.begin(), s.results.end(), judged::MLE) != s.results.end() &&
+            std::find(s.results.begin(), s.results.end(), judged::RTE) == s.results.end())
+            said.push_back("solution " + file +
+                           " fails by MLE: in run_time_error/, as the legacy format has no "
+                           "folder for it");
         accepted = accepted || c == "accepted";
         if (!made[c] && !make_dir(dir + "/" + c, error)) return false;
         made[c] = true;

@@ -1,6 +1,7 @@
 // The package input of a built problem folder (see export_input.hpp).
 #include "export_input.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -128,29 +129,47 @@ bool fill_tests(const problem& p,
     return true;
 }
 
-package::judged judged_of(const json& cell) {
-    if (!cell.at("has_tests").get<bool>() || cell.at("passed").get<bool>())
-        return package::judged::AC;
-    const std::string v = cell.at("verdict");
-    return v == "TLE"   ? package::judged::TLE
-           : v == "RTE" ? package::judged::RTE
-           : v == "MLE" ? package::judged::MLE
-           : v == "AC"  ? package::judged::AC
-                        : package::judged::WA;
+// The verdict the Kattis checker's default grader gives a group of runs (worst_error, in its
+// order: RTE, MLE, TLE, WA, then AC; a run killed at the wall deadline is a TLE there).
+package::judged checker_verdict(const std::vector<std::string>& verdicts) {
+    const std::pair<const char*, package::judged> order[] = {{"RTE", package::judged::RTE},
+                                                             {"MLE", package::judged::MLE},
+                                                             {"TLE", package::judged::TLE},
+                                                             {"WALL", package::judged::TLE},
+                                                             {"WA", package::judged::WA}};
+    for (const auto& [text, j] : order)
+        if (std::find(verdicts.begin(), verdicts.end(), text) != verdicts.end()) return j;
+    return package::judged::AC;
 }
 
-// The results of solution `s`: CE, or judge's per subtask.
-bool results_of(const program& s, const json* judge, package::solution& out, std::string& error) {
+// The results of solution `s` per subtask, as the Kattis checker aggregates them: over its runs
+// on the subtask's secret tests (the checker ignores the samples), CE when it did not compile.
+bool results_of(const program& s,
+                const json* judge,
+                const std::vector<package::test_case>& tests,
+                package::solution& out,
+                std::string& error) {
     if (s.executable.empty()) {
         out.results.assign(gate_count, package::judged::CE);
         return true;
     }
+    const std::string name = display_name(s.name);
+    bool judged = false;
     for (const json& j : judge ? judge->at("solutions") : json::array())
-        if (j.at("name") == s.name) {
-            for (const json& cell : j.at("subtasks")) out.results.push_back(judged_of(cell));
-            return true;
+        judged = judged || j.at("name") == name;
+    if (!judged) return error = "judge's last run holds no solution " + name, false;
+    for (int g = 0; g < gate_count; ++g) {
+        std::vector<std::string> verdicts;
+        for (const json& r : judge->at("runs")) {
+            if (r.at("solution") != name) continue;
+            for (const package::test_case& t : tests)
+                if (r.at("test") == display_name(t.name) &&
+                    std::find(t.subtasks.begin(), t.subtasks.end(), g) != t.subtasks.end())
+                    verdicts.push_back(r.at("verdict").get<std::string>());
         }
-    return error = "judge's last run holds no solution " + s.name, false;
+        out.results.push_back(checker_verdict(verdicts));
+    }
+    return true;
 }
 
 bool fill_solutions(const problem& p,
@@ -170,7 +189,8 @@ bool fill_solutions(const problem& p,
         package::solution out;
         out.path = "solutions/" + s.name;
         if (!read_file(s.path, out.source)) return error = "cannot read " + s.path, false;
-        if (!results_of(s, state.judge_key.empty() ? nullptr : &judge, out, error)) return false;
+        if (!results_of(s, state.judge_key.empty() ? nullptr : &judge, in.tests, out, error))
+            return false;
         in.solutions.push_back(std::move(out));
     }
     return true;

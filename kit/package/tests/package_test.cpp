@@ -182,7 +182,9 @@ TEST_F(KattisPackage, SubmissionsSitInTheFolderOfTheirJudgedResults) {
             }
     }
     EXPECT_EQ(entries(root + "/submissions"), folders);
-    EXPECT_EQ(notes, (package::notes{"solution broken.cpp did not compile (CE): left out of "
+    EXPECT_EQ(notes, (package::notes{"solution hungry.cpp fails by MLE: in run_time_error/, as "
+                                     "the legacy format has no folder for it",
+                                     "solution broken.cpp did not compile (CE): left out of "
                                      "submissions/"}));
 }
 

@@ -321,3 +321,25 @@ TEST(TreekitExportRefusals, NamesTheReasonAndWritesNothing) {
         << bad.err;
     EXPECT_FALSE(fs::exists(f / "out"));
 }
+
+// The submissions' folders follow the checker's own aggregation of the per-test verdicts: a
+// solution that is wrong, crashes and times out, with a TLE in every subtask that holds its
+// crash, is RTE to the checker's default grader (worst_error), so it goes to run_time_error/;
+// a shell script, in no language the format knows, is left out with a note.
+TEST(TreekitExportFields, SubmissionsFollowTheCheckersAggregation) {
+    small_folder f;
+    // a (chain 50): RTE; b (binary 31, in every subtask): TLE; the rest: WA.
+    spit(f.dir + "/solutions/mixed.py",
+         "import sys\nn = int(sys.stdin.read().split()[0])\nif n == 31:\n    while True:\n"
+         "        pass\nif n == 50:\n    raise SystemExit(3)\nprint(0)\n");
+    spit(f.dir + "/solutions/zero.sh", "#!/bin/sh\necho 0\n");
+    fs::permissions(f.dir + "/solutions/zero.sh", fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_EQ(treekit({"build", f.dir}).exit_status, 0);
+    const run_outcome r = treekit({"export", "kattis", f.dir, f / "out"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(f / "out/submissions/run_time_error/mixed.py"));
+    EXPECT_FALSE(fs::exists(f / "out/submissions/time_limit_exceeded"));
+    EXPECT_TRUE(has(r.out, "note: solution zero.sh is in no language the Kattis format knows"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(f / "out/submissions/wrong_answer/zero.sh"));
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "build_stages.hpp"
@@ -158,17 +159,17 @@ bool results_of(const program& s,
     for (const json& j : judge ? judge->at("solutions") : json::array())
         judged = judged || j.at("name") == name;
     if (!judged) return error = "judge's last run holds no solution " + name, false;
-    for (int g = 0; g < gate_count; ++g) {
-        std::vector<std::string> verdicts;
-        for (const json& r : judge->at("runs")) {
-            if (r.at("solution") != name) continue;
-            for (const package::test_case& t : tests)
-                if (r.at("test") == display_name(t.name) &&
-                    std::find(t.subtasks.begin(), t.subtasks.end(), g) != t.subtasks.end())
-                    verdicts.push_back(r.at("verdict").get<std::string>());
-        }
-        out.results.push_back(checker_verdict(verdicts));
+    // The subtasks of each secret test, once; then each of the solution's runs into them.
+    std::map<std::string, const std::vector<int>*> subtasks_of;
+    for (const package::test_case& t : tests) subtasks_of[display_name(t.name)] = &t.subtasks;
+    std::vector<std::vector<std::string>> verdicts(gate_count);
+    for (const json& r : judge->at("runs")) {
+        if (r.at("solution") != name) continue;
+        const auto it = subtasks_of.find(r.at("test").get<std::string>());
+        if (it == subtasks_of.end()) continue;  // a sample: the checker ignores it
+        for (int g : *it->second) verdicts[g].push_back(r.at("verdict").get<std::string>());
     }
+    for (int g = 0; g < gate_count; ++g) out.results.push_back(checker_verdict(verdicts[g]));
     return true;
 }
 

@@ -81,15 +81,31 @@ struct job {
 
 // A regular file's bytes, at most max_test_bytes; false with `error` naming what it is.
 bool read_regular(const std::string& path, std::string& out, std::string& error) {
+    // Opened first (without blocking, were it a FIFO), then checked: what is read is what was
+    // checked, even if the name is swapped meanwhile.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return error = "cannot read " + path + ": " + error_text(errno), false;
-    if (!S_ISREG(st.st_mode))
-        return error = path + " is not a regular file (a FIFO, a device or a folder is never read)",
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        error = "cannot read " + path + ": " + error_text(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_test_bytes) {
+        close(fd);
+        return error = S_ISREG(st.st_mode)
+                           ? path + " holds more than 64 MiB (a test is at most 64 MiB)"
+                           : path +
+                                 " is not a regular file (a FIFO, a device or a folder is "
+                                 "never read)",
                false;
-    if (static_cast<uint64_t>(st.st_size) > max_test_bytes)
-        return error = path + " holds more than 64 MiB (a test is at most 64 MiB)", false;
-    if (!read_file(path, out)) return error = "cannot read " + path, false;
+    }
+    out.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < out.size() &&
+                    ((n = read(fd, &out[got], out.size() - got)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0) got += static_cast<std::size_t>(n);
+    close(fd);
+    if (got != out.size()) return error = "cannot read " + path, false;
     return true;
 }
 

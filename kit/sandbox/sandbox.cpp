@@ -48,8 +48,8 @@ std::string real_path(const std::string& path) {
 
 // The kit's own programs and folders wherever a run's root would show them (resolved): each
 // program of the kit by name in the system's program folders and in this command's own, and
-// the guard's folders. A run finds none of them to execute.
-std::vector<std::string> kit_masks() {
+// the folder of the guard in use. A run finds none of them to execute.
+std::vector<std::string> kit_masks(const std::string& guard) {
     std::vector<std::string> dirs = {"/usr/bin",   "/usr/sbin", "/usr/local/bin", "/usr/local/sbin",
                                      "/usr/games", "/bin",      "/sbin",          own_folder()};
     std::vector<std::string> masks;
@@ -65,8 +65,7 @@ std::vector<std::string> kit_masks() {
          {"/usr/libexec/tree-coverage-tools", "/usr/local/libexec/tree-coverage-tools",
           "/usr/share/tree-coverage-tools", "/usr/local/share/tree-coverage-tools"})
         add(d);
-    const std::string guard = find_run_guard();
-    if (!guard.empty()) add(guard.substr(0, guard.rfind('/')));
+    if (guard.find('/') != std::string::npos) add(guard.substr(0, guard.rfind('/')));
     return masks;
 }
 
@@ -288,7 +287,7 @@ bool sandbox::open(const sandbox_request& request, std::string& error) {
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_cgroup;
     const bool want_cgroup =
         request.mode == sandbox_mode::full || request.mode == sandbox_mode::no_namespaces;
-    masks_ = kit_masks();
+    masks_ = kit_masks(guard_);
     try_parts(want_ns, want_cgroup);
     if (namespaces_ && uid_ >= 0) hold_network();
     if (uid_ < 0 && !namespaces_)

@@ -1,7 +1,8 @@
 // The kit's commands as functions, each taking its own argv (argv[0] the program, then the
 // command's arguments): `treekit SUB ...` calls one with its arguments shifted, and each old
-// name (gen_tree, testset_report, stress, judge) is a three-line main around one of them.
-// Their options, output and statuses are those documented in kit/README.md.
+// name (gen_tree, testset_report, stress, judge) is a three-line main around one of them. Each
+// speaks as `treekit SUB` in its help, its messages and the commands it suggests, whichever
+// name started it. Their options, output and statuses are those documented in kit/README.md.
 #pragma once
 
 int gen_tree_command(int argc, char** argv);        // treekit gen (kit/gen_tree.cpp)

@@ -1,4 +1,4 @@
-// gen_tree FAMILY N SEED [LABELS]: writes one seeded tree input to standard output. Arguments
+// treekit gen FAMILY N SEED [LABELS]: writes one seeded tree input to standard output. Arguments
 // on CLI11; every bad one is named with what is accepted (status 2), output that cannot be
 // written (standard output closed, full or a broken pipe) is status 2 with one line saying so.
 // O(N) time and memory (elongated:T O(N * |T|) time, warned of when it exceeds a minute by the
@@ -14,6 +14,9 @@
 #include "tree_gen.hpp"
 
 namespace {
+
+// The name the command speaks as, in its help and its messages, whichever name started it.
+const char command[] = "treekit gen";
 
 const char footer[] =
     "FAMILY  chain | star | random | elongated:T | caterpillar | broom | binary | uniform\n"
@@ -71,14 +74,14 @@ void warn_when_slow(const family_choice& f, uint64_t n) {
     const double seconds = picks * per_pick;
     if (seconds < slow_seconds) return;
     std::fprintf(stderr,
-                 "gen_tree: warning: %s on %llu nodes takes about %.0e picks at %.1f ns each "
-                 "here: %s\n",
-                 family_name(f).c_str(), static_cast<unsigned long long>(n), picks, per_pick * 1e9,
-                 duration_text(seconds).c_str());
+                 "%s: warning: %s on %llu nodes takes about %.0e picks at %.1f ns each here: "
+                 "%s\n",
+                 command, family_name(f).c_str(), static_cast<unsigned long long>(n), picks,
+                 per_pick * 1e9, duration_text(seconds).c_str());
 }
 
 int usage_error(const std::string& what) {
-    return report_usage_error("gen_tree", what);
+    return report_usage_error(command, what);
 }
 
 // Why `s` is no family, naming what is accepted.
@@ -110,7 +113,7 @@ std::string binary_error(uint64_t n) {
 
 int gen_tree_command(int argc, char** argv) {
     start_command();
-    CLI::App app("Writes one seeded tree input to standard output.", "gen_tree");
+    CLI::App app("Writes one seeded tree input to standard output.", command);
     std::string family_arg, n_arg, seed_arg, labels_arg = "natural";
     app.add_option("FAMILY", family_arg, "the shape of the tree")->required();
     app.add_option("N", n_arg, "node count, 1..10000000")->required();
@@ -138,5 +141,5 @@ int gen_tree_command(int argc, char** argv) {
     const parents par = make_tree(f, static_cast<uint32_t>(n), seed, l);
     // A failed write leaves the error flag of stdout set, and the final flush reports it.
     write_tree(stdout, par);
-    return code(finish_output("gen_tree", exit_code::ok));
+    return code(finish_output(command, exit_code::ok));
 }

@@ -1,14 +1,13 @@
-// judge [options] TESTDIR SOLUTION...: runs each solution on every test of TESTDIR (the test
-// set as build_report makes it) with CPU time, memory and stack limits, gives each run a
+// treekit judge [options] TESTDIR SOLUTION...: runs each solution on every test of TESTDIR (the
+// test set as build_report makes it) with CPU time, memory and stack limits, gives each run a
 // verdict against the test's answer file or gate_full's answer, and
 // prints the solution-by-subtask table, the failed runs, the expectations (--expect) and the
 // time-limit margins, ending with a one-line summary (--json: one JSON document instead;
 // --html FILE: also the page). Exit status: 0 when every expectation is
 // met (or none is given), 1 when one is not, 2 on usage or file errors, 130/143 when stopped by
-// SIGINT/SIGTERM (every running sandbox killed; "judge: stopped by SIGINT after K of N runs" or
-// the JSON {"stopped": "SIGINT", ...} on standard output). Cost: the report's
-// five tool runs per test plus one run per solution and test. Verified by
-// kit/judge/tests/judge_test.cpp.
+// SIGINT/SIGTERM (every running sandbox killed; "treekit judge: stopped by SIGINT after K of N
+// runs" or the JSON {"stopped": "SIGINT", ...} on standard output). Cost: the report's five tool
+// runs per test plus one run per solution and test. Verified by kit/judge/tests/judge_test.cpp.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -25,6 +24,9 @@
 #include "text.hpp"
 
 namespace {
+
+// The name the command speaks as, in its help and its messages, whichever name started it.
+const char command[] = "treekit judge";
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -50,7 +52,7 @@ void print_stopped(const judge_result& r, bool json) {
         nlohmann::json doc = {{"stopped", sig}, {"runs_done", r.runs_done}, {"runs", total}};
         std::printf("%s\n", doc.dump(2).c_str());
     } else {
-        std::printf("judge: stopped by %s after %zu of %zu runs; no verdicts\n", sig.c_str(),
+        std::printf("%s: stopped by %s after %zu of %zu runs; no verdicts\n", command, sig.c_str(),
                     r.runs_done, total);
     }
 }
@@ -150,7 +152,7 @@ bool settle_options(command_line& c, int& status) {
     o.stop = &stop_signal;
     std::string error;
     if (!c.points.empty() && !parse_judge_points(c.points, o.points, error)) {
-        std::fprintf(stderr, "judge: --points %s: %s\n", display_name(c.points).c_str(),
+        std::fprintf(stderr, "%s: --points %s: %s\n", command, display_name(c.points).c_str(),
                      error.c_str());
         status = code(exit_code::usage);
         return false;
@@ -168,11 +170,11 @@ int show_findings(judge_result& r, const command_line& c) {
         print_judge(r, stdout);
     }
     if (!c.html.empty() && !replace_file(c.html, report_page(r.report, &r.data), error)) {
-        std::fprintf(stderr, "judge: --html: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: --html: %s\n", command, error.c_str());
         return code(exit_code::file_error);
     }
     if (!flush_standard_output(error)) {
-        std::fprintf(stderr, "judge: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return code(exit_code::lost_output);
     }
     return judge_exit_status(r.data);
@@ -186,7 +188,7 @@ int judge_command(int argc, char** argv) {
     CLI::App app{
         "Runs solutions on a test set and judges them per subtask.\n"
         "Exit status: 0 all expectations met, 1 some not met, 2 usage or file error.",
-        "judge"};
+        command};
     command_line c;
     add_judge_options(app, c, argv[0]);
     int status = 0;
@@ -201,7 +203,7 @@ int judge_command(int argc, char** argv) {
         return status;
     }
     if (status != code(exit_code::ok)) {
-        std::fprintf(stderr, "judge: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
         return status;
     }
     return show_findings(r, c);

@@ -1,4 +1,4 @@
-// testset_report [OPTIONS] TESTDIR: judges every test of TESTDIR with the four gates and the
+// treekit report [OPTIONS] TESTDIR: judges every test of TESTDIR with the four gates and the
 // height probe, each test read once and that one snapshot given to all five, on --jobs threads
 // with the rows in listing order. The whole report is built as data first (the tests, the
 // skipped entries, each subtask's limits, the duplicates, the stale answers, the summary), then
@@ -26,7 +26,8 @@
 
 namespace {
 
-const char command[] = "testset_report";
+// The name the command speaks as, in its help and its messages, whichever name started it.
+const char command[] = "treekit report";
 
 struct settings {
     common_options common;
@@ -197,7 +198,7 @@ void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char
     app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
 }
 
-// Prints "testset_report: OPTION: what" and gives the usage error's status.
+// Prints "treekit report: OPTION: what" and gives the usage error's status.
 bool refuse(const char* option, const std::string& what, int& status) {
     std::fprintf(stderr, "%s: %s: %s\n", command, option, what.c_str());
     status = code(exit_code::usage);

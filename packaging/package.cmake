@@ -4,7 +4,8 @@
 # their --help (for the tools, which take no arguments, from a help text kept in
 # tool_help.sh.in) and
 # installed gzip -9n under share/man/man1. The package is checked by lintian in the install
-# test. Cost: one help2man run per page at build time.
+# test, the pages by man_pages_test.cmake (no path of the build machine, no old command name).
+# Cost: one help2man run per page at build time.
 set(tree_tools_package tree-coverage-tools)
 set(tree_tools_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${tree_tools_package})
 
@@ -75,6 +76,17 @@ of nodes in the subtree of at least one of the nodes l..r.")
     endforeach()
     install(DIRECTORY ${tree_tools_gz}/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             FILES_MATCHING PATTERN "*.1.gz")
+    # The pages as made: no path of this machine, no old command name (checked on a planted
+    # page first).
+    if(BUILD_TESTING)
+        add_test(NAME man_pages_name_treekit_and_no_build_path
+                 COMMAND ${CMAKE_COMMAND} -DMAN_DIR=${tree_tools_gz}/man
+                         -DBUILD_TREE=${CMAKE_BINARY_DIR} -DSOURCE_TREE=${CMAKE_SOURCE_DIR}
+                         -DFIXTURE=${CMAKE_BINARY_DIR}/man-pages-fixture
+                         -P ${CMAKE_CURRENT_LIST_DIR}/man_pages_test.cmake)
+        set_tests_properties(man_pages_name_treekit_and_no_build_path PROPERTIES LABELS install
+                             TIMEOUT 120)
+    endif()
 else()
     message(STATUS "No manual pages: help2man not found, or a cross build")
 endif()

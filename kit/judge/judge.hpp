@@ -110,6 +110,6 @@ void print_judge(const judge_result& r, std::FILE* out);
 // 1 when some expectation is not met, else 0.
 int judge_exit_status(const judge_data& d);
 
-// The one-line summary: "judge: 6 solutions on 9 tests, 54 runs: 40 AC, ...; expectations: 6
-// of 6 met".
+// The one-line summary: "treekit judge: 6 solutions on 9 tests, 54 runs: 40 AC, ...; expectations:
+// 6 of 6 met".
 std::string judge_summary(const judge_result& r);

@@ -52,7 +52,7 @@ std::string judge_summary(const judge_result& r) {
     const judge_data& d = r.data;
     std::map<int, std::size_t> count;
     for (const solution_run& run : d.runs) ++count[verdict_rank(run.v)];
-    std::string s = "judge: " + std::to_string(d.solutions.size()) + " solution" +
+    std::string s = "treekit judge: " + std::to_string(d.solutions.size()) + " solution" +
                     (d.solutions.size() == 1 ? "" : "s") + " on " +
                     std::to_string(r.judged.size()) + " test" + (r.judged.size() == 1 ? "" : "s") +
                     ", " + std::to_string(d.runs.size()) + " runs:";
@@ -81,7 +81,7 @@ namespace {
 // The limits, the sandbox, the notes, the tests not judged and the answer lines.
 void print_head(const judge_result& r, std::FILE* out) {
     const judge_data& d = r.data;
-    std::fprintf(out, "judge: %zu tests in %s, %zu solutions\n", r.judged.size(),
+    std::fprintf(out, "treekit judge: %zu tests in %s, %zu solutions\n", r.judged.size(),
                  display_name(r.report.dir).c_str(), d.solutions.size());
     std::fprintf(out,
                  "limits: %s s CPU per run (killed at %s s wall), memory %llu MiB by %s%s, stack "

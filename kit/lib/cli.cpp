@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
@@ -33,15 +34,15 @@ std::string own_directory(const char* argv0) {
 void add_common_options(CLI::App& app, common_options& o, const char* argv0) {
     o.tools = own_directory(argv0);
     o.jobs = all_cores();
+    // The defaults of --tools and --jobs are shown in words, not as this machine's values:
+    // the help is the manual page, made on the build machine.
     app.add_option("--tools", o.tools,
                    "directory of the " + number_word(gate_count + 1) +
-                       " tools (default: beside this command)")
-        ->type_name("DIR")
-        ->capture_default_str();
+                       " tools (default: the folder of the installed tools, beside treekit)")
+        ->type_name("DIR");
     app.add_option("-j,--jobs", o.jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
-        ->transform(whole_number_in(1, 1024, "runs at once"))
-        ->capture_default_str();
+        ->transform(whole_number_in(1, 1024, "runs at once"));
     app.add_option("--timeout", o.timeout, "seconds a tool may run, 0.001..86400")
         ->type_name("SECONDS")
         ->check(number_in(min_timeout, max_timeout, "seconds"))
@@ -177,9 +178,24 @@ std::string unknown_option(CLI::App& app, int argc, char** argv) {
     return "";
 }
 
+// The help as GNU programs give it, and as help2man reads it for the manual page: the usage
+// line first ("Usage: treekit gen [OPTIONS] FAMILY N SEED [LABELS]"), then what the command
+// does, then its arguments and options.
+class usage_first : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app,
+                          std::string name,
+                          CLI::AppFormatMode mode) const override {
+        if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+        return make_usage(app, name) + make_description(app) + make_positionals(app) +
+               make_groups(app, mode) + make_subcommands(app, mode) + "\n" + make_footer(app);
+    }
+};
+
 }  // namespace
 
 bool parse_options(CLI::App& app, int argc, char** argv, int& status) {
+    app.formatter(std::make_shared<usage_first>());
     try {
         app.parse(argc, argv);
         return true;

@@ -64,9 +64,9 @@ bool parse_whole_number_in(const std::string& text,
 CLI::Validator number_in(double low, double high, const std::string& unit);
 CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit);
 
-// Parses argv; on --help prints to standard output and returns 0 through `status` (2 when the
-// help cannot be written: lost output), on an error prints "COMMAND: what is wrong" and the
-// usage to standard error and returns 2. True when the command should go on.
+// Parses argv; on --help prints to standard output, the usage line first, and returns 0 through
+// `status` (2 when the help cannot be written: lost output), on an error prints "COMMAND: what is
+// wrong" and the usage to standard error and returns 2. True when the command should go on.
 bool parse_options(CLI::App& app, int argc, char** argv, int& status);
 
 // Prints "COMMAND: what is wrong" and the pointer to --help on standard error, for an argument

@@ -20,7 +20,7 @@ std::vector<std::string> missing_limits(const build_findings& f) {
             if (!l.at("reached").get<bool>())
                 out.push_back("subtask " + s.at("name").get<std::string>() + ": " +
                               l.at("label").get<std::string>() +
-                              " (make one: " + l.value("how_to_reach", "") + ")");
+                              " (make one: " + plan_form(l.value("how_to_reach", "")) + ")");
     return out;
 }
 

@@ -199,7 +199,7 @@ bool run_judge(const problem& p,
         }
         args.push_back(dir + "/" + s->name);
     }
-    if (!run_self("judge", args, out.doc, error) ||
+    if (!run_self("treekit judge", args, out.doc, error) ||
         !replace_file(path, out.doc.dump(1) + "\n", error))
         return false;
     state.doc_hashes["judge.json"] = file_hash(path);

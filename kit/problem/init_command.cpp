@@ -31,11 +31,8 @@ std::vector<std::string> missing_commands(const json& report) {
     for (const json& s : report.at("subtasks"))
         for (const json& l : s.at("limits")) {
             if (l.at("reached").get<bool>()) continue;
-            std::vector<std::string> w = words_of(l.value("how_to_reach", ""));
-            std::size_t from = 0;
-            while (from < w.size() &&
-                   (w[from] == "gen_tree" || w[from] == "treekit" || w[from] == "gen"))
-                ++from;
+            const std::vector<std::string> w = words_of(plan_form(l.value("how_to_reach", "")));
+            const std::size_t from = !w.empty() && w[0] == "gen" ? 1 : 0;
             std::string args;
             for (std::size_t i = from; i < w.size(); ++i) args += (args.empty() ? "" : " ") + w[i];
             if (!args.empty()) out.push_back(args);
@@ -58,7 +55,8 @@ bool run_to_file(const std::vector<std::string>& argv,
     const run_outcome r = run_program(argv, "", o);
     if (fd >= 0) close(fd);
     if (r.exit_status != 0 && !(doc && r.exit_status == 1)) {
-        error = argv[1] + " failed (" + how_it_ended(r, o) + "): " + std::string(first_line(r.err));
+        error = "treekit " + argv[1] + " failed (" + how_it_ended(r, o) +
+                "): " + std::string(first_line(r.err));
         return false;
     }
     try {

@@ -33,6 +33,10 @@ struct problem {
 // Reads DIR/problem.yaml into `p`; false with `error` set ("problem.yaml: points: ...").
 bool read_problem(const std::string& dir, problem& p, std::string& error);
 
+// A command of the report (a MISSING limit's `treekit gen chain 500 1`) in the plan's form, as
+// a plan line takes it: `gen chain 500 1`.
+std::string plan_form(const std::string& command);
+
 // "full=30,binary=20,500=30,50=20", as judge and the report take --points.
 std::string points_argument(const problem& p);
 

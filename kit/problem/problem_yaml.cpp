@@ -274,6 +274,12 @@ bool read_problem(const std::string& dir, problem& p, std::string& error) {
     return true;
 }
 
+std::string plan_form(const std::string& command) {
+    const std::string program = "treekit ";
+    return command.compare(0, program.size(), program) == 0 ? command.substr(program.size())
+                                                            : command;
+}
+
 std::string points_argument(const problem& p) {
     std::string s;
     for (const auto& sp : p.points)

@@ -26,7 +26,7 @@
 
 namespace {
 
-const char command[] = "stress";
+const char command[] = "treekit stress";  // the name it speaks as, whichever started it
 
 using json = nlohmann::ordered_json;
 
@@ -149,7 +149,7 @@ void judge_gates(const stress_round& sr,
 
 // The message of a round with faults: its report and its JSON.
 std::string fault_message(const stress_round& sr, uint64_t round, const round_record& rec) {
-    std::string report = "stress: fault in round " + std::to_string(round) +
+    std::string report = "treekit stress: fault in round " + std::to_string(round) +
                          " (n = " + std::to_string(sr.n) + "): " + sr.command() + "\n";
     for (const std::string& l : rec.lines) report += l + "\n";
     std::string all;
@@ -259,7 +259,7 @@ int report_summary(const stress_options& o,
                    const uint64_t (&accepted)[gate_count],
                    uint64_t cross_checked,
                    const json& doc) {
-    std::string line = "stress: " + std::to_string(o.rounds) + " rounds (seed " +
+    std::string line = "treekit stress: " + std::to_string(o.rounds) + " rounds (seed " +
                        std::to_string(o.space.seed) + ", " + range_text(o) + "), ";
     line += cross_checked > 0
                 ? "no fault; accepted by"

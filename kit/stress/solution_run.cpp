@@ -51,11 +51,12 @@ sandbox* solution_sandbox() {
         std::string error;
         opened = box.open({sandbox_mode::full, ""}, error);
         if (!opened)
-            std::fprintf(stderr, "stress: no sandbox (%s): the solution runs under rlimits only\n",
+            std::fprintf(stderr,
+                         "treekit stress: no sandbox (%s): the solution runs under rlimits only\n",
                          error.c_str());
         else
             for (const std::string& m : box.missing())
-                std::fprintf(stderr, "stress: sandbox: %s\n", m.c_str());
+                std::fprintf(stderr, "treekit stress: sandbox: %s\n", m.c_str());
     });
     return opened ? &box : nullptr;
 }

@@ -415,7 +415,7 @@ void print_fault_text(const stress_options& o,
                       const fault_story& f,
                       const saved_paths& paths,
                       const std::string& space_text) {
-    std::printf("stress: fault in round %llu (%s): %s, n = %u\n",
+    std::printf("treekit stress: fault in round %llu (%s): %s, n = %u\n",
                 static_cast<unsigned long long>(f.round.round), space_text.c_str(),
                 f.round.command().c_str(), f.round.n);
     std::printf("  fault: %s\n", fault_line(f.first, c.reference_name).c_str());
@@ -430,7 +430,7 @@ void print_fault_text(const stress_options& o,
     std::printf("  saved: %s (original), %s (shrunk)\n", paths.original.c_str(),
                 paths.shrunk.c_str());
     const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
-    std::printf("stress: %s%s in round %llu of %llu, ", f.flaky() ? "flaky " : "",
+    std::printf("treekit stress: %s%s in round %llu of %llu, ", f.flaky() ? "flaky " : "",
                 fault_text(f.first.kind), static_cast<unsigned long long>(f.round.round),
                 static_cast<unsigned long long>(o.rounds));
     if (!f.shrink_tried && f.flaky())
@@ -444,7 +444,7 @@ void print_fault_text(const stress_options& o,
 int finish_output(int status) {
     std::string error;
     if (!flush_standard_output(error)) {
-        std::fprintf(stderr, "stress: %s\n", error.c_str());
+        std::fprintf(stderr, "treekit stress: %s\n", error.c_str());
         return code(exit_code::lost_output);
     }
     return status;
@@ -466,7 +466,7 @@ int report_no_fault(const stress_options& o,
     } else if (stop_signal) {
         std::printf("stopped after %zu rounds: no fault\n", found.taken);
     } else {
-        std::printf("stress: %zu rounds (%s), no fault: %s agrees with %s\n", found.taken,
+        std::printf("treekit stress: %zu rounds (%s), no fault: %s agrees with %s\n", found.taken,
                     space_text.c_str(), o.solution.c_str(), c.reference_name.c_str());
     }
     return finish_output(stop_signal ? stopped_status() : code(exit_code::ok));
@@ -481,16 +481,16 @@ int make_context(const stress_options& o, stress_context& c) {
     c.reference_seconds = o.common.timeout;
     std::string error;
     if (!is_executable_file(o.solution)) {
-        std::fprintf(stderr, "stress: --solution %s is not an executable file\n",
+        std::fprintf(stderr, "treekit stress: --solution %s is not an executable file\n",
                      display_name(o.solution).c_str());
         return code(exit_code::usage);
     }
     if (o.require_sandbox && !sandbox_whole(error)) {
-        std::fprintf(stderr, "stress: --require-sandbox: %s\n", error.c_str());
+        std::fprintf(stderr, "treekit stress: --require-sandbox: %s\n", error.c_str());
         return code(exit_code::usage);
     }
     if (!pick_reference(o, c.reference, c.reference_name, error)) {
-        std::fprintf(stderr, "stress: %s\n", error.c_str());
+        std::fprintf(stderr, "treekit stress: %s\n", error.c_str());
         return code(exit_code::usage);
     }
     return code(exit_code::ok);
@@ -507,7 +507,7 @@ int run_solution_stress(const stress_options& o) {
                                    std::to_string(o.space.max_n);
     if (found.faulted && !found.first.reference_ok) {
         const stress_round r = draw_round(o.space, found.fault_at + 1);
-        std::fprintf(stderr, "stress: the reference %s failed in round %zu (%s): %s\n",
+        std::fprintf(stderr, "treekit stress: the reference %s failed in round %zu (%s): %s\n",
                      c.reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
                      found.first.reference_error.c_str());
         return code(exit_code::file_error);
@@ -518,7 +518,7 @@ int run_solution_stress(const stress_options& o) {
     saved_paths paths;
     std::string error;
     if (!save_trees(o, f, paths, error)) {
-        std::fprintf(stderr, "stress: %s\n", error.c_str());
+        std::fprintf(stderr, "treekit stress: %s\n", error.c_str());
         return code(exit_code::file_error);
     }
     if (o.json) {

@@ -1,5 +1,5 @@
-// stress [OPTIONS] SEED ROUNDS [MAXN]: rounds of drawn trees on which the four gates and the
-// height probe are checked against one another (run_gate_stress), or, with --solution, on which
+// treekit stress [OPTIONS] SEED ROUNDS [MAXN]: rounds of drawn trees on which the four gates and
+// the height probe are checked against one another (run_gate_stress), or, with --solution, on which
 // a setter's solution is compared with a reference and its first fault shrunk
 // (run_solution_stress). SIGINT and SIGTERM are caught first, for both forms: the runs going are
 // killed at once and the "stopped" text or JSON is printed. Exit status: 0 no fault, 1 a fault

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char command[] = "stress";
+const char command[] = "treekit stress";  // the name it speaks as, whichever started it
 
 std::string range_words(uint64_t lo, uint64_t hi) {
     return "a decimal integer " + std::to_string(lo) + ".." + std::to_string(hi);
@@ -136,9 +136,10 @@ void add_draw_options(CLI::App& app,
     add_decimal(app, "--min-n", o.space.min_n, 1, max_nodes,
                 "the smallest n drawn, " + range_words(1, max_nodes) + " (default 1)")
         ->type_name("N");
-    app.add_option("--families", families,
-                   "comma-separated families to draw from, as gen_tree takes them (default: all, "
-                   "elongated:T with T in -8..8)")
+    app.add_option(
+           "--families", families,
+           "comma-separated families to draw from, as treekit gen takes them (default: all, "
+           "elongated:T with T in -8..8)")
         ->type_name("LIST")
         ->delimiter(',')
         ->allow_extra_args(false);

@@ -30,7 +30,7 @@ std::vector<uint32_t> perfect_sizes(uint32_t lo, uint32_t hi) {
 }  // namespace
 
 std::string stress_round::command() const {
-    return "gen_tree " + family_name(family) + " " + std::to_string(n) + " " +
+    return "treekit gen " + family_name(family) + " " + std::to_string(n) + " " +
            std::to_string(tree_seed) + " " + labelling_name(labels);
 }
 

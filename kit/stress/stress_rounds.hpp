@@ -16,7 +16,7 @@ struct stress_round {
     labelling labels = labelling::natural;
     uint32_t n = 1;
     uint64_t tree_seed = 0;
-    // "gen_tree FAMILY N SEED LABELS", the command that rebuilds the tree.
+    // "treekit gen FAMILY N SEED LABELS", the command that rebuilds the tree.
     std::string command() const;
 };
 

@@ -68,7 +68,7 @@ void on_worker_stop(int) {
             if (!write_all(out_fd, head, 4) || !write_all(out_fd, message.data(), size)) _exit(0);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "stress worker: %s\n", e.what());
+        std::fprintf(stderr, "treekit stress: a worker: %s\n", e.what());
         _exit(3);
     }
     _exit(0);

@@ -471,35 +471,34 @@ int64_t parent_of(const test_result& t) {
     return t.max_parent;
 }
 
-// The limits of gate g's subtask, each with a gen_tree command that reaches it: `reverse`
+// The limits of gate g's subtask, each with a `treekit gen` command that reaches it: `reverse`
 // labels turn natural label v >= 2 into N + 2 - v, so node 2's label becomes N (a parent in a
 // chain and in a perfect binary tree of 3 or more nodes) and every parent label exceeds its
 // child's.
 std::vector<limit_rule> limits_of(int g) {
     const gate_constants& c = gate_table[g];
     const int64_t top = largest_perfect_binary(c.bound);
-    const std::string b = std::to_string(c.bound), tb = std::to_string(top);
+    const std::string b = std::to_string(c.bound), tb = std::to_string(top), gen = "treekit gen ";
     if (c.shape == gate_shape::perfect_binary) {
         return {
             {"largest perfect binary tree, n = " + tb, is_perfect_binary, n_of, "n", top,
-             "gen_tree binary " + tb + " 1"},
+             gen + "binary " + tb + " 1"},
             {"parent label at the largest n, " + tb, any_test, parent_of, "parent label", top,
-             "gen_tree binary " + tb + " 1 reverse"},
+             gen + "binary " + tb + " 1 reverse"},
             {"shuffled labels, n = " + tb, is_shuffled, n_of, "n", top,
-             "gen_tree binary " + tb + " 1 random"},
+             gen + "binary " + tb + " 1 random"},
         };
     }
     return {
-        {"n at the bound, n = " + b, any_test, n_of, "n", c.bound, "gen_tree random " + b + " 1"},
-        {"chain (height n - 1), n = " + b, is_chain, n_of, "n", c.bound,
-         "gen_tree chain " + b + " 1"},
-        {"star (height 1), n = " + b, is_star, n_of, "n", c.bound, "gen_tree star " + b + " 1"},
+        {"n at the bound, n = " + b, any_test, n_of, "n", c.bound, gen + "random " + b + " 1"},
+        {"chain (height n - 1), n = " + b, is_chain, n_of, "n", c.bound, gen + "chain " + b + " 1"},
+        {"star (height 1), n = " + b, is_star, n_of, "n", c.bound, gen + "star " + b + " 1"},
         {"largest perfect binary tree, n = " + tb, is_perfect_binary, n_of, "n", top,
-         "gen_tree binary " + tb + " 1"},
+         gen + "binary " + tb + " 1"},
         {"parent label at the bound, " + b, any_test, parent_of, "parent label", c.bound,
-         "gen_tree chain " + b + " 1 reverse"},
+         gen + "chain " + b + " 1 reverse"},
         {"shuffled labels, n = " + b, is_shuffled, n_of, "n", c.bound,
-         "gen_tree random " + b + " 1 reverse"},
+         gen + "random " + b + " 1 reverse"},
     };
 }
 

@@ -3,8 +3,8 @@
 // on one snapshot of the test, the status that follows, the subtasks it belongs to, the
 // format warnings, and the shape facts the summaries and the page show (from the kit's tree
 // module, parent_tree, which stress also judges its trees by). Then, over a test set, each
-// subtask's limits (reached by which test, or MISSING with the gen_tree command that makes such a
-// test) and the duplicates (by hash, so memory stays bounded by the largest test).
+// subtask's limits (reached by which test, or MISSING with the `treekit gen` command that makes
+// such a test) and the duplicates (by hash, so memory stays bounded by the largest test).
 #pragma once
 
 #include <cstdint>
@@ -109,7 +109,7 @@ struct subtask_limit {
     std::string test;          // the first test that reaches it
     int64_t more = 0;          // how many others do
     std::string largest;       // missing: "largest: NAME (n = 200)", or "no such test"
-    std::string how_to_reach;  // missing: "gen_tree chain 500 1 random"
+    std::string how_to_reach;  // missing: "treekit gen chain 500 1 random"
 };
 
 struct subtask_summary {

@@ -119,7 +119,8 @@ void run_attacks(const std::vector<attack>& attacks,
     }
     EXPECT_EQ(snapshot(set.dir.path), before) << "the test folder changed";
     EXPECT_FALSE(has(out.out, "forged")) << out.out;
-    EXPECT_TRUE(has(out.out, "\njudge: " + std::to_string(attacks.size()) + " solutions on 1 test"))
+    EXPECT_TRUE(
+        has(out.out, "\ntreekit judge: " + std::to_string(attacks.size()) + " solutions on 1 test"))
         << out.out;
 }
 
@@ -315,7 +316,7 @@ TEST(JudgeAttacks, StopSignalsKillEveryRunningSandbox) {
         int status;  // -1: killed by the signal
         const char* says;
     } cases[] = {
-        {SIGTERM, false, 143, "judge: stopped by SIGTERM after 0 of 1 runs; no verdicts\n"},
+        {SIGTERM, false, 143, "treekit judge: stopped by SIGTERM after 0 of 1 runs; no verdicts\n"},
         {SIGINT, true, 130, "\"stopped\": \"SIGINT\""},
         {SIGKILL, false, -1, ""},
     };

@@ -126,9 +126,10 @@ TEST(Judge, EachSolutionGetsTheVerdictOfItsFault) {
         std::regex("\n  full +slowest expected pass [0-9.]+ s \\(right on [0-9]+-[a-z0-9]+\\), "
                    "fastest expected TLE [0-9.]+ s \\(cubic on 0[56]")))
         << out.out;
-    EXPECT_TRUE(has(out.out,
-                    "\njudge: 6 solutions on 6 tests, 36 runs: 22 AC, 5 WA, 1 RTE, 6 MLE, 2 TLE; "
-                    "expectations: 6 of 6 met\n"))
+    EXPECT_TRUE(
+        has(out.out,
+            "\ntreekit judge: 6 solutions on 6 tests, 36 runs: 22 AC, 5 WA, 1 RTE, 6 MLE, 2 TLE; "
+            "expectations: 6 of 6 met\n"))
         << out.out;
 }
 
@@ -252,7 +253,7 @@ TEST(Judge, AnswersAreTheModelsPairing) {
     spit(both / "a.in", star);
     const run_outcome refused = judge({both.path, solution("right")});
     EXPECT_EQ(refused.exit_status, 2) << refused.out;
-    EXPECT_EQ(refused.err, "judge: a and a.in would both have the answer a.ans\n");
+    EXPECT_EQ(refused.err, "treekit judge: a and a.in would both have the answer a.ans\n");
     EXPECT_EQ(refused.out, "");
 }
 
@@ -272,9 +273,10 @@ TEST(Judge, PointsLeftOutShareWhatIsLeft) {
     const run_outcome over =
         judge({"--points", "full=90,binary=20", sets().small.path, solution("right")});
     EXPECT_EQ(over.exit_status, 2) << over.out;
-    EXPECT_EQ(over.err,
-              "judge: --points full=90,binary=20: the named subtasks have 110 points, more than "
-              "100, and nothing is left for 500 and 50\n");
+    EXPECT_EQ(
+        over.err,
+        "treekit judge: --points full=90,binary=20: the named subtasks have 110 points, more than "
+        "100, and nothing is left for 500 and 50\n");
 }
 
 // Names as every output shows them: valid UTF-8 as it is, a control character escaped.

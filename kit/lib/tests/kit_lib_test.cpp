@@ -430,10 +430,10 @@ TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
         const char* command;
         std::vector<std::string> argv;
     } commands[] = {
-        {"gen_tree", {bin("gen_tree"), "chain", "10", "1"}},
-        {"gen_tree", {bin("gen_tree"), "chain", "300000", "1"}},  // lost while written
-        {"gen_tree", {bin("gen_tree"), "--help"}},
-        {"testset_report", {bin("testset_report"), "--tools", KIT_BIN_DIR, d.path}},
+        {"treekit gen", {bin("gen_tree"), "chain", "10", "1"}},
+        {"treekit gen", {bin("gen_tree"), "chain", "300000", "1"}},  // lost while written
+        {"treekit gen", {bin("gen_tree"), "--help"}},
+        {"treekit report", {bin("testset_report"), "--tools", KIT_BIN_DIR, d.path}},
     };
     const struct {
         stdout_target out;

@@ -97,7 +97,7 @@ test_result made(const std::string& name,
     family_choice f;
     parse_family(fam, f);
     test_result t = facts(name, make_tree(f, n, seed, l));
-    t.notes = std::string("gen_tree ") + fam + " " + std::to_string(n) + " " +
+    t.notes = std::string("treekit gen ") + fam + " " + std::to_string(n) + " " +
               std::to_string(seed) +
               (l == labelling::natural ? "" : std::string(" ") + labelling_name(l));
     return t;

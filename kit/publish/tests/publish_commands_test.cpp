@@ -441,7 +441,7 @@ TEST(export_command, kattis_refuses_text_not_canonical_unless_asked) {
     const run_outcome refused = report({"--export", "kattis", out / "a", dir});
     EXPECT_EQ(refused.exit_status, 2) << refused.err;
     EXPECT_EQ(refused.err,
-              "testset_report: --export: test 01 is not in canonical form (a sign before a "
+              "treekit report: --export: test 01 is not in canonical form (a sign before a "
               "number (line 2), carriage returns (line 1)); --canonical writes it canonically\n");
     EXPECT_FALSE(fs::exists(out / "a"));
     const run_outcome written = report({"--canonical", "--export", "kattis", out / "b", dir});
@@ -478,14 +478,14 @@ TEST(export_command, a_test_changed_during_the_run_gets_nothing) {
     };
     const std::vector<changed_case> cases = {
         {{"--answers"},
-         "testset_report: no answer written: 01 changed since it was checked\n"
-         "testset_report: 1 test changed during the run\n",
+         "treekit report: no answer written: 01 changed since it was checked\n"
+         "treekit report: 1 test changed during the run\n",
          {"01", "02", "02.out"}},
         {{"--export", "csv", out / "csv"},
-         "testset_report: --export: 01 changed since it was checked\n",
+         "treekit report: --export: 01 changed since it was checked\n",
          {"01", "02"}},
         {{"--export", "kattis", out / "kattis"},
-         "testset_report: --export: 01 changed since it was checked\n",
+         "treekit report: --export: 01 changed since it was checked\n",
          {"01", "02"}},
     };
     for (const changed_case& c : cases) {
@@ -745,7 +745,7 @@ TEST(judge_json_command, agrees_with_the_table) {
     EXPECT_EQ(j["expectations"][1]["subtasks"], (std::vector<std::string>{"500", "50"}));
 
     const std::string summary =
-        "judge: 2 solutions on " + std::to_string(judged.size()) + " tests, " +
+        "treekit judge: 2 solutions on " + std::to_string(judged.size()) + " tests, " +
         std::to_string(j["runs"].size()) + " runs: " + std::to_string(by_verdict["AC"]) + " AC, " +
         std::to_string(by_verdict["RTE"]) + " RTE; expectations: 2 of 2 met";
     EXPECT_EQ(lines.back(), summary);

@@ -74,7 +74,7 @@ struct fixture {
             r.subtasks.push_back(s);
         }
         r.subtasks[gate_50_id].limits = {{"n at the bound, n = 50", false, "", 0,
-                                          "largest: 01.in (n = 3)", "gen_tree random 50 1"},
+                                          "largest: 01.in (n = 3)", "treekit gen random 50 1"},
                                          {"star (height 1), n = 3", true, "02.in", 0, "", ""}};
         r.duplicates = {{{"01.in", "05.in"}, false}};
         r.skipped = {{"sub", "a directory"}};
@@ -145,7 +145,7 @@ TEST(report_json, every_field_read_back_matches_the_data) {
     EXPECT_EQ(s50["bound"], 50);
     EXPECT_EQ(s50["tests"], (std::vector<std::string>{"01.in", "02.in"}));
     EXPECT_EQ(s50["limits"][0]["reached"], false);
-    EXPECT_EQ(s50["limits"][0]["how_to_reach"], "gen_tree random 50 1");
+    EXPECT_EQ(s50["limits"][0]["how_to_reach"], "treekit gen random 50 1");
     EXPECT_FALSE(s50["limits"][0].contains("test"));
     EXPECT_EQ(s50["limits"][1]["test"], "02.in");
     EXPECT_EQ(j["subtasks"][gate_binary_id]["perfect_binary"], true);
@@ -632,7 +632,7 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
     EXPECT_EQ(count("class=\"profile\""), 1u) << "only 01.in has a profile";
     EXPECT_EQ(count("class=\"tree\""), 1u) << "only 01.in has its parents";
     EXPECT_NE(page.find("MISSING"), std::string::npos);
-    EXPECT_NE(page.find("gen_tree random 50 1"), std::string::npos);
+    EXPECT_NE(page.find("treekit gen random 50 1"), std::string::npos);
     EXPECT_NE(page.find("@media print"), std::string::npos);
     EXPECT_EQ(page.find("id=\"judge\""), std::string::npos);
 

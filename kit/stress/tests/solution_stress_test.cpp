@@ -57,9 +57,9 @@ TEST(SolutionStress, OffByOneShrinksToTheFourNodeStar) {
         << a.out;
     EXPECT_TRUE(has(a.out, "): 27\n")) << a.out;
 
-    // The first line names the round and the gen_tree command of the original tree, which is
-    // saved beside the shrunk one.
-    const std::string head = "stress: fault in round ";
+    // The first line names the round and the `treekit gen` command of the original tree, which
+    // is saved beside the shrunk one; it is run here by the generator's old name.
+    const std::string head = "treekit stress: fault in round ";
     ASSERT_EQ(a.out.compare(0, head.size(), head), 0) << a.out;
     const std::string round = a.out.substr(head.size(), a.out.find(' ', head.size()) - head.size());
     const std::string stem = "stress-7-" + round;
@@ -68,10 +68,12 @@ TEST(SolutionStress, OffByOneShrinksToTheFourNodeStar) {
     EXPECT_GE(std::stoi(original), 200);
     EXPECT_NE(run({solution("three_children")}, original).out,
               run({bin("gate_full")}, original).out);
-    const std::size_t gen = a.out.find("gen_tree ");
-    ASSERT_NE(gen, std::string::npos);
+    const std::string gen = "treekit gen ";
+    const std::size_t gen_at = a.out.find(gen);
+    ASSERT_NE(gen_at, std::string::npos);
     std::vector<std::string> argv = {bin("gen_tree")};
-    std::istringstream cmd(a.out.substr(gen + 9, a.out.find(',', gen) - gen - 9));
+    const std::size_t from = gen_at + gen.size();
+    std::istringstream cmd(a.out.substr(from, a.out.find(',', from) - from));
     for (std::string w; cmd >> w;) argv.push_back(w);
     EXPECT_EQ(run(argv).out, original);
 
@@ -117,7 +119,7 @@ TEST(SolutionStress, MemoryHogIsAMemoryFault) {
                                   "--memory-limit", "64", "1", "3", "10"});
     EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "  fault: memory: failed at the memory limit of 64 MiB (")) << r.out;
-    EXPECT_TRUE(has(r.out, "\nstress: memory in round 1 of 3, shrunk from n = ")) << r.out;
+    EXPECT_TRUE(has(r.out, "\ntreekit stress: memory in round 1 of 3, shrunk from n = ")) << r.out;
 }
 
 TEST(SolutionStress, StackLimitReachesTheRunAndStaysUnderTheMemoryLimit) {
@@ -157,7 +159,7 @@ TEST(SolutionStress, FlakyFaultIsCalledFlakyAndNotShrunk) {
     EXPECT_TRUE(has(t.out, "  flaky: it failed ")) << t.out;
     EXPECT_TRUE(has(t.out, " runs (the round's and 3 more) on the original tree; not shrunk"))
         << t.out;
-    EXPECT_TRUE(has(t.out, "\nstress: flaky wrong answer in round ")) << t.out;
+    EXPECT_TRUE(has(t.out, "\ntreekit stress: flaky wrong answer in round ")) << t.out;
     EXPECT_FALSE(has(t.out, "shrunk to n =")) << t.out;
 
     const run_outcome j =
@@ -242,7 +244,8 @@ TEST(SolutionStress, TimeoutBoundsTheReference) {
     const run_outcome r = stress({"--solution", solution("right"), "--reference", slow, "--timeout",
                                   "0.5", "--save", d.path, "1", "1", "10"});
     EXPECT_EQ(r.exit_status, 2) << r.out << r.err;
-    EXPECT_TRUE(has(r.err, "stress: the reference " + slow + " failed in round 1 (")) << r.err;
+    EXPECT_TRUE(has(r.err, "treekit stress: the reference " + slow + " failed in round 1 ("))
+        << r.err;
     EXPECT_TRUE(has(r.err, "): timed out after 0.5 s")) << r.err;
 }
 

@@ -49,8 +49,8 @@ void tools_with_script(const scratch_dir& d, const std::string& replaced, const 
 TEST(Stress, RealGatesAgree) {
     run_outcome r = stress({"1", "60", "40"});
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-    EXPECT_TRUE(
-        has(r.out, "stress: 60 rounds (seed 1, n <= 40), no fault; accepted by gate_full 60, "))
+    EXPECT_TRUE(has(
+        r.out, "treekit stress: 60 rounds (seed 1, n <= 40), no fault; accepted by gate_full 60, "))
         << r.out;
     // n up to 600: gate_50 and gate_500 must refuse what exceeds their bounds, with their check.
     r = stress({"--min-n", "30", "2", "40", "600"});
@@ -69,7 +69,7 @@ TEST(Stress, FaultIsPrintedSavedReproducibleAndTheSameForEveryJobs) {
         stress({"--tools", tools.path, "--save", save8.path, "--jobs=8", "5", "3000", "30"});
     ASSERT_EQ(r.exit_status, 1) << r.out << r.err;
     EXPECT_EQ(r8.exit_status, 1);
-    const std::string head = "stress: fault in round ";
+    const std::string head = "treekit stress: fault in round ";
     ASSERT_EQ(r.out.compare(0, head.size(), head), 0) << r.out;
     const std::string round = r.out.substr(head.size(), r.out.find(' ', head.size()) - head.size());
     EXPECT_NE(round, "1");
@@ -77,13 +77,15 @@ TEST(Stress, FaultIsPrintedSavedReproducibleAndTheSameForEveryJobs) {
     // Everything but the folder named in the last line is the same.
     EXPECT_EQ(r.out.substr(0, r.out.rfind("input saved as ")),
               r8.out.substr(0, r8.out.rfind("input saved as ")));
-    EXPECT_TRUE(has(r.out, "(n = 23): gen_tree ")) << r.out;
+    EXPECT_TRUE(has(r.out, "(n = 23): treekit gen ")) << r.out;
     EXPECT_TRUE(has(r.out, "  gate_50       expected accept     exit 0   out: 0\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\nfault: the sums differ\ninput saved as " + saved + "\n")) << r.out;
 
-    // The first line names the gen_tree command that rebuilds the saved input.
-    const std::size_t cmd_at = r.out.find("gen_tree ");
-    std::istringstream cmd(r.out.substr(cmd_at + 9, r.out.find('\n') - cmd_at - 9));
+    // The first line names the `treekit gen` command that rebuilds the saved input, run here by
+    // the generator's old name (the same command).
+    const std::string gen = "treekit gen ";
+    const std::size_t cmd_at = r.out.find(gen) + gen.size();
+    std::istringstream cmd(r.out.substr(cmd_at, r.out.find('\n') - cmd_at));
     std::vector<std::string> argv = {bin("gen_tree")};
     for (std::string a; cmd >> a;) argv.push_back(a);
     ASSERT_EQ(argv.size(), 5u);
@@ -131,7 +133,7 @@ TEST(Stress, JsonTellsWhatTheTextTells) {
     const json& fault = f["fault"];
     const std::string round = std::to_string(fault["round"].get<uint64_t>());
     EXPECT_EQ(f["rounds_run"], fault["round"]);
-    EXPECT_TRUE(has(ft.out, "stress: fault in round " + round +
+    EXPECT_TRUE(has(ft.out, "treekit stress: fault in round " + round +
                                 " (n = 23): " + fault["command"].get<std::string>() + "\n"))
         << ft.out;
     EXPECT_EQ(fault["n"], 23);
@@ -202,7 +204,7 @@ TEST(Stress, NoRoundWithTwoAcceptingGatesIsNothingCrossChecked) {
     const run_outcome r = stress(args);
     EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out,
-                    "stress: 4 rounds (seed 1, 1000 <= n <= 1100), nothing cross-checked: "
+                    "treekit stress: 4 rounds (seed 1, 1000 <= n <= 1100), nothing cross-checked: "
                     "no round had two gates that accept it"))
         << r.out;
     std::vector<std::string> with_json = args;
@@ -263,7 +265,7 @@ TEST(Stress, ClosedInputLostOutputAndMissingSaveDirectory) {
     const run_outcome m = stress({"--save", d / "missing", "1", "10"});
     EXPECT_EQ(m.exit_status, 2);
     EXPECT_EQ(m.out, "");  // no round ran
-    EXPECT_EQ(m.err, "stress: --save " + d / "missing" + " is not a directory\n");
+    EXPECT_EQ(m.err, "treekit stress: --save " + d / "missing" + " is not a directory\n");
 }
 
 TEST(Stress, SigtermStopsBetweenRounds) {

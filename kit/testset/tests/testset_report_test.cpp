@@ -72,30 +72,30 @@ const char fixture_report[] =
 trailing         3   1       full binary         -      REJECTED  trailing input after the last parent: 9; gate_500, gate_50 refuse: !(cin >> temp )
 
 subtask full (gate_full, n <= 100000): 6 tests
-  n at the bound, n = 100000              MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 100000 1
-  chain (height n - 1), n = 100000        MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree chain 100000 1
-  star (height 1), n = 100000             MISSING  largest: 1-star (n = 5)                 make one: gen_tree star 100000 1
-  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)            make one: gen_tree binary 65535 1
-  parent label at the bound, 100000       MISSING  largest: 4-chain50 (parent label = 50)  make one: gen_tree chain 100000 1 reverse
-  shuffled labels, n = 100000             MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 100000 1 reverse
+  n at the bound, n = 100000              MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen random 100000 1
+  chain (height n - 1), n = 100000        MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen chain 100000 1
+  star (height 1), n = 100000             MISSING  largest: 1-star (n = 5)                 make one: treekit gen star 100000 1
+  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)            make one: treekit gen binary 65535 1
+  parent label at the bound, 100000       MISSING  largest: 4-chain50 (parent label = 50)  make one: treekit gen chain 100000 1 reverse
+  shuffled labels, n = 100000             MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen random 100000 1 reverse
 
 subtask binary (gate_binary, perfect binary trees, n <= 100000): 3 tests
-  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)             make one: gen_tree binary 65535 1
-  parent label at the largest n, 65535    MISSING  largest: 5-binary31 (parent label = 27)  make one: gen_tree binary 65535 1 reverse
-  shuffled labels, n = 65535              MISSING  largest: 5-binary31 (n = 31)             make one: gen_tree binary 65535 1 random
+  largest perfect binary tree, n = 65535  MISSING  largest: 5-binary31 (n = 31)             make one: treekit gen binary 65535 1
+  parent label at the largest n, 65535    MISSING  largest: 5-binary31 (parent label = 27)  make one: treekit gen binary 65535 1 reverse
+  shuffled labels, n = 65535              MISSING  largest: 5-binary31 (n = 31)             make one: treekit gen binary 65535 1 random
 
 subtask 500 (gate_500, n <= 500): 6 tests
-  n at the bound, n = 500               MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 500 1
-  chain (height n - 1), n = 500         MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree chain 500 1
-  star (height 1), n = 500              MISSING  largest: 1-star (n = 5)                 make one: gen_tree star 500 1
-  largest perfect binary tree, n = 255  MISSING  largest: 5-binary31 (n = 31)            make one: gen_tree binary 255 1
-  parent label at the bound, 500        MISSING  largest: 4-chain50 (parent label = 50)  make one: gen_tree chain 500 1 reverse
-  shuffled labels, n = 500              MISSING  largest: 4-chain50 (n = 50)             make one: gen_tree random 500 1 reverse
+  n at the bound, n = 500               MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen random 500 1
+  chain (height n - 1), n = 500         MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen chain 500 1
+  star (height 1), n = 500              MISSING  largest: 1-star (n = 5)                 make one: treekit gen star 500 1
+  largest perfect binary tree, n = 255  MISSING  largest: 5-binary31 (n = 31)            make one: treekit gen binary 255 1
+  parent label at the bound, 500        MISSING  largest: 4-chain50 (parent label = 50)  make one: treekit gen chain 500 1 reverse
+  shuffled labels, n = 500              MISSING  largest: 4-chain50 (n = 50)             make one: treekit gen random 500 1 reverse
 
 subtask 50 (gate_50, n <= 50): 6 tests
   n at the bound, n = 50               yes      4-chain50
   chain (height n - 1), n = 50         yes      4-chain50
-  star (height 1), n = 50              MISSING  largest: 1-star (n = 5)  make one: gen_tree star 50 1
+  star (height 1), n = 50              MISSING  largest: 1-star (n = 5)  make one: treekit gen star 50 1
   largest perfect binary tree, n = 31  yes      5-binary31
   parent label at the bound, 50        yes      4-chain50
   shuffled labels, n = 50              yes      4-chain50
@@ -200,7 +200,7 @@ TEST(TestsetReport, FailedAnswerWriteLeavesEveryOldAnswerWhole) {
     const run_outcome r = report({"--answers", d.path});
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_TRUE(has(r.err, "testset_report: cannot write " + d.path + "/1-star.out")) << r.err;
+    EXPECT_TRUE(has(r.err, "treekit report: cannot write " + d.path + "/1-star.out")) << r.err;
     EXPECT_TRUE(has(r.err, "File too large")) << r.err;
     EXPECT_TRUE(has(r.err, "no answer was changed")) << r.err;
     EXPECT_NE(row(r.out, "5-binary31"), "");  // the rows came first
@@ -347,8 +347,9 @@ TEST(TestsetReport, DeparturesFromTheCanonicalFormAreWarnings) {
 }
 
 TEST(TestsetReport, MissingHintsReachTheirLimits) {
-    // Every hint the fixture's report prints, run through gen_tree into one directory: the
-    // report of that directory then has no MISSING limit at all.
+    // Every hint the fixture's report prints, a `treekit gen` command, run (by the generator's
+    // old name, the same command) into one directory: the report of that directory then has no
+    // MISSING limit at all.
     const run_outcome first = report({fixture_dir()});
     std::set<std::string> hints;
     std::istringstream in(first.out);
@@ -363,8 +364,9 @@ TEST(TestsetReport, MissingHintsReachTheirLimits) {
         std::istringstream words(h);
         std::vector<std::string> argv;
         for (std::string w; words >> w;) argv.push_back(w);
-        ASSERT_EQ(argv[0], "gen_tree");
-        const std::string tree = gen(std::vector<std::string>(argv.begin() + 1, argv.end()));
+        ASSERT_GE(argv.size(), 2u) << h;
+        ASSERT_EQ(argv[0] + " " + argv[1], "treekit gen") << h;
+        const std::string tree = gen(std::vector<std::string>(argv.begin() + 2, argv.end()));
         ASSERT_NE(tree, "") << h;
         spit(d / ("h" + std::to_string(++k)), tree);
     }
@@ -394,10 +396,10 @@ TEST(TestsetReport, LostOutputAndEmptyDirectoryAreErrors) {
     scratch_dir empty;
     run_outcome r = report({empty.path});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.err, "testset_report: no tests in " + empty.path + "\n");
+    EXPECT_EQ(r.err, "treekit report: no tests in " + empty.path + "\n");
     fs::create_directory(empty / "sub");
     r = report({empty.path});
-    EXPECT_EQ(r.err, "testset_report: no tests in " + empty.path + " (1 entry skipped)\n");
+    EXPECT_EQ(r.err, "treekit report: no tests in " + empty.path + " (1 entry skipped)\n");
 }
 
 TEST(TestsetReport, UsageAndSetUpErrors) {
@@ -571,7 +573,7 @@ TEST(TestsetReport, AnswersNeverTakeATestsName) {
     spit(d / "case.txt", "3\n1 2\n");
     run_outcome r = report({"--answers=.txt", d.path});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.err, "testset_report: the answer of case would be case.txt, which is a test\n");
+    EXPECT_EQ(r.err, "treekit report: the answer of case would be case.txt, which is a test\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(slurp(d / "case.txt"), "3\n1 2\n");
 
@@ -580,7 +582,7 @@ TEST(TestsetReport, AnswersNeverTakeATestsName) {
     for (const char* name : {"01", "02", "12"}) spit(e / name, "3\n1 1\n");
     spit(e / "1", "1\n");
     EXPECT_EQ(report({"--answers=2", e.path}).err,
-              "testset_report: the answer of 1 would be 12, which is a test\n");
+              "treekit report: the answer of 1 would be 12, which is a test\n");
     fs::remove(e / "1");
     r = report({"--answers=2", e.path});
     EXPECT_TRUE(has(r.out, "answers: 3 written (NAME2)")) << r.out << r.err;
@@ -598,7 +600,7 @@ TEST(TestsetReport, TwoTestsWithOneAnswerNameAreRefused) {
     spit(d / "a.in", "2\n1\n");
     const run_outcome r = report({"--answers=.in:.ans", d.path});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.err, "testset_report: a and a.in would both have the answer a.ans\n");
+    EXPECT_EQ(r.err, "treekit report: a and a.in would both have the answer a.ans\n");
     EXPECT_FALSE(fs::exists(d / "a.ans"));
 }
 
@@ -680,13 +682,13 @@ TEST(TestsetReport, ATestChangedDuringTheRunGetsNoAnswer) {
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_TRUE(has(r.out, "answers: 1 written (NAME.out)")) << r.out;
     EXPECT_EQ(r.err,
-              "testset_report: no answer written: a changed since it was checked\n"
-              "testset_report: 1 test changed during the run\n");
+              "treekit report: no answer written: a changed since it was checked\n"
+              "treekit report: 1 test changed during the run\n");
     EXPECT_FALSE(fs::exists(d / "a.out"));
     EXPECT_EQ(slurp(d / "b.out"), "5\n");
 
     r = report({"--export", "csv", out / "csv", d.path}, tools.path);
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.err, "testset_report: --export: a changed since it was checked\n");
+    EXPECT_EQ(r.err, "treekit report: --export: a changed since it was checked\n");
     EXPECT_FALSE(fs::exists(out / "csv"));
 }

@@ -192,7 +192,7 @@ TEST(GenTree, BadArgumentsAreNamedWithWhatIsAccepted) {
         const run_outcome r = run(argv);
         EXPECT_EQ(r.exit_status, 2) << c.says;
         EXPECT_EQ(r.out, "") << c.says;
-        EXPECT_EQ(r.err.rfind("gen_tree: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("treekit gen: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Run with --help for more information."), std::string::npos);
     }
@@ -213,7 +213,7 @@ TEST(GenTree, HelpAndSlowWarning) {
         const run_outcome slow = run({bin("gen_tree"), "elongated:1000000", n, "1"}, "", brief);
         EXPECT_TRUE(slow.timed_out);
         const std::string head =
-            std::string("gen_tree: warning: elongated:1000000 on ") + n + " nodes takes about ";
+            std::string("treekit gen: warning: elongated:1000000 on ") + n + " nodes takes about ";
         EXPECT_EQ(slow.err.rfind(head, 0), 0u) << slow.err;
         EXPECT_NE(slow.err.find(" ns each here: about "), std::string::npos) << slow.err;
         if (std::string(n) == "10000000") {

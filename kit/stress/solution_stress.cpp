@@ -39,6 +39,7 @@ struct tree_check {
     bool reference_ok = false;
     std::string reference_error;  // not ok: how the reference failed
     std::string expected;         // the reference's answer line
+    verdict v = verdict::AC;  // judge's verdict of the run
     fault_kind kind = fault_kind::none;
     std::string actual;  // the solution's answer, or how it went wrong
 };
@@ -55,7 +56,7 @@ bool reference_answer(const stress_context& c, const std::string& input, tree_ch
     o.wall_seconds = c.reference_seconds;
     const run_outcome ref = run_program({c.reference}, input, o);
     const std::vector<std::string> rw = words_of(ref.out);
-    if (!ref.started || ref.timed_out || ref.signal || ref.exit_status != 0 || rw.size() != 1) {
+    if (!ref.exited_ok() || rw.size() != 1) {
         k.reference_error = how_it_ended(ref, o) +
                             (ref.err.empty() ? "" : ": " + shortened(first_line(ref.err), 100));
         return false;
@@ -69,6 +70,7 @@ bool reference_answer(const stress_context& c, const std::string& input, tree_ch
 void judge_solution(const stress_context& c, const std::string& input, tree_check& k) {
     const solution_verdict v =
         classify_solution_run(run_solution_once(c.solution, input, c.limits), c.limits, k.expected);
+    k.v = v.v;
     k.kind = v.kind;
     k.actual = v.actual;
 }
@@ -254,7 +256,7 @@ std::string indented(const std::string& text) {
 
 // "wrong answer: expected 12 (gate_full), got 13"; "crash: SIGSEGV (gate_full: 12)".
 std::string fault_line(const tree_check& k, const std::string& reference) {
-    if (k.kind == fault_kind::wrong_answer || k.kind == fault_kind::not_a_number)
+    if (k.kind == fault_kind::wrong_answer)
         return std::string(fault_text(k.kind)) + ": expected " + k.expected + " (" + reference +
                "), got " + k.actual;
     return std::string(fault_text(k.kind)) + ": " + k.actual + " (" + reference + ": " +
@@ -363,6 +365,7 @@ json fault_json(const fault_story& f, const saved_paths& paths) {
                 {"command", f.round.command()},
                 {"n", f.round.n},
                 {"kind", fault_text(f.first.kind)},
+                {"verdict", verdict_text(f.first.v)},
                 {"expected", f.first.expected},
                 {"actual", f.first.actual},
                 {"flaky", f.flaky()},

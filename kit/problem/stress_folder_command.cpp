@@ -307,8 +307,8 @@ int stress_folder(int argc, char** argv) {
     std::string error;
     if (stop_signal) {
         // (The stop removes the staged folder.)
-        std::printf("%s: stopped by %s after %zu solutions; no tree saved\n", command,
-                    signal_name(static_cast<int>(stop_signal)).c_str(), r.stressed);
+        std::printf("%s: stopped by %s; no tree saved\n", command,
+                    signal_name(static_cast<int>(stop_signal)).c_str());
         finish_output(command, exit_code::ok);
         return code(stopped_by(stop_signal));
     }

@@ -297,16 +297,7 @@ TEST(SolutionStress, RunEndsAreClassifiedAsJudgeClassifiesThem) {
     l.memory_mib = 64;
     auto ran = [](int exit_status, int sig, const std::string& out, const std::string& err = "") {
         stress_run s;
-        run_outcome& r = s.outcome.run;
-        r.started = true;
-        r.exit_status = exit_status;
-        r.signal = sig;
-        r.out = out;
-        r.out_bytes = out.size();
-        r.err = err;
-        r.err_bytes = err.size();
-        r.cpu_seconds = 0.3;
-        r.wall_seconds = 0.4;
+        s.outcome.run = ended_run(exit_status, sig, out, err, 0.3);
         return s;
     };
     const std::string cap(64 << 10, 'x');

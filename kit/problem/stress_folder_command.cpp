@@ -97,9 +97,8 @@ std::vector<stress_lane> lanes_of(const folder_run& r, const program& s, std::st
         lane.space = r.o.space;
         const uint32_t bound = static_cast<uint32_t>(gate_table[g].bound);
         lane.space.max_n = r.o.space.max_n == 0 ? bound : std::min(bound, r.o.space.max_n);
-        if (gate_table[g].shape == gate_shape::perfect_binary)
-            lane.space.families = {family_choice{family::binary, 0}};
         const bool binary = gate_table[g].shape == gate_shape::perfect_binary;
+        if (binary) lane.space.families = {family_choice{family::binary, 0}};
         if (lane.space.min_n > lane.space.max_n ||
             (binary && largest_perfect_binary(lane.space.max_n) < lane.space.min_n)) {
             notes += display_name(s.name) + ": subtask " + name + ": no tree of it in n " +
@@ -247,8 +246,12 @@ bool put_in_place(folder_run& r, std::string& error) {
     std::string old;
     if (r.out.empty() && fs::exists(fs::symlink_status(r.target, ec))) {
         if (!make_staged_folder(r.target, old, error)) return false;
-        if (::rename(r.target.c_str(), old.c_str()) != 0)
-            return error = "cannot move " + r.target + " aside: " + error_text(errno), false;
+        if (::rename(r.target.c_str(), old.c_str()) != 0) {
+            error = "cannot move " + r.target + " aside: " + error_text(errno);
+            fs::remove(old, ec);
+            forget_staged_folder(old);
+            return false;
+        }
     }
     if (::rename(r.staged.c_str(), r.target.c_str()) != 0)
         return error = "cannot rename the trees onto " + r.target + ": " + error_text(errno), false;

@@ -13,3 +13,6 @@ int init_command(int argc, char** argv);            // treekit init (kit/problem
 int build_command(int argc, char** argv);           // treekit build (kit/problem/)
 int export_command(int argc, char** argv);          // treekit export (kit/problem/)
 int clean_command(int argc, char** argv);           // treekit clean (kit/problem/)
+// treekit stress: a problem folder's solutions (treekit stress DIR, kit/problem/), or without a
+// folder among the arguments stress_command's forms.
+int stress_folder_command(int argc, char** argv);

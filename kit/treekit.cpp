@@ -31,8 +31,9 @@ const subcommand subcommands[] = {
     {"clean", "DIR", "remove what the build made, and nothing else", clean_command},
     {"gen", "FAMILY N SEED [LABELS]", "write one seeded tree", gen_tree_command},
     {"report", "[OPTIONS] TESTDIR", "check and report on a test set", testset_report_command},
-    {"stress", "[OPTIONS] SEED ROUNDS [MAXN]", "stress the gates or a solution on random trees",
-     stress_command},
+    {"stress", "[OPTIONS] DIR | SEED ROUNDS [MAXN]",
+     "stress a problem folder's solutions, the gates or one solution on random trees",
+     stress_folder_command},
     {"judge", "[OPTIONS] TESTDIR SOLUTION...", "judge solutions per subtask", judge_command},
 };
 
@@ -42,7 +43,7 @@ void print_help(std::FILE* to) {
                  "The setter's kit of the tree coverage-sum task: one folder per problem, one "
                  "command to build it.\n\nSubcommands:\n");
     for (const subcommand& s : subcommands)
-        std::fprintf(to, "  %-8s %-30s %s\n", s.name, s.synopsis, s.summary);
+        std::fprintf(to, "  %-8s %-35s %s\n", s.name, s.synopsis, s.summary);
     std::fprintf(to,
                  "\nOptions:\n  -h, --help     print this help and exit\n"
                  "  --version      print the version and exit\n"

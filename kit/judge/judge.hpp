@@ -71,6 +71,10 @@ struct run_verdict {
     std::string detail;
 };
 
+// What a run printed, as a verdict shows it: its one word ("27"), "no output", or the start of
+// what it printed.
+std::string answer_shown(const run_outcome& r);
+
 // How one run ends, from its outcome: RTE for a start failure or output beyond the cap ("output
 // limit"); TLE when its CPU time is above the limit, also when killed at the wall deadline; WALL
 // when killed at the wall deadline with CPU time under the limit (it waited, or the machine was
@@ -87,6 +91,15 @@ run_verdict classify_run(const run_outcome& r,
                          uint64_t oom_kills,
                          bool by_rlimit,
                          bool limit_reached = false);
+
+// classify_run of a run in the sandbox, with the sandbox's account of its memory (the cgroup's
+// OOM kills and whether it met the limit; `by_rlimit`: there was no cgroup, RLIMIT_AS limited
+// it). The one classifier of a solution's run: judge's and stress's runs end in these words.
+run_verdict classify_sandboxed_run(const sandboxed_outcome& so,
+                                   const std::string& expected,
+                                   double time_limit,
+                                   uint64_t memory_limit_bytes,
+                                   bool by_rlimit);
 
 // Rank for "worst": AC < WA < RTE < MLE < WALL < TLE.
 int verdict_rank(verdict v);

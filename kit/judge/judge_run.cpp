@@ -211,7 +211,7 @@ run_verdict classify_run(const run_outcome& r,
                                    fixed_point(r.wall_seconds, 3) + " s with CPU " +
                                    fixed_point(r.cpu_seconds, 3) +
                                    " s (it waited, or the machine was too busy)"};
-    const bool abnormal = r.signal != 0 || r.exit_status != 0;
+    const bool abnormal = !r.exited_ok();
     if (peak_bytes > memory_limit_bytes) return {verdict::MLE, "peak " + mib_text(peak_bytes)};
     if (abnormal && limit_reached)
         return {verdict::MLE,
@@ -230,10 +230,21 @@ run_verdict classify_run(const run_outcome& r,
     if (r.exit_status != 0) return {verdict::RTE, "exit " + std::to_string(r.exit_status)};
     const std::vector<std::string> w = words_of(r.out);
     if (w.size() == 1 && w[0] == expected) return {verdict::AC, ""};
-    const std::string got = w.empty()       ? "no output"
-                            : w.size() == 1 ? shortened(w[0], 40)
-                                            : shortened(r.out, 40);
-    return {verdict::WA, "expected " + shortened(expected, 40) + ", got " + got};
+    return {verdict::WA, "expected " + shortened(expected, 40) + ", got " + answer_shown(r)};
+}
+
+std::string answer_shown(const run_outcome& r) {
+    const std::vector<std::string> w = words_of(r.out);
+    return w.empty() ? "no output" : w.size() == 1 ? shortened(w[0], 40) : shortened(r.out, 40);
+}
+
+run_verdict classify_sandboxed_run(const sandboxed_outcome& so,
+                                   const std::string& expected,
+                                   double time_limit,
+                                   uint64_t memory_limit_bytes,
+                                   bool by_rlimit) {
+    return classify_run(so.run, expected, time_limit, memory_limit_bytes, so.run.peak_memory_bytes,
+                        so.oom_kills, by_rlimit, so.memory_limit_reached);
 }
 
 int judge_exit_status(const judge_data& d) {
@@ -584,8 +595,7 @@ std::string judge_one(sandbox& box,
     const sandboxed_outcome so = box.run({solution}, content, limits);
     if (!so.setup_error.empty()) return so.setup_error;
     const run_verdict rv =
-        classify_run(so.run, expected, o.time_limit, limits.memory_bytes, so.run.peak_memory_bytes,
-                     so.oom_kills, !box.has_cgroup(), so.memory_limit_reached);
+        classify_sandboxed_run(so, expected, o.time_limit, limits.memory_bytes, !box.has_cgroup());
     run.v = rv.v;
     run.detail = rv.detail;
     run.cpu_seconds = so.run.cpu_seconds;

@@ -77,10 +77,12 @@ struct run_outcome {
     uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
     std::string output_limit;        // "standard output" or "standard error": cut off there
     std::string report;              // with report_pipe: what the child wrote on descriptor 3
-    // It ran and exited with status 0: no signal, no deadline, no output limit.
-    bool exited_ok() const {
-        return started && !timed_out && signal == 0 && exit_status == 0 && output_limit.empty();
+    // It ran and exited by itself, with any status: no signal, no deadline, no output limit.
+    bool exited() const {
+        return started && !timed_out && signal == 0 && exit_status >= 0 && output_limit.empty();
     }
+    // It exited by itself with status 0.
+    bool exited_ok() const { return exited() && exit_status == 0; }
 };
 
 // Runs argv[0] (a path, no search of PATH) with arguments argv[1..] on `input`. A child that

@@ -24,7 +24,7 @@ bool run_self(const std::string& what,
     o.capture_bytes = std::size_t{1} << 30;
     o.die_with_parent = true;  // a killed build leaves no report or judge running
     const run_outcome r = run_program(args, "", o);
-    if (r.exit_status != 0 && r.exit_status != 1) {
+    if (!r.exited() || r.exit_status > 1) {
         error = what + " failed (" + how_it_ended(r, o) + ")";
         if (!r.err.empty())
             error += ": " + std::string(r.err.substr(0, r.err.find_last_not_of('\n') + 1));

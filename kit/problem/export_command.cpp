@@ -36,7 +36,7 @@ bool write_csv_and_page(const problem& p, const std::string& staged, std::string
     const run_outcome r = run_program({self_path(), "report", "--export", "csv", staged + "/csv",
                                        "--points", points_argument(p), tests_dir(p)},
                                       "", o);
-    if (r.exit_status != 0)
+    if (!r.exited_ok())
         return error = "the report's CSV failed (" + how_it_ended(r, o) +
                        "): " + std::string(first_line(r.err)),
                false;

@@ -54,7 +54,7 @@ bool run_to_file(const std::vector<std::string>& argv,
     }
     const run_outcome r = run_program(argv, "", o);
     if (fd >= 0) close(fd);
-    if (r.exit_status != 0 && !(doc && r.exit_status == 1)) {
+    if (!r.exited_ok() && !(doc && r.exited() && r.exit_status == 1)) {
         error = "treekit " + argv[1] + " failed (" + how_it_ended(r, o) +
                 "): " + std::string(first_line(r.err));
         return false;

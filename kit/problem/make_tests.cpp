@@ -195,7 +195,7 @@ void run_job(const problem& p, job& j) {
         if (r.signal == SIGXFSZ) {
             ok = false;
             j.error = "the generator wrote more than 64 MiB (a test is at most 64 MiB)";
-        } else if (r.exit_status != 0 || r.timed_out) {
+        } else if (!r.exited_ok()) {
             ok = false;
             j.error = "the generator failed (" + how_it_ended(r, o) + ")";
             if (!r.err.empty()) j.error += ": " + shortened(first_line(r.err), 200);

@@ -139,8 +139,7 @@ compile_outcome compile_in_sandbox(sandbox& box,
         return c;
     }
     std::string text = first_lines(r.err.empty() ? r.out : r.err, 8);
-    const bool own_word = r.started && r.signal == 0 && !r.timed_out && r.output_limit.empty() &&
-                          o.oom_kills == 0 && !o.memory_limit_reached;
+    const bool own_word = r.exited() && o.oom_kills == 0 && !o.memory_limit_reached;
     if (!own_word) text += stopped_by(o, limits) + "\n";
     c.message = text;
     return c;

@@ -55,9 +55,7 @@ void add_tool(round_record& rec,
     json entry = {{"tool", tool}};
     entry.update(fields);
     entry["ended"] = how_it_ended(r, limits);
-    entry["exit_status"] = r.started && r.exit_status >= 0 && !r.timed_out && r.signal == 0
-                               ? json(r.exit_status)
-                               : json(nullptr);
+    entry["exit_status"] = r.exited() ? json(r.exit_status) : json(nullptr);
     entry["signal"] = r.signal != 0 ? json(signal_name(r.signal)) : json(nullptr);
     entry["timed_out"] = r.timed_out;
     entry["out"] = shortened(r.out, 200);
@@ -80,8 +78,7 @@ void add_tool(round_record& rec,
 
 // Why a gate that should accept did not: what is actually wrong with its run.
 std::string not_accepted(const std::string& name, const run_outcome& r) {
-    if (r.exit_status != 0 || r.signal != 0 || r.timed_out || !r.started)
-        return name + " does not accept";
+    if (!r.exited_ok()) return name + " does not accept";
     const bool one_line = !r.out_cut() && is_integer_line(r.out);
     if (one_line && r.err_bytes > 0)
         return name + " prints one integer line but also writes on standard error";
@@ -180,8 +177,7 @@ std::string run_round(const stress_options& o, uint64_t round) {
     judge_gates(sr, perfect, runs, limits, rec);
     const run_outcome& probe = runs[gate_count];
     const std::string want_height = std::to_string(height) + "\n";
-    if (!probe.started || probe.timed_out || probe.signal != 0 || probe.exit_status != 0 ||
-        probe.err_bytes != 0 || probe.out != want_height)
+    if (!probe.exited_ok() || probe.err_bytes != 0 || probe.out != want_height)
         rec.fault(std::string(probe_name) + " does not print the height " + std::to_string(height));
     add_tool(rec, probe_name, "height " + std::to_string(height), probe, limits,
              json{{"expected", "height"}, {"height", height}});

@@ -10,35 +10,22 @@
 #include <mutex>
 #include <vector>
 
+#include "judge.hpp"
 #include "sandbox.hpp"
 #include "text.hpp"
 
 namespace {
 
 // The solution's limits as the runner's run_options or the sandbox's sandbox_limits (the same
-// four fields): the time limit is also the wall deadline, the stack at most the memory.
+// four fields): the stack at most the memory.
 template <class limits>
 limits limits_of(const solution_limits& l) {
     limits o;
-    o.wall_seconds = l.time_limit;
+    o.wall_seconds = l.wall_limit > 0 ? l.wall_limit : l.time_limit;
     o.cpu_seconds = l.time_limit;
     o.memory_bytes = l.memory_mib << 20;
     o.stack_bytes = (l.stack_mib < l.memory_mib ? l.stack_mib : l.memory_mib) << 20;
     return o;
-}
-
-bool says_out_of_memory(const std::string& err) {
-    for (const char* s : {"bad_alloc", "Cannot allocate memory", "out of memory", "MemoryError"})
-        if (err.find(s) != std::string::npos) return true;
-    return false;
-}
-
-bool is_integer(const std::string& s) {
-    std::size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
 }
 
 // The one sandbox of this process, opened at the first run; null when it cannot be opened (the
@@ -61,10 +48,6 @@ sandbox* solution_sandbox() {
     return opened ? &box : nullptr;
 }
 
-std::string ended_with_err(const run_outcome& r, const run_options& o) {
-    return how_it_ended(r, o) + (r.err.empty() ? "" : ": " + shortened(first_line(r.err), 100));
-}
-
 }  // namespace
 
 bool sandbox_whole(std::string& missing) {
@@ -85,8 +68,6 @@ const char* fault_text(fault_kind k) {
             return "wrong answer";
         case fault_kind::crash:
             return "crash";
-        case fault_kind::not_a_number:
-            return "not a number";
         case fault_kind::time_out:
             return "time-out";
         case fault_kind::memory:
@@ -95,52 +76,49 @@ const char* fault_text(fault_kind k) {
     return "?";
 }
 
-solution_run run_solution_once(const std::string& solution,
-                               const std::string& input,
-                               const solution_limits& limits) {
-    solution_run s;
-    if (sandbox* box = solution_sandbox()) {
-        const sandboxed_outcome o = box->run({solution}, input, limits_of<sandbox_limits>(limits));
-        s.run = o.run;
-        if (!o.setup_error.empty()) {
-            s.run.started = false;
-            s.run.start_error = o.setup_error;
-        }
-        s.memory_limit_hit =
-            o.oom_kills > 0 || (o.memory_limit_reached && s.run.started && !s.run.exited_ok());
-    } else {
-        s.run = run_program({solution}, input, limits_of<run_options>(limits));
+fault_kind fault_of(verdict v) {
+    switch (v) {
+        case verdict::AC:
+            return fault_kind::none;
+        case verdict::WA:
+            return fault_kind::wrong_answer;
+        case verdict::RTE:
+            return fault_kind::crash;
+        case verdict::TLE:
+        case verdict::WALL:
+            return fault_kind::time_out;
+        case verdict::MLE:
+            return fault_kind::memory;
     }
-    const run_outcome& r = s.run;
-    s.memory_limit_hit =
-        s.memory_limit_hit ||
-        (r.started && (r.signal != 0 || r.exit_status != 0) && says_out_of_memory(r.err));
+    return fault_kind::crash;
+}
+
+stress_run run_solution_once(const std::string& solution,
+                             const std::string& input,
+                             const solution_limits& limits) {
+    stress_run s;
+    if (sandbox* box = solution_sandbox()) {
+        s.outcome = box->run({solution}, input, limits_of<sandbox_limits>(limits));
+        s.by_rlimit = !box->has_cgroup();
+        if (!s.outcome.setup_error.empty()) {
+            s.outcome.run.started = false;
+            s.outcome.run.start_error = s.outcome.setup_error;
+        }
+    } else {
+        s.outcome.run = run_program({solution}, input, limits_of<run_options>(limits));
+        s.by_rlimit = true;
+    }
     return s;
 }
 
-solution_verdict classify_solution_run(const solution_run& s,
+solution_verdict classify_solution_run(const stress_run& s,
                                        const solution_limits& limits,
                                        const std::string& expected) {
-    const run_outcome& r = s.run;
-    const run_options o = limits_of<run_options>(limits);
+    const run_verdict rv = classify_sandboxed_run(s.outcome, expected, limits.time_limit,
+                                                  limits.memory_mib << 20, s.by_rlimit);
     solution_verdict v;
-    const std::vector<std::string> w = words_of(r.out);
-    if (r.started && (r.timed_out || r.cpu_seconds > limits.time_limit)) {
-        v.kind = fault_kind::time_out;
-        v.actual = r.timed_out ? how_it_ended(r, o) : "CPU " + fixed_point(r.cpu_seconds, 2) + " s";
-    } else if (s.memory_limit_hit) {
-        v.kind = fault_kind::memory;
-        v.actual = "failed at the memory limit of " + std::to_string(limits.memory_mib) + " MiB (" +
-                   ended_with_err(r, o) + ")";
-    } else if (!r.started || r.signal || r.exit_status != 0) {
-        v.kind = fault_kind::crash;
-        v.actual = ended_with_err(r, o);
-    } else if (r.out_cut() || w.size() != 1 || !is_integer(w[0])) {
-        v.kind = fault_kind::not_a_number;
-        v.actual = r.out.empty() ? "no output" : shortened(r.out, 80);
-    } else {
-        v.kind = w[0] == expected ? fault_kind::none : fault_kind::wrong_answer;
-        v.actual = w[0];
-    }
+    v.v = rv.v;
+    v.kind = fault_of(rv.v);
+    v.actual = rv.v == verdict::AC || rv.v == verdict::WA ? answer_shown(s.outcome.run) : rv.detail;
     return v;
 }

@@ -39,23 +39,29 @@ struct tree_check {
     bool reference_ok = false;
     std::string reference_error;  // not ok: how the reference failed
     std::string expected;         // the reference's answer line
+    verdict v = verdict::AC;      // judge's verdict of the run
     fault_kind kind = fault_kind::none;
     std::string actual;  // the solution's answer, or how it went wrong
 };
 
 struct stress_context {
-    std::string solution, reference, reference_name;
+    std::string solution, solution_shown;
     solution_limits limits;
     double reference_seconds = 120;  // --timeout
+    std::vector<stress_lane> lanes;  // round r is drawn in lane (r - 1) mod their count
+    const stress_lane& lane_of(std::size_t index) const { return lanes[index % lanes.size()]; }
 };
 
 // The reference's answer on `input` into k; false (with k.reference_error) when it failed.
-bool reference_answer(const stress_context& c, const std::string& input, tree_check& k) {
+bool reference_answer(const stress_context& c,
+                      const stress_lane& lane,
+                      const std::string& input,
+                      tree_check& k) {
     run_options o;
     o.wall_seconds = c.reference_seconds;
-    const run_outcome ref = run_program({c.reference}, input, o);
+    const run_outcome ref = run_program({lane.reference}, input, o);
     const std::vector<std::string> rw = words_of(ref.out);
-    if (!ref.started || ref.timed_out || ref.signal || ref.exit_status != 0 || rw.size() != 1) {
+    if (!ref.exited_ok() || rw.size() != 1) {
         k.reference_error = how_it_ended(ref, o) +
                             (ref.err.empty() ? "" : ": " + shortened(first_line(ref.err), 100));
         return false;
@@ -69,13 +75,14 @@ bool reference_answer(const stress_context& c, const std::string& input, tree_ch
 void judge_solution(const stress_context& c, const std::string& input, tree_check& k) {
     const solution_verdict v =
         classify_solution_run(run_solution_once(c.solution, input, c.limits), c.limits, k.expected);
+    k.v = v.v;
     k.kind = v.kind;
     k.actual = v.actual;
 }
 
-tree_check check_input(const stress_context& c, const std::string& input) {
+tree_check check_input(const stress_context& c, const stress_lane& lane, const std::string& input) {
     tree_check k;
-    if (reference_answer(c, input, k)) judge_solution(c, input, k);
+    if (reference_answer(c, lane, input, k)) judge_solution(c, input, k);
     return k;
 }
 
@@ -137,14 +144,16 @@ round_search find_first_fault(const stress_options& o, const stress_context& c) 
     std::mutex done_mutex;
     std::map<std::size_t, tree_check> done;
     std::unique_ptr<progress_line> bar;
-    if (!o.json) bar = std::make_unique<progress_line>("rounds", o.rounds);
+    if (!o.json && o.show_progress) bar = std::make_unique<progress_line>("rounds", o.rounds);
     run_in_order(
         o.rounds, std::max(1, o.common.jobs),
         [&](std::size_t i) {
             tree_check k;
             if (!stop_signal) {
-                const stress_round r = draw_round(o.space, i + 1);
-                k = check_input(c, tree_text(make_tree(r.family, r.n, r.tree_seed, r.labels)));
+                const stress_lane& lane = c.lane_of(i);
+                const stress_round r = draw_round(lane.space, i + 1);
+                k = check_input(c, lane,
+                                tree_text(make_tree(r.family, r.n, r.tree_seed, r.labels)));
             }
             std::lock_guard<std::mutex> lock(done_mutex);
             done[i] = std::move(k);
@@ -170,6 +179,7 @@ round_search find_first_fault(const stress_options& o, const stress_context& c) 
 
 // The fault after its rounds: the original tree, its reproduction, the shrink.
 struct fault_story {
+    std::size_t lane = 0;
     stress_round round;
     parents original;
     tree_check first;
@@ -191,7 +201,7 @@ struct fault_story {
 bool candidate_fails(const stress_context& c, const parents& candidate, fault_story& f) {
     const std::string input = tree_text(candidate);
     tree_check k;
-    if (!reference_answer(c, input, k)) return false;
+    if (!reference_answer(c, c.lane_of(f.lane), input, k)) return false;
     for (int i = 0; i < step_runs; ++i) {
         if (stop_signal) return false;
         judge_solution(c, input, k);
@@ -227,7 +237,8 @@ fault_story follow_fault(const stress_options& o,
                          const stress_context& c,
                          const round_search& found) {
     fault_story f;
-    f.round = draw_round(o.space, found.fault_at + 1);
+    f.lane = found.fault_at % c.lanes.size();
+    f.round = draw_round(c.lane_of(f.lane).space, found.fault_at + 1);
     f.original = make_tree(f.round.family, f.round.n, f.round.tree_seed, f.round.labels);
     f.first = found.first;
     const std::string original_text = tree_text(f.original);
@@ -254,7 +265,7 @@ std::string indented(const std::string& text) {
 
 // "wrong answer: expected 12 (gate_full), got 13"; "crash: SIGSEGV (gate_full: 12)".
 std::string fault_line(const tree_check& k, const std::string& reference) {
-    if (k.kind == fault_kind::wrong_answer || k.kind == fault_kind::not_a_number)
+    if (k.kind == fault_kind::wrong_answer)
         return std::string(fault_text(k.kind)) + ": expected " + k.expected + " (" + reference +
                "), got " + k.actual;
     return std::string(fault_text(k.kind)) + ": " + k.actual + " (" + reference + ": " +
@@ -349,7 +360,7 @@ json head_json(const stress_options& o, const stress_context& c, std::size_t tak
                 {"min_n", o.space.min_n},
                 {"max_n", o.space.max_n},
                 {"solution", o.solution},
-                {"reference", c.reference_name},
+                {"reference", c.lanes[0].reference_name},
                 {"time_limit", o.time_limit},
                 {"memory_limit_mib", c.limits.memory_mib},
                 {"stack_limit_mib", c.limits.stack_mib},
@@ -363,6 +374,7 @@ json fault_json(const fault_story& f, const saved_paths& paths) {
                 {"command", f.round.command()},
                 {"n", f.round.n},
                 {"kind", fault_text(f.first.kind)},
+                {"verdict", verdict_text(f.first.v)},
                 {"expected", f.first.expected},
                 {"actual", f.first.actual},
                 {"flaky", f.flaky()},
@@ -384,30 +396,63 @@ json fault_json(const fault_story& f, const saved_paths& paths) {
 
 constexpr std::size_t print_in_full = 2000;  // bytes of a shrunk input printed in full
 
+// printf into a string.
+template <class... T>
+std::string format(const char* f, T... args) {
+    char b[512];
+    std::snprintf(b, sizeof b, f, args...);
+    return b;
+}
+
 // The tree part of the text: the shrunk tree (or the original, not shrunk) and the outputs.
-void print_tree_part(const stress_options& o, const stress_context& c, const fault_story& f) {
+std::string tree_part(const stress_options& o, const stress_context& c, const fault_story& f) {
     const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
+    std::string t;
     if (!f.shrink_tried && f.flaky()) {
-        std::printf(
-            "  flaky: it %s; not shrunk (a shrink step is kept only when the fault "
-            "reproduces)\n",
-            flaky_text(f).c_str());
-        std::printf("  the tree (n = %u):\n", m);
+        t = "  flaky: it " + flaky_text(f) +
+            "; not shrunk (a shrink step is kept only when the fault reproduces)\n";
+        t += format("  the tree (n = %u):\n", m);
     } else {
-        std::printf("  shrunk to n = %u (%s):\n", m, shrink_how(o, f).c_str());
+        t = format("  shrunk to n = %u (", m) + shrink_how(o, f) + "):\n";
     }
     const std::string text = tree_text(f.shrink.tree);
     if (text.size() <= print_in_full)
-        std::printf("%s", indented(text).c_str());
+        t += indented(text);
     else
-        std::printf("    (%zu bytes, not printed; saved below)\n", text.size());
-    std::printf("  expected (%s): %s\n", c.reference_name.c_str(), f.shrunk.expected.c_str());
-    std::printf("  actual (%s): %s%s\n", o.solution.c_str(),
-                f.shrunk.kind == fault_kind::crash || f.shrunk.kind == fault_kind::time_out ||
-                        f.shrunk.kind == fault_kind::memory
-                    ? "no answer, "
-                    : "",
-                f.shrunk.actual.c_str());
+        t += format("    (%zu bytes, not printed; saved below)\n", text.size());
+    t += "  expected (" + c.lane_of(f.lane).reference_name + "): " + f.shrunk.expected + "\n";
+    t += "  actual (" + c.solution_shown +
+         "): " + (f.shrunk.kind == fault_kind::wrong_answer ? "" : "no answer, ") +
+         f.shrunk.actual + "\n";
+    return t;
+}
+
+// The fault's lines after the one naming its round: the fault, the tree, the reproductions.
+std::string fault_lines(const stress_options& o, const stress_context& c, const fault_story& f) {
+    std::string t = "  fault: " + fault_line(f.first, c.lane_of(f.lane).reference_name) + "\n" +
+                    tree_part(o, c, f);
+    if (f.shrink.steps > 0)
+        t += "  reproduced: it failed " + runs_text(f.original_runs) + " on the original tree, " +
+             runs_text(f.shrunk_runs) + " on the shrunk one\n";
+    else if (f.shrink_tried || !f.flaky())
+        t += "  reproduced: it failed " + runs_text(f.original_runs) + " on the tree\n";
+    if (f.shrink_tried && f.flaky())
+        t += "  flaky: it failed " + runs_text(f.shrunk_runs) + " on the shrunk tree\n";
+    return t;
+}
+
+// "wrong answer in round 7 of 40, shrunk from n = 183 to n = 4 in 9 steps".
+std::string fault_summary(const stress_options& o, const fault_story& f) {
+    const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
+    std::string t =
+        std::string(f.flaky() ? "flaky " : "") + fault_text(f.first.kind) +
+        format(" in round %llu of %llu, ", static_cast<unsigned long long>(f.round.round),
+               static_cast<unsigned long long>(o.rounds));
+    if (!f.shrink_tried && f.flaky())
+        return t + format("not shrunk (n = %u): it ", f.round.n) + flaky_text(f);
+    return t + format("shrunk from n = %u to n = %u in %llu step%s", f.round.n, m,
+                      static_cast<unsigned long long>(f.shrink.steps),
+                      f.shrink.steps == 1 ? "" : "s");
 }
 
 void print_fault_text(const stress_options& o,
@@ -418,27 +463,10 @@ void print_fault_text(const stress_options& o,
     std::printf("treekit stress: fault in round %llu (%s): %s, n = %u\n",
                 static_cast<unsigned long long>(f.round.round), space_text.c_str(),
                 f.round.command().c_str(), f.round.n);
-    std::printf("  fault: %s\n", fault_line(f.first, c.reference_name).c_str());
-    print_tree_part(o, c, f);
-    if (f.shrink.steps > 0)
-        std::printf("  reproduced: it failed %s on the original tree, %s on the shrunk one\n",
-                    runs_text(f.original_runs).c_str(), runs_text(f.shrunk_runs).c_str());
-    else if (f.shrink_tried || !f.flaky())
-        std::printf("  reproduced: it failed %s on the tree\n", runs_text(f.original_runs).c_str());
-    if (f.shrink_tried && f.flaky())
-        std::printf("  flaky: it failed %s on the shrunk tree\n", runs_text(f.shrunk_runs).c_str());
+    std::printf("%s", fault_lines(o, c, f).c_str());
     std::printf("  saved: %s (original), %s (shrunk)\n", paths.original.c_str(),
                 paths.shrunk.c_str());
-    const uint32_t m = static_cast<uint32_t>(f.shrink.tree.size() - 1);
-    std::printf("treekit stress: %s%s in round %llu of %llu, ", f.flaky() ? "flaky " : "",
-                fault_text(f.first.kind), static_cast<unsigned long long>(f.round.round),
-                static_cast<unsigned long long>(o.rounds));
-    if (!f.shrink_tried && f.flaky())
-        std::printf("not shrunk (n = %u): it %s\n", f.round.n, flaky_text(f).c_str());
-    else
-        std::printf("shrunk from n = %u to n = %u in %llu step%s\n", f.round.n, m,
-                    static_cast<unsigned long long>(f.shrink.steps),
-                    f.shrink.steps == 1 ? "" : "s");
+    std::printf("treekit stress: %s\n", fault_summary(o, f).c_str());
 }
 
 int finish_output(int status) {
@@ -467,18 +495,25 @@ int report_no_fault(const stress_options& o,
         std::printf("stopped after %zu rounds: no fault\n", found.taken);
     } else {
         std::printf("treekit stress: %zu rounds (%s), no fault: %s agrees with %s\n", found.taken,
-                    space_text.c_str(), o.solution.c_str(), c.reference_name.c_str());
+                    space_text.c_str(), o.solution.c_str(), c.lanes[0].reference_name.c_str());
     }
     return finish_output(stop_signal ? stopped_status() : code(exit_code::ok));
 }
 
-// The context of the runs, or an exit status other than 0 after a message.
-int make_context(const stress_options& o, stress_context& c) {
+// The limits and the reference's deadline of the options.
+void take_limits(const stress_options& o, stress_context& c) {
     c.solution = o.solution;
+    c.solution_shown = o.solution_shown.empty() ? o.solution : o.solution_shown;
     c.limits.time_limit = o.time_limit;
+    c.limits.wall_limit = o.wall_limit;
     c.limits.memory_mib = o.memory_limit_mib;
     c.limits.stack_mib = o.stack_mib();
     c.reference_seconds = o.common.timeout;
+}
+
+// The context of the runs, or an exit status other than 0 after a message.
+int make_context(const stress_options& o, stress_context& c) {
+    take_limits(o, c);
     std::string error;
     if (!is_executable_file(o.solution)) {
         std::fprintf(stderr, "treekit stress: --solution %s is not an executable file\n",
@@ -489,10 +524,13 @@ int make_context(const stress_options& o, stress_context& c) {
         std::fprintf(stderr, "treekit stress: --require-sandbox: %s\n", error.c_str());
         return code(exit_code::usage);
     }
-    if (!pick_reference(o, c.reference, c.reference_name, error)) {
+    stress_lane lane;
+    lane.space = o.space;
+    if (!pick_reference(o, lane.reference, lane.reference_name, error)) {
         std::fprintf(stderr, "treekit stress: %s\n", error.c_str());
         return code(exit_code::usage);
     }
+    c.lanes.push_back(lane);
     return code(exit_code::ok);
 }
 
@@ -508,7 +546,7 @@ int run_solution_stress(const stress_options& o) {
     if (found.faulted && !found.first.reference_ok) {
         const stress_round r = draw_round(o.space, found.fault_at + 1);
         std::fprintf(stderr, "treekit stress: the reference %s failed in round %zu (%s): %s\n",
-                     c.reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
+                     c.lanes[0].reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
                      found.first.reference_error.c_str());
         return code(exit_code::file_error);
     }
@@ -529,4 +567,33 @@ int run_solution_stress(const stress_options& o) {
         print_fault_text(o, c, f, paths, space_text);
     }
     return finish_output(stop_signal ? stopped_status() : code(exit_code::not_ok));
+}
+
+solution_stress_outcome stress_in_lanes(const stress_options& o,
+                                        const std::vector<stress_lane>& lanes) {
+    stress_context c;
+    take_limits(o, c);
+    c.lanes = lanes;
+    solution_stress_outcome out;
+    const round_search found = find_first_fault(o, c);
+    out.rounds = found.taken;
+    if (!found.faulted) return out;
+    out.faulted = true;
+    out.fault_round = found.fault_at + 1;
+    out.lane = found.fault_at % lanes.size();
+    if (!found.first.reference_ok) {
+        const stress_round r = draw_round(c.lane_of(out.lane).space, out.fault_round);
+        out.reference_error = "the reference " + c.lane_of(out.lane).reference_name +
+                              " failed in round " + std::to_string(out.fault_round) + " (" +
+                              r.command() + "): " + found.first.reference_error;
+        return out;
+    }
+    const fault_story f = follow_fault(o, c, found);
+    out.command = f.round.command();
+    out.n = f.round.n;
+    out.v = f.first.v;
+    out.shrunk_tree = tree_text(f.shrink.tree);
+    out.lines = fault_lines(o, c, f);
+    out.summary = fault_summary(o, f);
+    return out;
 }

@@ -126,13 +126,11 @@ bool check_save_dir(const std::string& dir, int& status) {
     return true;
 }
 
-void add_draw_options(CLI::App& app,
-                      stress_options& o,
-                      std::vector<std::string>& families,
-                      std::vector<std::string>& labels) {
-    app.add_option("--save", o.save_dir,
-                   "where a failing input is saved (default: the current directory)")
-        ->type_name("DIR");
+// --min-n, --families and --labels: the draw of every form.
+void add_space_options(CLI::App& app,
+                       stress_options& o,
+                       std::vector<std::string>& families,
+                       std::vector<std::string>& labels) {
     add_decimal(app, "--min-n", o.space.min_n, 1, max_nodes,
                 "the smallest n drawn, " + range_words(1, max_nodes) + " (default 1)")
         ->type_name("N");
@@ -143,15 +141,44 @@ void add_draw_options(CLI::App& app,
         ->type_name("LIST")
         ->delimiter(',')
         ->allow_extra_args(false);
-    app.add_flag("--json", o.json,
-                 "print one JSON document on standard output instead of the text");
     app.add_option("--labels", labels, "comma-separated labellings to draw from (default: all)")
         ->type_name("LIST")
         ->delimiter(',')
         ->allow_extra_args(false);
 }
 
+void add_draw_options(CLI::App& app,
+                      stress_options& o,
+                      std::vector<std::string>& families,
+                      std::vector<std::string>& labels) {
+    app.add_option("--save", o.save_dir,
+                   "where a failing input is saved (default: the current directory)")
+        ->type_name("DIR");
+    add_space_options(app, o, families, labels);
+    app.add_flag("--json", o.json,
+                 "print one JSON document on standard output instead of the text");
+}
+
 constexpr uint64_t max_mib = uint64_t{1} << 20;
+
+// --shrink-tries, --shrink-time and --require-sandbox, each needing `needs` when it is given.
+void add_shrink_options(CLI::App& app, stress_options& o, CLI::Option* needs) {
+    std::vector<CLI::Option*> added = {
+        add_decimal(app, "--shrink-tries", o.shrink_tries, 0, 1000000000,
+                    "candidate trees a shrink may try, " + range_words(0, 1000000000) +
+                        " (default 20000; 0: no shrink)")
+            ->type_name("N"),
+        app.add_flag("--require-sandbox", o.require_sandbox,
+                     "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
+                     "cgroup) cannot be had, instead of saying what that leaves open"),
+        app.add_option("--shrink-time", o.shrink_seconds,
+                       "seconds after which a shrink stops early, 0..1000000 (0: no time limit)")
+            ->type_name("S")
+            ->check(number_in(0, 1e6, "seconds"))
+            ->capture_default_str()};
+    if (needs)
+        for (CLI::Option* a : added) a->needs(needs);
+}
 
 void add_solution_options(CLI::App& app, stress_options& o) {
     CLI::Option_group* sol =
@@ -179,21 +206,7 @@ void add_solution_options(CLI::App& app, stress_options& o) {
                     " (default 64, never above the memory limit)")
         ->type_name("MIB")
         ->needs(solution);
-    add_decimal(*sol, "--shrink-tries", o.shrink_tries, 0, 1000000000,
-                "candidate trees a shrink may try, " + range_words(0, 1000000000) +
-                    " (default 20000; 0: no shrink)")
-        ->type_name("N")
-        ->needs(solution);
-    sol->add_flag("--require-sandbox", o.require_sandbox,
-                  "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
-                  "cgroup) cannot be had, instead of saying what that leaves open")
-        ->needs(solution);
-    sol->add_option("--shrink-time", o.shrink_seconds,
-                    "seconds after which a shrink stops early, 0..1000000 (0: no time limit)")
-        ->type_name("S")
-        ->check(number_in(0, 1e6, "seconds"))
-        ->capture_default_str()
-        ->needs(solution);
+    add_shrink_options(*sol, o, solution);
 }
 
 }  // namespace
@@ -227,6 +240,58 @@ bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& st
         !check_save_dir(o.save_dir, status))
         return false;
     if (o.solution.empty() && !tools_present(command, o.common)) {
+        status = code(exit_code::file_error);
+        return false;
+    }
+    return true;
+}
+
+bool parse_stress_folder_command_line(int argc,
+                                      char** argv,
+                                      stress_options& o,
+                                      std::string& dir,
+                                      std::string& out,
+                                      int& status) {
+    CLI::App app{
+        "Stresses each solution of the problem folder DIR (as treekit build compiles it) with "
+        "problem.yaml's limits, in the sandbox as judge runs it, on trees drawn for each subtask "
+        "its expect line says it passes, against that subtask's gate; a solution that expects "
+        "no subtask is skipped. The first fault of each is shrunk, its tree saved in "
+        "DIR/.treekit/stress/NAME/ (or OUT/NAME/) and given with the treekit judge command that "
+        "reproduces it.\n"
+        "Exit status: 0 no fault, 1 a solution failed, 2 a usage or build error, 130/143 stopped "
+        "by SIGINT/SIGTERM.",
+        "treekit stress"};
+    add_common_options(app, o.common, argv[0]);
+    std::vector<std::string> families, labels;
+    add_space_options(app, o, families, labels);
+    add_shrink_options(app, o, nullptr);
+    add_decimal(app, "--seed", o.space.seed, 0, UINT64_MAX,
+                "the seed of the rounds, " + range_words(0, UINT64_MAX) + " (default 1)")
+        ->type_name("UINT");
+    add_decimal(app, "--rounds", o.rounds, 1, UINT64_MAX,
+                "rounds per solution, spread evenly over its subtasks, " +
+                    range_words(1, UINT64_MAX) + " (default 200)")
+        ->type_name("UINT");
+    add_decimal(
+        app, "--max-n", o.space.max_n, 1, max_nodes,
+        "the largest n drawn, " + range_words(1, max_nodes) + " (default: each subtask's bound)")
+        ->type_name("N");
+    app.add_option("--save", out,
+                   "a new folder for the failing trees, OUT/NAME/ for each failing solution "
+                   "(default: DIR/.treekit/stress/, replaced by each run)")
+        ->type_name("OUT");
+    app.add_option("DIR", dir, "the problem folder")->required();
+    o.space.seed = 1;
+    o.rounds = 200;
+    o.space.max_n = 0;
+    if (!parse_options(app, argc, argv, status)) return false;
+    if (!take_names(families, labels, o.space, status)) return false;
+    if (o.space.max_n != 0 && o.space.min_n > o.space.max_n)
+        return usage_error("--min-n " + std::to_string(o.space.min_n) + " is above --max-n " +
+                               std::to_string(o.space.max_n),
+                           status);
+    if (!tools_present("treekit stress", o.common)) {
         status = code(exit_code::file_error);
         return false;
     }

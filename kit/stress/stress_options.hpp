@@ -16,12 +16,15 @@ struct stress_options {
     round_space space;      // SEED, --min-n, --families, --labels, MAXN
     uint64_t rounds = 1;    // ROUNDS
     std::string save_dir = ".";
-    bool json = false;  // one JSON document on standard output instead of the text
+    bool json = false;          // one JSON document on standard output instead of the text
+    bool show_progress = true;  // the progress line on a terminal
 
     // stress --solution
-    std::string solution;   // path of the solution; "" for the gates' stress
-    std::string reference;  // "" for the default; a tool name of the gate table or a path
-    double time_limit = 2;  // CPU (and wall) seconds per run of the solution
+    std::string solution;        // path of the solution; "" for the gates' stress
+    std::string reference;       // "" for the default; a tool name of the gate table or a path
+    std::string solution_shown;  // its name in the text; "": the path
+    double time_limit = 2;       // CPU seconds per run of the solution
+    double wall_limit = 0;       // wall seconds per run; 0: the time limit
     uint64_t memory_limit_mib = 256;
     uint64_t stack_limit_mib = 0;   // 0: 64 MiB; never above the memory limit
     uint64_t shrink_tries = 20000;  // candidates a shrink may try (0: no shrink)

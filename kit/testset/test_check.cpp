@@ -232,7 +232,7 @@ gate_result classify_gate(int gate, run_outcome run) {
     gate_result r;
     r.run = std::move(run);
     const run_outcome& o = r.run;
-    if (!o.started || o.timed_out || o.signal != 0) return r;
+    if (!o.exited()) return r;
     if (o.exit_status == 0 && o.err_bytes == 0 && !o.out_cut() && is_integer_line(o.out)) {
         r.accepted = true;
         r.sum = o.out.substr(0, o.out.size() - 1);
@@ -308,7 +308,7 @@ snapshot_facts read_facts(const std::string& content, test_result& t) {
 std::string gate_failure(int g, const gate_result& r, const run_options& limits) {
     std::string why = std::string(gate_table[g].name) + " " + how_it_ended(r.run, limits);
     const run_outcome& o = r.run;
-    if (o.started && !o.timed_out && o.signal == 0) {
+    if (o.exited()) {
         if (o.exit_status == 0 && !is_integer_line(o.out))
             why += " with the answer " + shortened(first_line(o.out), 40);
         else if (o.exit_status == 0 || o.exit_status == 1)
@@ -327,9 +327,8 @@ probe_result run_probe(const std::string& content,
     probe_result p;
     p.ran = true;
     const run_outcome o = run_program({tools.path(probe_name)}, content, limits);
-    const bool exited_ok = o.started && !o.timed_out && o.signal == 0 && o.exit_status == 0;
     int64_t h = 0;
-    if (exited_ok && parse_height(o.out, h)) {
+    if (o.exited_ok() && parse_height(o.out, h)) {
         p.height_known = true;
         p.height = h;
         p.ok = !f.tree || h == f.walked_height;
@@ -338,7 +337,7 @@ probe_result run_probe(const std::string& content,
                                ", the tree's height is " + std::to_string(f.walked_height));
     } else {
         std::string why = std::string(probe_name) + " " + how_it_ended(o, limits);
-        if (exited_ok) why += " with the answer " + shortened(first_line(o.out), 40);
+        if (o.exited_ok()) why += " with the answer " + shortened(first_line(o.out), 40);
         join(failures, why);
     }
     return p;

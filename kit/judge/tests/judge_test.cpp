@@ -359,14 +359,7 @@ TEST(Judge, UsageAndFileErrorsExitTwo) {
 
 TEST(ClassifyRun, EachOutcomeGetsItsVerdict) {
     auto outcome = [](int exit_status, int sig, const std::string& out, double cpu = 0.1) {
-        run_outcome r;
-        r.started = true;
-        r.exit_status = exit_status;
-        r.signal = sig;
-        r.out = out;
-        r.out_bytes = out.size();
-        r.cpu_seconds = cpu;
-        return r;
+        return ended_run(exit_status, sig, out, "", cpu);
     };
     run_outcome wall = outcome(-1, 9, "", 0.3), cut = outcome(0, 0, "26\n"),
                 alloc = outcome(-1, 6, ""), wall_spent = outcome(-1, 9, "", 1.2),

@@ -44,6 +44,25 @@ inline void spit(const std::string& path, const std::string& s) {
     f << s;
 }
 
+// The outcome of a run that started and ended so, having printed `out` and `err` whole in `cpu`
+// seconds: for the tests of what a run's end is called.
+inline run_outcome ended_run(int exit_status,
+                             int sig,
+                             const std::string& out,
+                             const std::string& err = "",
+                             double cpu = 0.1) {
+    run_outcome r;
+    r.started = true;
+    r.exit_status = exit_status;
+    r.signal = sig;
+    r.out = out;
+    r.out_bytes = out.size();
+    r.err = err;
+    r.err_bytes = err.size();
+    r.cpu_seconds = cpu;
+    return r;
+}
+
 // A fresh empty directory, removed with everything in it when the object goes.
 struct scratch_dir {
     std::string path;

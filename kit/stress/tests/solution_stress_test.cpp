@@ -6,13 +6,14 @@
 // when it is flaky only on the smaller trees the shrink tries; a shrink
 // cut by its count of tries is the same on every run, one cut by time says so; --timeout bounds
 // the reference; SIGINT and SIGTERM kill a hanging solution and print the stopped text or
-// JSON. And the verdict of one run, as a table.
+// JSON. And every end of a run, classified as judge classifies it, as a table.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "judge.hpp"
 #include "kit_test_util.hpp"
 #include "solution_run.hpp"
 #include "stress_test_util.hpp"
@@ -118,7 +119,10 @@ TEST(SolutionStress, MemoryHogIsAMemoryFault) {
     const run_outcome r = stress({"--solution", solution("memory_hog"), "--save", d.path,
                                   "--memory-limit", "64", "1", "3", "10"});
     EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "  fault: memory: failed at the memory limit of 64 MiB (")) << r.out;
+    // In judge's words: the cgroup's kill, or a failed allocation under RLIMIT_AS.
+    EXPECT_TRUE(has(r.out, "  fault: memory: killed by the memory limit (") ||
+                has(r.out, "  fault: memory: an allocation failed under RLIMIT_AS ("))
+        << r.out;
     EXPECT_TRUE(has(r.out, "\ntreekit stress: memory in round 1 of 3, shrunk from n = ")) << r.out;
 }
 
@@ -288,44 +292,85 @@ TEST(SolutionStress, StopSignalKillsTheSolutionAndPrintsTheStoppedSummary) {
     }
 }
 
-TEST(SolutionStress, VerdictOfOneRun) {
+// One classifier: every end of a run gets judge's verdict and words, and stress's fault kind
+// and text from them (its answer for no fault and a wrong answer, judge's detail otherwise).
+TEST(SolutionStress, RunEndsAreClassifiedAsJudgeClassifiesThem) {
     solution_limits l;
     l.time_limit = 1;
+    l.memory_mib = 64;
     auto ran = [](int exit_status, int sig, const std::string& out, const std::string& err = "") {
-        solution_run s;
-        s.run.started = true;
-        s.run.exit_status = exit_status;
-        s.run.signal = sig;
-        s.run.out = out;
-        s.run.out_bytes = out.size();
-        s.run.err = err;
-        s.run.err_bytes = err.size();
+        stress_run s;
+        s.outcome.run = ended_run(exit_status, sig, out, err, 0.3);
         return s;
     };
-    solution_run slow = ran(0, 0, "12\n"), late = ran(-1, SIGKILL, ""),
-                 hog = ran(-1, SIGABRT, "", "std::bad_alloc\n"), never;
-    slow.run.cpu_seconds = 1.5;
-    late.run.timed_out = true;
-    hog.memory_limit_hit = true;
-    never.run.start_error = "cannot run x: No such file or directory";
-    const std::vector<std::tuple<solution_run, fault_kind, std::string>> cases = {
-        {ran(0, 0, "12\n"), fault_kind::none, "12"},
-        {ran(0, 0, " 12 \n\n"), fault_kind::none, "12"},
-        {ran(0, 0, "13\n"), fault_kind::wrong_answer, "13"},
-        {ran(0, 0, "twelve\n"), fault_kind::not_a_number, "twelve\\n"},
-        {ran(0, 0, "12 12\n"), fault_kind::not_a_number, "12 12\\n"},
-        {ran(0, 0, ""), fault_kind::not_a_number, "no output"},
-        {ran(3, 0, "12\n"), fault_kind::crash, "exit 3"},
-        {ran(-1, SIGSEGV, ""), fault_kind::crash, "SIGSEGV"},
-        {never, fault_kind::crash, "cannot run x: No such file or directory"},
-        {slow, fault_kind::time_out, "CPU 1.50 s"},
-        {late, fault_kind::time_out, "timed out after 1 s"},
-        {hog, fault_kind::memory,
-         "failed at the memory limit of 256 MiB (SIGABRT: std::bad_alloc)"},
+    const std::string cap(64 << 10, 'x');
+    stress_run never,
+        cpu = ran(0, 0, "12\n"), cpu_wall = ran(-1, SIGKILL, ""), wall = ran(-1, SIGKILL, ""),
+        oom = ran(-1, SIGKILL, ""), at_limit = ran(-1, SIGABRT, ""),
+        alloc = ran(-1, SIGABRT, "", "std::bad_alloc\n"), out_cap = ran(-1, SIGKILL, cap),
+        err_cap = ran(-1, SIGKILL, "12\n", cap);
+    never.outcome.run.start_error = "cannot run x: No such file or directory";
+    cpu.outcome.run.cpu_seconds = 1.5;
+    cpu_wall.outcome.run.cpu_seconds = 1.2;
+    cpu_wall.outcome.run.timed_out = wall.outcome.run.timed_out = true;
+    wall.outcome.run.wall_seconds = 3;
+    oom.outcome.oom_kills = 1;
+    at_limit.outcome.memory_limit_reached = true;
+    alloc.by_rlimit = true;
+    out_cap.outcome.run.output_limit = "standard output";
+    err_cap.outcome.run.output_limit = "standard error";
+    out_cap.outcome.run.out_bytes = err_cap.outcome.run.err_bytes = 1 << 20;
+    const struct {
+        const char* what;
+        stress_run run;
+        verdict v;
+        std::string detail;  // judge's
+        fault_kind kind;
+        std::string actual;  // stress's
+    } cases[] = {
+        {"exit 0, right", ran(0, 0, " 12 \n"), verdict::AC, "", fault_kind::none, "12"},
+        {"exit 0, wrong", ran(0, 0, "13\n"), verdict::WA, "expected 12, got 13",
+         fault_kind::wrong_answer, "13"},
+        {"exit 0, a word", ran(0, 0, "twelve\n"), verdict::WA, "expected 12, got twelve",
+         fault_kind::wrong_answer, "twelve"},
+        {"exit 0, silent", ran(0, 0, ""), verdict::WA, "expected 12, got no output",
+         fault_kind::wrong_answer, "no output"},
+        {"exit 1", ran(1, 0, "12\n"), verdict::RTE, "exit 1", fault_kind::crash, "exit 1"},
+        {"signal", ran(-1, SIGSEGV, ""), verdict::RTE, "SIGSEGV", fault_kind::crash, "SIGSEGV"},
+        {"not started", never, verdict::RTE, "cannot run x: No such file or directory",
+         fault_kind::crash, "cannot run x: No such file or directory"},
+        {"CPU limit", cpu, verdict::TLE, "CPU 1.500 s", fault_kind::time_out, "CPU 1.500 s"},
+        {"CPU limit, killed at the wall", cpu_wall, verdict::TLE,
+         "CPU 1.200 s, killed at the wall deadline", fault_kind::time_out,
+         "CPU 1.200 s, killed at the wall deadline"},
+        {"wall limit", wall, verdict::WALL,
+         "wall time: killed at the wall deadline after 3.000 s with CPU 0.300 s (it waited, or "
+         "the machine was too busy)",
+         fault_kind::time_out,
+         "wall time: killed at the wall deadline after 3.000 s with CPU 0.300 s (it waited, or "
+         "the machine was too busy)"},
+        {"memory limit, killed", oom, verdict::MLE, "killed by the memory limit",
+         fault_kind::memory, "killed by the memory limit"},
+        {"memory limit, met", at_limit, verdict::MLE, "ended by SIGABRT at the memory limit",
+         fault_kind::memory, "ended by SIGABRT at the memory limit"},
+        {"memory limit, RLIMIT_AS", alloc, verdict::MLE,
+         "an allocation failed under RLIMIT_AS (SIGABRT)", fault_kind::memory,
+         "an allocation failed under RLIMIT_AS (SIGABRT)"},
+        {"output limit, standard output", out_cap, verdict::RTE,
+         "output limit (standard output beyond 64 KiB)", fault_kind::crash,
+         "output limit (standard output beyond 64 KiB)"},
+        {"output limit, standard error", err_cap, verdict::RTE,
+         "output limit (standard error beyond 64 KiB)", fault_kind::crash,
+         "output limit (standard error beyond 64 KiB)"},
     };
-    for (const auto& [run, kind, actual] : cases) {
-        const solution_verdict v = classify_solution_run(run, l, "12");
-        EXPECT_EQ(fault_text(v.kind), std::string(fault_text(kind))) << actual;
-        EXPECT_EQ(v.actual, actual);
+    for (const auto& c : cases) {
+        const run_verdict j = classify_sandboxed_run(c.run.outcome, "12", l.time_limit,
+                                                     l.memory_mib << 20, c.run.by_rlimit);
+        EXPECT_EQ(verdict_text(j.v), std::string(verdict_text(c.v))) << c.what;
+        EXPECT_EQ(j.detail, c.detail) << c.what;
+        const solution_verdict s = classify_solution_run(c.run, l, "12");
+        EXPECT_EQ(verdict_text(s.v), std::string(verdict_text(c.v))) << c.what;
+        EXPECT_EQ(fault_text(s.kind), std::string(fault_text(c.kind))) << c.what;
+        EXPECT_EQ(s.actual, c.actual) << c.what;
     }
 }

@@ -410,7 +410,8 @@ std::string subtasks_section(const report_data& r) {
     return s + "</div></section>";
 }
 
-std::string tests_section(const report_data& r) {
+// The tests' rows; a test among `samples` is marked so.
+std::string tests_section(const report_data& r, const std::vector<std::string>& samples) {
     std::string s =
         "<section id=\"tests\"><h2>Tests</h2><p class=\"legend\">Shape: the number of nodes at "
         "each depth, from the root on the left (a chain is a long flat line, a star a spike, a "
@@ -420,11 +421,13 @@ std::string tests_section(const report_data& r) {
         "class=\"num\">Sum</th><th>Shape</th><th>Notes</th>"
         "</tr></thead><tbody>";
     for (const test_result& t : r.tests) {
-        s += "<tr><td class=\"mono\">" + name_html(t.name) + "</td><td><span class=\"badge " +
-             (t.ok() ? "b-ok" : "b-bad") + "\">" + esc(status_text(t.status)) +
-             "</span></td><td class=\"num\">" + (t.n_known ? std::to_string(t.n) : "&mdash;") +
-             "</td><td class=\"num\">" + (t.height_known ? std::to_string(t.height) : "&mdash;") +
-             "</td><td>";
+        const bool sample = std::find(samples.begin(), samples.end(), t.name) != samples.end();
+        s += "<tr><td class=\"mono\">" + name_html(t.name) +
+             (sample ? " <span class=\"note\">(sample)</span>" : "") +
+             "</td><td><span class=\"badge " + (t.ok() ? "b-ok" : "b-bad") + "\">" +
+             esc(status_text(t.status)) + "</span></td><td class=\"num\">" +
+             (t.n_known ? std::to_string(t.n) : "&mdash;") + "</td><td class=\"num\">" +
+             (t.height_known ? std::to_string(t.height) : "&mdash;") + "</td><td>";
         for (int g = 0; g < gate_count; ++g)
             if (t.in_subtask(g))
                 s += "<span class=\"sub\">" + std::string(gate_table[g].subtask) + "</span>";
@@ -618,6 +621,7 @@ std::string report_page(const report_data& report, const judge_data* judge) {
              " solutions judged</span>";
     s += "</div></header>" + subtasks_section(report);
     if (judge) s += judge_section(*judge, report);
-    s += tests_section(report) + others_section(report) + "</body></html>\n";
+    s += tests_section(report, judge ? judge->samples : std::vector<std::string>{}) +
+         others_section(report) + "</body></html>\n";
     return s;
 }

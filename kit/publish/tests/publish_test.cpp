@@ -664,6 +664,9 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
     const std::string sampled = report_page(f.r, &jd);
     EXPECT_TRUE(kit_test::has(sampled, "<th>Solution</th><th>Sample</th><th>full</th>"));
     EXPECT_TRUE(kit_test::has(sampled, "b-WA"));
+    EXPECT_FALSE(kit_test::has(sampled, "(sample)")) << "no test of the fixture is named 00";
+    jd.samples = {"01.in"};
+    EXPECT_TRUE(kit_test::has(report_page(f.r, &jd), "01.in <span class=\"note\">(sample)"));
     EXPECT_TRUE(
         kit_test::has(sampled, "model&lt;1&gt; fails the sample 00 (WA); samples score nothing"));
 }

@@ -117,6 +117,13 @@ void add_judge_options(CLI::App& app, command_line& c, const char* argv0) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--sample", c.o.samples,
+                   "NAME: the test NAME is a sample, judged in a column of its own and in no "
+                   "subtask's verdict, as the judge systems score samples; repeatable")
+        ->type_name("NAME")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--points", c.points,
                    "SUBTASK=P,...: points per subtask, for a score; the subtasks left out share "
                    "what the named ones leave of 100, as in the exports")

@@ -23,6 +23,7 @@
 #include "test_files.hpp"
 #include "test_set.hpp"
 #include "text.hpp"
+#include "text_table.hpp"
 
 namespace {
 
@@ -47,31 +48,6 @@ std::string plural(std::size_t k, const char* one, const char* many) {
     return std::to_string(k) + " " + (k == 1 ? one : many);
 }
 
-// The columns a cell takes: its characters, as display_name leaves a name valid UTF-8 (a
-// continuation byte adds none).
-std::size_t columns(const std::string& cell) {
-    std::size_t k = 0;
-    for (const char c : cell) k += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    return k;
-}
-
-void print_table(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> w;
-    for (const auto& row : rows) {
-        if (w.size() < row.size()) w.resize(row.size(), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], columns(row[c]));
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(w[c] - columns(row[c]) + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        std::printf("%s\n", line.c_str());
-    }
-}
-
 void print_rows(const report_data& r) {
     std::vector<std::vector<std::string>> rows = {
         {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
@@ -92,7 +68,7 @@ void print_rows(const report_data& r) {
                         subtasks.empty() ? "none" : subtasks, shown && !t.sum.empty() ? t.sum : "-",
                         status_text(t.status), notes});
     }
-    print_table(rows);
+    std::fputs(table_text(rows).c_str(), stdout);
 }
 
 void print_subtasks(const report_data& r) {
@@ -110,7 +86,7 @@ void print_subtasks(const report_data& r) {
             if (!l.reached) row.push_back("make one: " + l.how_to_reach);
             rows.push_back(std::move(row));
         }
-        print_table(rows);
+        std::fputs(table_text(rows).c_str(), stdout);
     }
 }
 

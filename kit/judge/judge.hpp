@@ -1,9 +1,10 @@
 // judge: a setter's solutions run on every test of a test set with real limits, each run given
 // a verdict, and the verdicts gathered per solution and subtask (the subtasks of a test are the
-// report's own: the test set is the model's, from build_report), checked against the setter's
-// expectations and set beside the time limit. Building the data (judge_tests) is apart from
-// printing it (print_judge), so the same data can be shown as text, JSON or a page. Cost: the
-// report's gate runs on every test plus one run per solution and test. Verified by
+// report's own: the test set is the model's, from build_report; the tests named as samples
+// score nothing and are gathered apart), checked against the setter's expectations and set
+// beside the time limit. Building the data (judge_tests) is apart from printing it
+// (print_judge), so the same data can be shown as text, JSON or a page. Cost: the report's gate
+// runs on every test plus one run per solution and test. Verified by
 // kit/judge/tests/judge_test.cpp.
 #pragma once
 
@@ -37,6 +38,8 @@ struct judge_options {
     uint64_t stack_limit_mib = 0;  // 0: 64 MiB, or the memory limit when that is less
     int jobs = 1;
     std::vector<std::string> expects;  // "NAME=SUBTASKS" as given
+    // The names of the tests that are samples: judged and shown, in no subtask's verdict.
+    std::vector<std::string> samples;
     // With --points: the points of each subtask, per gate of the gate table (the exports' rule,
     // see parse_export_points); empty: no score.
     std::vector<double> points;

@@ -8,6 +8,7 @@
 #include "gate_table.hpp"
 #include "judge.hpp"
 #include "text.hpp"
+#include "text_table.hpp"
 
 namespace {
 
@@ -35,17 +36,6 @@ std::string cell_text(const judge_cell& c, double limit) {
            secs(limit) + " " + display_name(ac ? c.slowest_test : c.worst_test);
 }
 
-void print_row(std::FILE* out,
-               const std::vector<std::string>& row,
-               const std::vector<std::size_t>& w) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        line += row[i];
-        if (i + 1 < row.size()) line += std::string(w[i] - row[i].size() + 2, ' ');
-    }
-    std::fprintf(out, "%s\n", line.c_str());
-}
-
 }  // namespace
 
 std::string judge_summary(const judge_result& r) {
@@ -55,6 +45,9 @@ std::string judge_summary(const judge_result& r) {
     std::string s = "treekit judge: " + std::to_string(d.solutions.size()) + " solution" +
                     (d.solutions.size() == 1 ? "" : "s") + " on " +
                     std::to_string(r.judged.size()) + " test" + (r.judged.size() == 1 ? "" : "s") +
+                    (d.samples.empty() ? ""
+                                       : " (" + std::to_string(d.samples.size()) + " sample" +
+                                             (d.samples.size() == 1 ? ")" : "s)")) +
                     ", " + std::to_string(d.runs.size()) + " runs:";
     bool first = true;
     for (verdict v :
@@ -100,26 +93,27 @@ void print_head(const judge_result& r, std::FILE* out) {
     for (const std::string& s : r.answer_notes) std::fprintf(out, "answer: %s\n", s.c_str());
 }
 
-// The solution-by-subtask table.
+// The solution-by-subtask table, the samples' column first when there are samples.
 void print_cells(const judge_data& d, std::FILE* out) {
-    std::vector<std::vector<std::string>> rows;
+    const bool samples = !d.samples.empty();
+    // With --points, each column's points; the samples score nothing.
+    const auto points = [&](int g) -> std::string {
+        if (!d.has_points) return "";
+        return " (" + points_text(g < 0 ? 0 : d.subtask_points[static_cast<std::size_t>(g)]) + ")";
+    };
     std::vector<std::string> head = {"solution"};
-    for (int g = 0; g < gate_count; ++g)
-        head.push_back(std::string(gate_table[g].subtask) +
-                       (d.has_points ? " (" + points_text(d.subtask_points[g]) + ")" : ""));
+    if (samples) head.push_back("sample" + points(-1));
+    for (int g = 0; g < gate_count; ++g) head.push_back(gate_table[g].subtask + points(g));
     if (d.has_points) head.push_back("points");
-    rows.push_back(head);
+    std::vector<std::vector<std::string>> rows = {head};
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
         std::vector<std::string> row = {display_name(d.solutions[s])};
+        if (samples) row.push_back(cell_text(d.sample_cells[s], d.time_limit));
         for (int g = 0; g < gate_count; ++g) row.push_back(cell_text(d.cells[s][g], d.time_limit));
         if (d.has_points) row.push_back(points_text(d.total_points[s]));
         rows.push_back(row);
     }
-    std::vector<std::size_t> w(head.size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i) w[i] = std::max(w[i], row[i].size());
-    std::fprintf(out, "\n");
-    for (const auto& row : rows) print_row(out, row, w);
+    std::fprintf(out, "\n%s", table_text(rows).c_str());
 }
 
 // The worst run of each failed cell, once per solution and test.
@@ -129,6 +123,8 @@ void print_failed(const judge_result& r, std::FILE* out) {
     bool any = false;
     for (std::size_t s = 0; s < d.solutions.size(); ++s) {
         std::vector<std::pair<std::string, std::string>> seen;  // test, subtasks
+        if (s < d.sample_cells.size() && d.sample_cells[s].has_tests && !d.sample_cells[s].passed)
+            seen.push_back({d.sample_cells[s].worst_test, "sample"});
         for (int g = 0; g < gate_count; ++g) {
             const judge_cell& c = d.cells[s][g];
             if (!c.has_tests || c.passed) continue;
@@ -163,6 +159,7 @@ void print_expectations(const judge_data& d, std::FILE* out) {
         std::fprintf(out, "  %-8s %s=%s%s%s\n", e.met ? "met" : "NOT MET",
                      display_name(e.solution).c_str(), subs.empty() ? "none" : subs.c_str(),
                      e.met ? "" : ": ", e.why.c_str());
+        if (!e.warning.empty()) std::fprintf(out, "  %-8s %s\n", "warning", e.warning.c_str());
     }
     std::fprintf(out, "\ntime-limit margin (limit %s s CPU):\n", secs(d.time_limit).c_str());
     std::size_t wg = 0;

@@ -1,8 +1,9 @@
 // judge's work (see judge.hpp): the options checked, the test set taken from build_report, the
 // expected answers taken from the answer files it pairs with the tests, every solution run on
 // every test with the limits, each run classified, and the runs gathered into cells,
-// expectations and margins. Cost: one check_test per test, one run per solution and test,
-// O(solutions x tests x subtasks) besides. Verified by kit/judge/tests/judge_test.cpp.
+// expectations and margins (the samples into cells of their own: they score nothing). Cost: one
+// check_test per test, one run per solution and test, O(solutions x tests x subtasks) besides.
+// Verified by kit/judge/tests/judge_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,25 +268,32 @@ bool stopped(const judge_options& o) {
     return o.stop && *o.stop;
 }
 
-// The report's result of each judged test, by position among the judged.
-std::vector<const test_result*> judged_tests(const judge_result& res) {
-    std::vector<const test_result*> tr;
-    for (const std::string& name : res.judged)
+// The judged tests by position, and which of them are samples.
+struct judged_set {
+    std::vector<const test_result*> tests;
+    std::vector<bool> sample;
+    // Whether test `t` counts in subtask `g`: it lies in it and is no sample.
+    bool counts(int g, std::size_t t) const { return !sample[t] && tests[t]->in_subtask(g); }
+};
+
+judged_set judged_tests(const judge_result& res) {
+    judged_set j;
+    for (const std::string& name : res.judged) {
         for (const test_result& t : res.report.tests)
-            if (t.name == name) tr.push_back(&t);
-    return tr;
+            if (t.name == name) j.tests.push_back(&t);
+        j.sample.push_back(std::find(res.data.samples.begin(), res.data.samples.end(), name) !=
+                           res.data.samples.end());
+    }
+    return j;
 }
 
-// One cell: solution `s` over the tests of subtask `g`.
-judge_cell gather_cell(const judge_data& d,
-                       const std::vector<const test_result*>& tr,
-                       std::size_t s,
-                       int g) {
+// One cell: solution `s` over the judged tests `in(t)` takes.
+template <class Takes>
+judge_cell gather_cell(const judge_data& d, std::size_t s, std::size_t nt, Takes in) {
     judge_cell c;
     c.passed = true;
-    const std::size_t nt = tr.size();
     for (std::size_t t = 0; t < nt; ++t) {
-        if (!tr[t]->in_subtask(g)) continue;
+        if (!in(t)) continue;
         const solution_run& run = d.runs[s * nt + t];
         if (!c.has_tests || verdict_rank(run.v) > verdict_rank(c.worst)) {
             c.worst = run.v;
@@ -303,18 +311,23 @@ judge_cell gather_cell(const judge_data& d,
     return c;
 }
 
-// The cells and, with points, each solution's score.
-void gather_cells(judge_data& d, const std::vector<const test_result*>& tr) {
+// The cells, the samples' cells and, with points, each solution's score.
+void gather_cells(judge_data& d, const judged_set& j) {
+    const std::size_t nt = j.tests.size();
     d.cells.assign(d.solutions.size(), std::vector<judge_cell>(gate_count));
+    d.sample_cells.assign(d.solutions.size(), judge_cell{});
     d.total_points.assign(d.has_points ? d.solutions.size() : 0, 0);
-    for (std::size_t s = 0; s < d.solutions.size(); ++s)
+    for (std::size_t s = 0; s < d.solutions.size(); ++s) {
         for (int g = 0; g < gate_count; ++g) {
-            judge_cell& c = d.cells[s][g] = gather_cell(d, tr, s, g);
+            judge_cell& c = d.cells[s][g] =
+                gather_cell(d, s, nt, [&](std::size_t t) { return j.counts(g, t); });
             if (d.has_points && c.passed) {
                 c.points = d.subtask_points[g];
                 d.total_points[s] += c.points;
             }
         }
+        d.sample_cells[s] = gather_cell(d, s, nt, [&](std::size_t t) { return j.sample[t]; });
+    }
 }
 
 std::size_t solution_index(const judge_data& d, const std::string& name) {
@@ -326,39 +339,67 @@ bool expects(const expectation& e, int g) {
     return std::find(e.subtasks.begin(), e.subtasks.end(), g) != e.subtasks.end();
 }
 
-// Each expectation met or not, with why.
-void judge_expectations(judge_data& d) {
+// Why expectation `e` of solution `s` is not met, from the cells: one reason a subtask.
+std::vector<std::string> unmet(const judge_data& d, const expectation& e, std::size_t s) {
+    const std::string who = display_name(e.solution);
+    std::vector<std::string> why;
+    for (int g = 0; g < gate_count; ++g) {
+        const judge_cell& c = d.cells[s][g];
+        const std::string sub = gate_table[g].subtask;
+        if (!c.has_tests)
+            why.push_back("subtask " + sub + " has no tests");
+        else if (expects(e, g) && !c.passed)
+            why.push_back(who + " fails " + sub + " (" + verdict_text(c.worst) + " on " +
+                          display_name(c.worst_test) + ")");
+        else if (!expects(e, g) && c.passed)
+            why.push_back(who + " passes " + sub);
+        else if (!expects(e, g) && e.has_otherwise && c.worst != e.otherwise)
+            why.push_back(who + " fails " + sub + " by " + verdict_text(c.worst) + ", not " +
+                          verdict_text(e.otherwise) + " (on " + display_name(c.worst_test) + ")");
+    }
+    return why;
+}
+
+// The samples solution `s` fails that lie in a subtask `e` expects it to pass, as a warning.
+std::string sample_warning(const judge_data& d,
+                           const judged_set& j,
+                           const expectation& e,
+                           std::size_t s) {
+    const std::size_t nt = j.tests.size();
+    std::vector<std::string> fails;
+    for (std::size_t t = 0; t < nt; ++t) {
+        const solution_run& run = d.runs[s * nt + t];
+        if (!j.sample[t] || run.v == verdict::AC) continue;
+        for (int g : e.subtasks)
+            if (j.tests[t]->in_subtask(g)) {
+                fails.push_back(display_name(run.test) + " (" + verdict_text(run.v) + ")");
+                break;
+            }
+    }
+    if (fails.empty()) return "";
+    std::string w = display_name(e.solution) + " fails the sample" + (fails.size() > 1 ? "s" : "");
+    for (std::size_t i = 0; i < fails.size(); ++i) w += (i ? ", " : " ") + fails[i];
+    return w + "; samples score nothing";
+}
+
+// Each expectation met or not, with why, and the samples it fails.
+void judge_expectations(judge_data& d, const judged_set& j) {
     for (expectation& e : d.expectations) {
         const std::size_t s = solution_index(d, e.solution);
-        const std::string who = display_name(e.solution);
-        std::vector<std::string> why;
-        for (int g = 0; g < gate_count; ++g) {
-            const judge_cell& c = d.cells[s][g];
-            const std::string sub = gate_table[g].subtask;
-            if (!c.has_tests)
-                why.push_back("subtask " + sub + " has no tests");
-            else if (expects(e, g) && !c.passed)
-                why.push_back(who + " fails " + sub + " (" + verdict_text(c.worst) + " on " +
-                              display_name(c.worst_test) + ")");
-            else if (!expects(e, g) && c.passed)
-                why.push_back(who + " passes " + sub);
-            else if (!expects(e, g) && e.has_otherwise && c.worst != e.otherwise)
-                why.push_back(who + " fails " + sub + " by " + verdict_text(c.worst) + ", not " +
-                              verdict_text(e.otherwise) + " (on " + display_name(c.worst_test) +
-                              ")");
-        }
+        const std::vector<std::string> why = unmet(d, e, s);
         e.met = why.empty();
         e.why.clear();
         for (std::size_t i = 0; i < why.size(); ++i) e.why += (i ? "; " : "") + why[i];
+        e.warning = sample_warning(d, j, e, s);
     }
 }
 
 // Per subtask, the slowest accepted run of a solution expected to pass it and the fastest TLE of
-// one expected to fail it.
-void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
+// one expected to fail it (the samples, in no subtask's verdict, left out).
+void find_margins(judge_data& d, const judged_set& j) {
     d.margins.clear();
     if (d.expectations.empty()) return;
-    const std::size_t nt = tr.size();
+    const std::size_t nt = j.tests.size();
     for (int g = 0; g < gate_count; ++g) {
         time_margin m;
         m.gate = g;
@@ -366,7 +407,7 @@ void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
             const std::size_t s = solution_index(d, e.solution);
             const bool want = expects(e, g);
             for (std::size_t t = 0; t < nt; ++t) {
-                if (!tr[t]->in_subtask(g)) continue;
+                if (!j.counts(g, t)) continue;
                 const solution_run& run = d.runs[s * nt + t];
                 const std::string what =
                     display_name(run.solution) + " on " + display_name(run.test);
@@ -392,10 +433,10 @@ void find_margins(judge_data& d, const std::vector<const test_result*>& tr) {
 
 // The cells, the expectations' outcome and the margins, from the runs.
 void gather(judge_result& res) {
-    const std::vector<const test_result*> tr = judged_tests(res);
-    gather_cells(res.data, tr);
-    judge_expectations(res.data);
-    find_margins(res.data, tr);
+    const judged_set j = judged_tests(res);
+    gather_cells(res.data, j);
+    judge_expectations(res.data, j);
+    find_margins(res.data, j);
 }
 
 // The limits: finite and in range; 2 with `error` for a bad one. Fills them into `d`.
@@ -517,6 +558,23 @@ int gather_tests(const judge_options& o, judge_result& res, std::string& error) 
             break;
         }
     return failed;
+}
+
+// The samples: each name a test of the folder; those the report finds ok, in listing order,
+// into the data. 2 with `error` for a name of no test.
+int check_samples(const judge_options& o, judge_result& res, std::string& error) {
+    const std::vector<test_result>& tests = res.report.tests;
+    for (const std::string& name : o.samples)
+        if (std::none_of(tests.begin(), tests.end(),
+                         [&](const test_result& t) { return t.name == name; })) {
+            error = "--sample " + display_name(name) + ": no test of " +
+                    display_name(res.report.dir) + " is named so";
+            return failed;
+        }
+    for (const test_result& t : tests)
+        if (t.ok() && std::find(o.samples.begin(), o.samples.end(), t.name) != o.samples.end())
+            res.data.samples.push_back(t.name);
+    return 0;
 }
 
 // The tests the report finds ok, each with its expected answer; the others noted as not
@@ -687,6 +745,7 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     if (int st = gather_tests(o, res, error)) return st;
     // The tools of a test were killed by the stop: nothing to judge.
     if (stopped(o)) return stopped_status(o, error);
+    if (int st = check_samples(o, res, error)) return st;
     std::vector<std::string> expected;
     std::vector<const test_result*> judged;
     std::vector<std::pair<std::string, uint64_t>> files;  // what must not change

@@ -51,6 +51,7 @@ struct solution_run {
     uint64_t peak_memory_bytes = 0;
 };
 
+// A solution over the tests of a subtask (the samples never among them), or over the samples.
 struct judge_cell {
     bool has_tests = false;       // the subtask holds some test
     bool passed = false;          // every one of its tests is AC
@@ -66,7 +67,10 @@ struct expectation {
     std::string solution;
     std::vector<int> subtasks;  // gate indices it must pass (and fail every other)
     bool met = false;
-    std::string why;             // not met: "brute passes full", "brute fails 500"
+    std::string why;  // not met: "brute passes full", "brute fails 500"
+    // Met or not: the samples it fails that lie in a subtask it is expected to pass ("brute
+    // fails the sample 00 (WA); samples score nothing"), or "".
+    std::string warning{};
     bool has_otherwise = false;  // ...and fail each other subtask with this verdict
     verdict otherwise = verdict::WA;
 };
@@ -92,7 +96,9 @@ struct judge_data {
     std::vector<std::string> sandbox_missing;    // each part missing and what that means
     std::vector<std::string> solutions;          // in the order given
     std::vector<solution_run> runs;              // solution-major, tests in listing order
-    std::vector<std::vector<judge_cell>> cells;  // [solution][gate]
+    std::vector<std::vector<judge_cell>> cells;  // [solution][gate], the samples left out
+    std::vector<std::string> samples;            // the sample tests judged, listing order
+    std::vector<judge_cell> sample_cells;        // [solution]: over the samples, scoring nothing
     std::vector<double> total_points;            // per solution, with --points
     bool has_points = false;
     std::vector<double> subtask_points;  // per gate, with --points

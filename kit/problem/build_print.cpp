@@ -8,6 +8,7 @@
 
 #include "gate_table.hpp"
 #include "text.hpp"
+#include "text_table.hpp"
 
 using nlohmann::json;
 
@@ -49,41 +50,67 @@ std::string expectation(const build_findings& f, const program& s) {
     return "NOT MET: not judged";
 }
 
+// Solution `s`'s entry in judge's document, or null when it was not judged.
+const json* judged(const build_findings& f, const program& s) {
+    if (f.judge.doc.is_null() || s.executable.empty()) return nullptr;
+    for (const json& sol : f.judge.doc.at("solutions"))
+        if (sol.at("name") == display_name(s.name)) return &sol;
+    return nullptr;
+}
+
+// A cell: the verdict and the time of a run with it, the slowest when all are AC.
+std::string cell_text(const json& c) {
+    if (!c.at("has_tests").get<bool>()) return "-";
+    const bool ac = c.at("verdict") == "AC";
+    return c.at("verdict").get<std::string>() + " " +
+           fixed_point(c.at(ac ? "slowest_cpu_seconds" : "worst_cpu_seconds").get<double>(), 3);
+}
+
 std::string cell(const build_findings& f, const program& s, const char* subtask) {
-    if (f.judge.doc.is_null() || s.executable.empty()) return "-";
-    for (const json& sol : f.judge.doc.at("solutions")) {
-        if (sol.at("name") != display_name(s.name)) continue;
-        for (const json& c : sol.at("subtasks"))
-            if (c.at("subtask") == subtask && c.at("has_tests").get<bool>()) {
-                // The time of a run with the cell's verdict: the slowest when all are AC.
-                const bool ac = c.at("verdict") == "AC";
-                return c.at("verdict").get<std::string>() + " " +
-                       fixed_point(
-                           c.at(ac ? "slowest_cpu_seconds" : "worst_cpu_seconds").get<double>(), 3);
-            }
-    }
+    const json* sol = judged(f, s);
+    if (!sol) return "-";
+    for (const json& c : sol->at("subtasks"))
+        if (c.at("subtask") == subtask) return cell_text(c);
     return "-";
 }
 
+std::string sample_cell(const build_findings& f, const program& s) {
+    const json* sol = judged(f, s);
+    return sol && sol->contains("sample") ? cell_text(sol->at("sample")) : "-";
+}
+
+// The warning judge gives solution `s`'s expectation (a sample it fails), or "".
+std::string warning(const build_findings& f, const program& s) {
+    if (f.judge.doc.is_null() || s.executable.empty()) return "";
+    for (const json& e : f.judge.doc.at("expectations"))
+        if (e.at("solution") == display_name(s.name)) return e.value("warning", "");
+    return "";
+}
+
+bool has_samples(const problem& p) {
+    return std::any_of(p.plan.begin(), p.plan.end(), [](const plan_entry& e) { return e.sample; });
+}
+
 // The slowest run of an accepted solution (expected to pass every subtask, and AC on each), as
-// the Kattis checker takes its lower bound of the time limit; false when there is none.
+// the Kattis checker takes its lower bound of the time limit (its samples' runs among them);
+// false when there is none.
 bool slowest_accepted(const build_findings& f, double& seconds, std::string& who) {
-    if (f.judge.doc.is_null()) return false;
     bool found = false;
     for (const program& s : f.solutions) {
-        if (!s.expect || s.expect->size() != static_cast<std::size_t>(gate_count)) continue;
-        for (const json& sol : f.judge.doc.at("solutions")) {
-            if (sol.at("name") != display_name(s.name)) continue;
-            bool all_ac = true;
-            double slowest = 0;
-            for (const json& c : sol.at("subtasks")) {
-                if (!c.at("has_tests").get<bool>()) continue;
-                all_ac = all_ac && c.at("verdict") == "AC";
-                slowest = std::max(slowest, c.at("slowest_cpu_seconds").get<double>());
-            }
-            if (all_ac && (!found || slowest > seconds))
-                found = true, seconds = slowest, who = display_name(s.name);
+        const json* sol = judged(f, s);
+        if (!sol || !s.expect || s.expect->size() != static_cast<std::size_t>(gate_count)) continue;
+        bool all_ac = true;
+        double slowest = 0;
+        for (const json& c : sol->at("subtasks")) {
+            if (!c.at("has_tests").get<bool>()) continue;
+            all_ac = all_ac && c.at("verdict") == "AC";
+            slowest = std::max(slowest, c.at("slowest_cpu_seconds").get<double>());
         }
+        const json sample = sol->value("sample", json::object());
+        if (sample.value("has_tests", false))
+            slowest = std::max(slowest, sample.at("slowest_cpu_seconds").get<double>());
+        if (all_ac && (!found || slowest > seconds))
+            found = true, seconds = slowest, who = display_name(s.name);
     }
     return found;
 }
@@ -127,6 +154,30 @@ void print_margins(const build_findings& f, std::FILE* to) {
     print_suggested_limit(f, to);
 }
 
+// A row per solution: its compile state, the samples' cell when there are samples, each
+// subtask's cell and its expectation; then the warnings of the expectations.
+void print_solutions(const build_findings& f, std::FILE* to) {
+    const bool samples = has_samples(*f.p);
+    std::vector<std::string> head = {"solution", "compile"};
+    if (samples) head.push_back("sample");
+    for (const gate_constants& g : gate_table) head.push_back(g.subtask);
+    head.push_back("expect");
+    std::vector<std::vector<std::string>> rows = {head};
+    for (const program& s : f.solutions) {
+        std::vector<std::string> row = {display_name(s.name), s.state};
+        if (samples) row.push_back(sample_cell(f, s));
+        for (const gate_constants& g : gate_table) row.push_back(cell(f, s, g.subtask));
+        const std::string e = expectation(f, s);
+        row.push_back(e.empty() ? "(none given)" : e);
+        rows.push_back(row);
+    }
+    std::fprintf(to, "\n%s", table_text(rows).c_str());
+    for (const program& s : f.solutions) {
+        const std::string w = warning(f, s);
+        if (!w.empty()) std::fprintf(to, "warning: %s\n", w.c_str());
+    }
+}
+
 }  // namespace
 
 // What makes a build not well, counted: "2 tests not ok, 1 CE, 1 NOT MET, 3 MISSING".
@@ -168,20 +219,7 @@ void print_build(const build_findings& f, std::FILE* to) {
     for (const std::string& b : bad_tests(f)) std::fprintf(to, "  NOT OK  %s\n", b.c_str());
     for (const std::string& m : missing_limits(f))
         std::fprintf(to, "  %s  %s\n", f.strict ? "MISSING" : "warning: MISSING", m.c_str());
-    std::string head = "solution";
-    std::size_t width = 8;
-    for (const program& s : f.solutions) width = std::max(width, display_name(s.name).size());
-    std::fprintf(to, "\n%-*s  %-8s", static_cast<int>(width), head.c_str(), "compile");
-    for (const gate_constants& g : gate_table) std::fprintf(to, "  %-8s", g.subtask);
-    std::fprintf(to, "  expect\n");
-    for (const program& s : f.solutions) {
-        std::fprintf(to, "%-*s  %-8s", static_cast<int>(width), display_name(s.name).c_str(),
-                     s.state.c_str());
-        for (const gate_constants& g : gate_table)
-            std::fprintf(to, "  %-8s", cell(f, s, g.subtask).c_str());
-        const std::string e = expectation(f, s);
-        std::fprintf(to, "  %s\n", e.empty() ? "(none given)" : e.c_str());
-    }
+    print_solutions(f, to);
     if (f.solutions.empty()) std::fprintf(to, "(no solution in solutions/)\n");
     for (const program& s : f.solutions) {
         if (s.state != "CE") continue;
@@ -212,6 +250,8 @@ json build_json(const build_findings& f) {
                {"expectation", utf8_text(expectation(f, s))}};
         j["expect"] = s.expect ? json(*s.expect) : json(nullptr);
         if (!s.error.empty()) j["compile_error"] = utf8_text(s.error);
+        const std::string w = warning(f, s);
+        if (!w.empty()) j["warning"] = w;
         sols.push_back(j);
     }
     return {{"problem", f.p->name},

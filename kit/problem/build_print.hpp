@@ -1,8 +1,8 @@
 // What treekit build prints: one summary table (the tests, a row per solution with its compile
-// state and each subtask's verdict, its expectation), the compile errors' first lines, the
-// time-limit margins, and a last line; or, with --json, one document holding the report's and
-// judge's documents. Also the status the findings give. Cost: linear in the documents.
-// Verified by kit/problem/tests/problem_build_test.cpp.
+// state, the samples' verdict and each subtask's, its expectation; judge's warnings), the
+// compile errors' first lines, the time-limit margins, and a last line; or, with --json, one
+// document holding the report's and judge's documents. Also the status the findings give.
+// Cost: linear in the documents. Verified by kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
 #include <cstdio>

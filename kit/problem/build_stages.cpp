@@ -136,6 +136,8 @@ std::string judge_args(const problem& p,
             "--time-limit",   fixed_point(p.time_limit, 3),
             "--memory-limit", std::to_string(p.memory_limit),
             "--points",       points_argument(p)};
+    for (const plan_entry& e : p.plan)
+        if (e.sample) args.insert(args.end(), {"--sample", e.name});
     bool any = false;
     std::string key = std::string(kit_version()) + "\n" + state.report_key;
     for (const program& s : solutions) {

@@ -125,33 +125,49 @@ json report_json(const report_data& report) {
     };
 }
 
+namespace {
+
+// A solution over a subtask's tests or the samples: its verdict, and the runs that show it.
+json cell_json(const judge_cell& c) {
+    json cj = {{"has_tests", c.has_tests}};
+    if (c.has_tests) {
+        cj["passed"] = c.passed;
+        cj["verdict"] = verdict_text(c.worst);
+        cj["worst_test"] = display_name(c.worst_test);
+        cj["worst_cpu_seconds"] = c.worst_cpu;
+        cj["slowest_cpu_seconds"] = c.slowest_cpu;
+        cj["slowest_test"] = display_name(c.slowest_test);
+    }
+    return cj;
+}
+
+json solution_json(const judge_data& judge, std::size_t s) {
+    json cells = json::array();
+    if (s < judge.cells.size()) {
+        for (std::size_t g = 0; g < judge.cells[s].size(); ++g) {
+            const judge_cell& c = judge.cells[s][g];
+            json cj = cell_json(c);
+            cj["subtask"] = subtask_of(static_cast<int>(g));
+            if (c.has_tests && judge.has_points) cj["points"] = c.points;
+            cells.push_back(std::move(cj));
+        }
+    }
+    json sj = {
+        {"name", display_name(judge.solutions[s])},
+        {"sample", cell_json(s < judge.sample_cells.size() ? judge.sample_cells[s] : judge_cell{})},
+        {"subtasks", cells}};
+    if (judge.has_points && s < judge.total_points.size())
+        sj["total_points"] = judge.total_points[s];
+    return sj;
+}
+
+}  // namespace
+
 json judge_json(const judge_data& judge, const report_data& report) {
     json solutions = json::array(), runs = json::array(), expectations = json::array(),
          margins = json::array();
-    for (std::size_t s = 0; s < judge.solutions.size(); ++s) {
-        json cells = json::array();
-        if (s < judge.cells.size()) {
-            for (std::size_t g = 0; g < judge.cells[s].size(); ++g) {
-                const judge_cell& c = judge.cells[s][g];
-                json cj = {{"subtask", subtask_of(static_cast<int>(g))},
-                           {"has_tests", c.has_tests}};
-                if (c.has_tests) {
-                    cj["passed"] = c.passed;
-                    cj["verdict"] = verdict_text(c.worst);
-                    cj["worst_test"] = display_name(c.worst_test);
-                    cj["worst_cpu_seconds"] = c.worst_cpu;
-                    cj["slowest_cpu_seconds"] = c.slowest_cpu;
-                    cj["slowest_test"] = display_name(c.slowest_test);
-                    if (judge.has_points) cj["points"] = c.points;
-                }
-                cells.push_back(std::move(cj));
-            }
-        }
-        json sj = {{"name", display_name(judge.solutions[s])}, {"subtasks", cells}};
-        if (judge.has_points && s < judge.total_points.size())
-            sj["total_points"] = judge.total_points[s];
-        solutions.push_back(std::move(sj));
-    }
+    for (std::size_t s = 0; s < judge.solutions.size(); ++s)
+        solutions.push_back(solution_json(judge, s));
     for (const solution_run& r : judge.runs)
         runs.push_back({{"solution", display_name(r.solution)},
                         {"test", display_name(r.test)},
@@ -168,6 +184,7 @@ json judge_json(const judge_data& judge, const report_data& report) {
                    {"otherwise", e.has_otherwise ? json(verdict_text(e.otherwise)) : json()},
                    {"met", e.met}};
         if (!e.met) ej["why"] = utf8_text(e.why);
+        if (!e.warning.empty()) ej["warning"] = utf8_text(e.warning);
         expectations.push_back(std::move(ej));
     }
     for (const time_margin& m : judge.margins) {
@@ -185,9 +202,13 @@ json judge_json(const judge_data& judge, const report_data& report) {
         {"stack_mib", judge.stack_limit_mib}, {"memory_limit_by", utf8_text(judge.memory_limit_by)},
         {"wall_seconds", judge.wall_limit},   {"sandbox", utf8_text(judge.sandbox)},
         {"sandbox_missing", sandbox_missing}};
-    json j = {{"limits", limits},   {"solutions", solutions},
-              {"runs", runs},       {"expectations", expectations},
-              {"margins", margins}, {"report", report_json(report)}};
+    json j = {{"limits", limits},
+              {"samples", names_json(judge.samples)},
+              {"solutions", solutions},
+              {"runs", runs},
+              {"expectations", expectations},
+              {"margins", margins},
+              {"report", report_json(report)}};
     if (judge.has_points) {
         json pts = json::array();
         for (std::size_t g = 0; g < judge.subtask_points.size(); ++g)

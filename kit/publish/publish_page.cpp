@@ -410,7 +410,8 @@ std::string subtasks_section(const report_data& r) {
     return s + "</div></section>";
 }
 
-std::string tests_section(const report_data& r) {
+// The tests' rows; a test among `samples` is marked so.
+std::string tests_section(const report_data& r, const std::vector<std::string>& samples) {
     std::string s =
         "<section id=\"tests\"><h2>Tests</h2><p class=\"legend\">Shape: the number of nodes at "
         "each depth, from the root on the left (a chain is a long flat line, a star a spike, a "
@@ -420,11 +421,13 @@ std::string tests_section(const report_data& r) {
         "class=\"num\">Sum</th><th>Shape</th><th>Notes</th>"
         "</tr></thead><tbody>";
     for (const test_result& t : r.tests) {
-        s += "<tr><td class=\"mono\">" + name_html(t.name) + "</td><td><span class=\"badge " +
-             (t.ok() ? "b-ok" : "b-bad") + "\">" + esc(status_text(t.status)) +
-             "</span></td><td class=\"num\">" + (t.n_known ? std::to_string(t.n) : "&mdash;") +
-             "</td><td class=\"num\">" + (t.height_known ? std::to_string(t.height) : "&mdash;") +
-             "</td><td>";
+        const bool sample = std::find(samples.begin(), samples.end(), t.name) != samples.end();
+        s += "<tr><td class=\"mono\">" + name_html(t.name) +
+             (sample ? " <span class=\"note\">(sample)</span>" : "") +
+             "</td><td><span class=\"badge " + (t.ok() ? "b-ok" : "b-bad") + "\">" +
+             esc(status_text(t.status)) + "</span></td><td class=\"num\">" +
+             (t.n_known ? std::to_string(t.n) : "&mdash;") + "</td><td class=\"num\">" +
+             (t.height_known ? std::to_string(t.height) : "&mdash;") + "</td><td>";
         for (int g = 0; g < gate_count; ++g)
             if (t.in_subtask(g))
                 s += "<span class=\"sub\">" + std::string(gate_table[g].subtask) + "</span>";
@@ -444,21 +447,44 @@ std::string tests_section(const report_data& r) {
     return s + "</tbody></table></div></section>";
 }
 
-std::string judge_section(const judge_data& j, const report_data& r) {
+// A cell of the solutions' table: the verdict's badge, the slowest run as a bar against the
+// limit (the bar's scale `scale`), and that run's time.
+std::string cell_html(const judge_cell& c, const judge_data& j, double scale) {
+    const double bw = 110;
+    const std::string v = verdict_text(c.worst);
+    const double w = bw * std::min(1.0, c.slowest_cpu / scale);
+    const double lim = bw * std::min(1.0, j.time_limit / scale);
+    const bool over = c.slowest_cpu > j.time_limit;
+    return "<td><div class=\"cell\"><span class=\"badge b-" + esc(v) + "\">" + esc(v) +
+           "</span><svg width=\"" + num(bw + 2) + "\" height=\"12\" viewBox=\"-1 0 " + num(bw + 2) +
+           " 12\" role=\"img\" aria-label=\"slowest time\"><title>slowest: " +
+           name_html(c.slowest_test) + ", " + seconds(c.slowest_cpu) + " of " +
+           seconds(j.time_limit) + (c.passed ? "" : "; worst: " + name_html(c.worst_test)) +
+           "</title><rect x=\"0\" y=\"2\" width=\"" + num(bw) +
+           "\" height=\"8\" rx=\"2\" fill=\"#eaeef2\"/><rect x=\"0\" y=\"2\" width=\"" +
+           num(std::max(w, 1.0)) + "\" height=\"8\" rx=\"2\" fill=\"" +
+           (over                                 ? "#cf222e"
+            : c.slowest_cpu > 0.5 * j.time_limit ? "#bf8700"
+                                                 : "#2da44e") +
+           "\"/><line x1=\"" + num(lim) + "\" y1=\"0\" x2=\"" + num(lim) +
+           "\" y2=\"12\" stroke=\"#1f2328\" stroke-width=\"1.5\"/></svg><span "
+           "class=\"mono\">" +
+           seconds(c.slowest_cpu) + "</span></div></td>";
+}
+
+// The solutions' table: a row per solution, the samples' column first when there are samples.
+std::string solutions_table(const judge_data& j, const report_data& r) {
     double scale = j.time_limit > 0 ? j.time_limit : 1;
     for (const auto& row : j.cells)
         for (const judge_cell& c : row)
             if (c.has_tests) scale = std::max(scale, c.slowest_cpu);
-    std::string s = "<section id=\"judge\"><h2>Solutions</h2><p class=\"legend\">Time limit " +
-                    seconds(j.time_limit) + " of CPU time";
-    if (j.memory_limit_mib) s += ", memory " + std::to_string(j.memory_limit_mib) + " MiB";
-    if (!j.memory_limit_by.empty()) s += " (" + esc(j.memory_limit_by) + ")";
-    if (j.stack_limit_mib) s += ", stack " + std::to_string(j.stack_limit_mib) + " MiB";
-    if (!j.sandbox.empty()) s += ". Sandbox: " + esc(j.sandbox);
-    for (const std::string& m : j.sandbox_missing) s += "; " + esc(m);
-    s += ". Each cell: the worst verdict over the subtask&rsquo;s tests, and its slowest run as a "
-         "bar against the limit (the dark mark).</p><div class=\"scroll\"><table><thead><tr>"
-         "<th>Solution</th>";
+    for (const judge_cell& c : j.sample_cells)
+        if (c.has_tests) scale = std::max(scale, c.slowest_cpu);
+    std::string s = "<div class=\"scroll\"><table><thead><tr><th>Solution</th>";
+    const bool samples = !j.samples.empty();
+    if (samples)
+        s += "<th>Sample" + std::string(j.has_points ? " <span class=\"note\">(0)</span>" : "") +
+             "</th>";
     for (const subtask_summary& st : r.subtasks)
         if (st.gate >= 0 && st.gate < gate_count)
             s += "<th>" + std::string(gate_table[st.gate].subtask) +
@@ -468,9 +494,12 @@ std::string judge_section(const judge_data& j, const report_data& r) {
                  "</th>";
     if (j.has_points) s += "<th>Points</th>";
     s += "</tr></thead><tbody>";
-    const double bw = 110;
     for (std::size_t i = 0; i < j.solutions.size(); ++i) {
         s += "<tr><td class=\"mono\">" + name_html(j.solutions[i]) + "</td>";
+        if (samples)
+            s += i < j.sample_cells.size() && j.sample_cells[i].has_tests
+                     ? cell_html(j.sample_cells[i], j, scale)
+                     : "<td class=\"note\">not judged</td>";
         for (const subtask_summary& st : r.subtasks) {
             if (st.gate < 0 || st.gate >= gate_count) continue;
             const std::size_t g = static_cast<std::size_t>(st.gate);
@@ -478,26 +507,7 @@ std::string judge_section(const judge_data& j, const report_data& r) {
                 s += "<td class=\"note\">no tests</td>";
                 continue;
             }
-            const judge_cell& c = j.cells[i][g];
-            const std::string v = verdict_text(c.worst);
-            const double w = bw * std::min(1.0, c.slowest_cpu / scale);
-            const double lim = bw * std::min(1.0, j.time_limit / scale);
-            const bool over = c.slowest_cpu > j.time_limit;
-            s += "<td><div class=\"cell\"><span class=\"badge b-" + esc(v) + "\">" + esc(v) +
-                 "</span><svg width=\"" + num(bw + 2) + "\" height=\"12\" viewBox=\"-1 0 " +
-                 num(bw + 2) + " 12\" role=\"img\" aria-label=\"slowest time\"><title>slowest: " +
-                 name_html(c.slowest_test) + ", " + seconds(c.slowest_cpu) + " of " +
-                 seconds(j.time_limit) + (c.passed ? "" : "; worst: " + name_html(c.worst_test)) +
-                 "</title><rect x=\"0\" y=\"2\" width=\"" + num(bw) +
-                 "\" height=\"8\" rx=\"2\" fill=\"#eaeef2\"/><rect x=\"0\" y=\"2\" width=\"" +
-                 num(std::max(w, 1.0)) + "\" height=\"8\" rx=\"2\" fill=\"" +
-                 (over                                 ? "#cf222e"
-                  : c.slowest_cpu > 0.5 * j.time_limit ? "#bf8700"
-                                                       : "#2da44e") +
-                 "\"/><line x1=\"" + num(lim) + "\" y1=\"0\" x2=\"" + num(lim) +
-                 "\" y2=\"12\" stroke=\"#1f2328\" stroke-width=\"1.5\"/></svg><span "
-                 "class=\"mono\">" +
-                 seconds(c.slowest_cpu) + "</span></div></td>";
+            s += cell_html(j.cells[i][g], j, scale);
         }
         if (j.has_points)
             s += "<td class=\"num\">" +
@@ -505,41 +515,62 @@ std::string judge_section(const judge_data& j, const report_data& r) {
                  "</td>";
         s += "</tr>";
     }
-    s += "</tbody></table></div>";
-    if (!j.expectations.empty()) {
-        s += "<h3 style=\"margin-top:16px\">Expectations</h3><ul class=\"check\">";
-        for (const expectation& e : j.expectations) {
-            std::string subs;
-            for (int g : e.subtasks)
-                if (g >= 0 && g < gate_count)
-                    subs += (subs.empty() ? "" : ", ") + std::string(gate_table[g].subtask);
-            s += "<li>" + std::string(e.met ? icon_ok : icon_missing) +
-                 "<div><span class=\"mono\">" + name_html(e.solution) + "</span> passes " +
-                 (subs.empty() ? "nothing" : subs) +
-                 (e.met ? ""
-                        : " <span class=\"missing\">NOT MET</span> <span class=\"by\">" +
-                              esc(e.why) + "</span>") +
-                 "</div></li>";
-        }
-        s += "</ul>";
+    return s + "</tbody></table></div>";
+}
+
+// Each expectation, met or not, with the samples it fails.
+std::string expectations_html(const judge_data& j) {
+    if (j.expectations.empty()) return "";
+    std::string s = "<h3 style=\"margin-top:16px\">Expectations</h3><ul class=\"check\">";
+    for (const expectation& e : j.expectations) {
+        std::string subs;
+        for (int g : e.subtasks)
+            if (g >= 0 && g < gate_count)
+                subs += (subs.empty() ? "" : ", ") + std::string(gate_table[g].subtask);
+        s += "<li>" + std::string(e.met ? icon_ok : icon_missing) + "<div><span class=\"mono\">" +
+             name_html(e.solution) + "</span> passes " + (subs.empty() ? "nothing" : subs) +
+             (e.met ? ""
+                    : " <span class=\"missing\">NOT MET</span> <span class=\"by\">" + esc(e.why) +
+                          "</span>") +
+             (e.warning.empty() ? "" : "<div class=\"warn\">" + esc(e.warning) + "</div>") +
+             "</div></li>";
     }
-    if (!j.margins.empty()) {
-        s += "<h3 style=\"margin-top:16px\">Time margins</h3><ul class=\"check\">";
-        for (const time_margin& m : j.margins) {
-            if (m.gate < 0 || m.gate >= gate_count) continue;
-            s += "<li><div><b>" + std::string(gate_table[m.gate].subtask) + "</b>: slowest pass " +
-                 (m.has_pass ? seconds(m.slowest_pass) + " <span class=\"by\">(" +
-                                   esc(m.slowest_pass_run) + ")</span>"
-                             : std::string("&mdash;")) +
-                 ", fastest TLE " +
-                 (m.has_tle ? seconds(m.fastest_tle) + " <span class=\"by\">(" +
-                                  esc(m.fastest_tle_run) + ")</span>"
-                            : std::string("&mdash;")) +
-                 "</div></li>";
-        }
-        s += "</ul>";
+    return s + "</ul>";
+}
+
+// Per subtask, the slowest expected pass and the fastest TLE.
+std::string margins_html(const judge_data& j) {
+    if (j.margins.empty()) return "";
+    std::string s = "<h3 style=\"margin-top:16px\">Time margins</h3><ul class=\"check\">";
+    for (const time_margin& m : j.margins) {
+        if (m.gate < 0 || m.gate >= gate_count) continue;
+        s += "<li><div><b>" + std::string(gate_table[m.gate].subtask) + "</b>: slowest pass " +
+             (m.has_pass ? seconds(m.slowest_pass) + " <span class=\"by\">(" +
+                               esc(m.slowest_pass_run) + ")</span>"
+                         : std::string("&mdash;")) +
+             ", fastest TLE " +
+             (m.has_tle ? seconds(m.fastest_tle) + " <span class=\"by\">(" +
+                              esc(m.fastest_tle_run) + ")</span>"
+                        : std::string("&mdash;")) +
+             "</div></li>";
     }
-    return s + "</section>";
+    return s + "</ul>";
+}
+
+std::string judge_section(const judge_data& j, const report_data& r) {
+    std::string s = "<section id=\"judge\"><h2>Solutions</h2><p class=\"legend\">Time limit " +
+                    seconds(j.time_limit) + " of CPU time";
+    if (j.memory_limit_mib) s += ", memory " + std::to_string(j.memory_limit_mib) + " MiB";
+    if (!j.memory_limit_by.empty()) s += " (" + esc(j.memory_limit_by) + ")";
+    if (j.stack_limit_mib) s += ", stack " + std::to_string(j.stack_limit_mib) + " MiB";
+    if (!j.sandbox.empty()) s += ". Sandbox: " + esc(j.sandbox);
+    for (const std::string& m : j.sandbox_missing) s += "; " + esc(m);
+    s += ". Each cell: the worst verdict over the subtask&rsquo;s tests, and its slowest run as a "
+         "bar against the limit (the dark mark).";
+    if (!j.samples.empty())
+        s += " The samples score nothing: no subtask&rsquo;s verdict counts them.";
+    s += "</p>";
+    return s + solutions_table(j, r) + expectations_html(j) + margins_html(j) + "</section>";
 }
 
 std::string others_section(const report_data& r) {
@@ -590,6 +621,7 @@ std::string report_page(const report_data& report, const judge_data* judge) {
              " solutions judged</span>";
     s += "</div></header>" + subtasks_section(report);
     if (judge) s += judge_section(*judge, report);
-    s += tests_section(report) + others_section(report) + "</body></html>\n";
+    s += tests_section(report, judge ? judge->samples : std::vector<std::string>{}) +
+         others_section(report) + "</body></html>\n";
     return s;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -289,6 +290,66 @@ TEST(Judge, NamesAreShownByDisplayName) {
     EXPECT_EQ(row(out.out, "решение"), (std::vector<std::string>{"WA", "-", "WA", "WA"}))
         << out.out;
     EXPECT_TRUE(has(out.out, "\n  решение on тест\\t1 (full, 500, 50): WA, expected ")) << out.out;
+    // The table counts characters: the row of a name of two bytes a letter lines up.
+    EXPECT_EQ(cell_columns(line_starting(out.out, "решение ")),
+              cell_columns(line_starting(out.out, "solution ")))
+        << out.out;
+}
+
+// The samples score nothing, as in the judge systems: a column of their own and in no
+// subtask's verdict, score or margin; a solution expected to pass everything that fails only a
+// sample meets its expectation, with a warning naming the sample. Without --sample the same
+// test counts, and a --sample that names no test is refused.
+TEST(Judge, SamplesScoreNothing) {
+    scratch_dir d;
+    make_test(d.path, "00-star4", {"star", "4", "1", "natural"});  // three children: WA
+    make_test(d.path, "01-binary31", {"binary", "31", "1", "bfs"});
+    make_test(d.path, "02-chain40", {"chain", "40", "2", "random"});
+    const std::vector<std::string> rest = {"--points", "full=40,binary=20,500=20,50=20",
+                                           "--expect", "three_children=full,binary,500,50",
+                                           d.path,     solution("three_children")};
+    std::vector<std::string> args = {"--sample", "00-star4"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    const run_outcome out = judge(args);
+    EXPECT_EQ(out.exit_status, 0) << out.out << out.err;
+    EXPECT_TRUE(
+        std::regex_search(out.out, std::regex("\nsolution +sample \\(0\\) +full \\(40\\) +binary "
+                                              "\\(20\\) +500 \\(20\\) +50 \\(20\\) +points\n")))
+        << out.out;
+    EXPECT_EQ(row(out.out, "three_children"),
+              (std::vector<std::string>{"WA", "AC", "AC", "AC", "AC", "100"}))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "\n  three_children on 00-star4 (sample): WA, expected 26, got 27\n"))
+        << out.out;
+    EXPECT_TRUE(has(out.out,
+                    "\n  met      three_children=full,binary,500,50\n  warning  three_children "
+                    "fails the sample 00-star4 (WA); samples score nothing\n"))
+        << out.out;
+    EXPECT_TRUE(has(out.out, "\njudge: 1 solution on 3 tests (1 sample), 3 runs: 2 AC, 1 WA;"))
+        << out.out;
+
+    args.insert(args.begin(), "--json");
+    const run_outcome doc_out = judge(args);
+    const nlohmann::json doc = nlohmann::json::parse(doc_out.out);
+    EXPECT_EQ(doc.at("samples"), nlohmann::json({"00-star4"}));
+    const nlohmann::json& sol = doc.at("solutions").at(0);
+    EXPECT_EQ(sol.at("sample").at("verdict"), "WA");
+    EXPECT_EQ(sol.at("sample").at("worst_test"), "00-star4");
+    EXPECT_EQ(sol.at("total_points"), 100);
+    for (const nlohmann::json& c : sol.at("subtasks")) EXPECT_TRUE(c.at("passed")) << c;
+    const nlohmann::json& e = doc.at("expectations").at(0);
+    EXPECT_TRUE(e.at("met"));
+    EXPECT_EQ(e.at("warning"),
+              "three_children fails the sample 00-star4 (WA); samples score nothing");
+    for (const nlohmann::json& m : doc.at("margins"))
+        EXPECT_FALSE(has(m.at("slowest_pass_run"), "00-star4")) << m;
+
+    const run_outcome counted = judge(rest);
+    EXPECT_EQ(counted.exit_status, 1) << counted.out;
+    EXPECT_TRUE(has(counted.out, "three_children fails full (WA on 00-star4)")) << counted.out;
+    const run_outcome unknown = judge({"--sample", "00-star", d.path, solution("right")});
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.err, "judge: --sample 00-star: no test of " + d.path + " is named so\n");
 }
 
 TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {

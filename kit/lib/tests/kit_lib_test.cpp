@@ -2,7 +2,8 @@
 // at the first refusal; staged files against a write cut short by a file-size limit and
 // against symbolic links and other non-files; the text helpers and the display of names (read
 // back); progress kept off a non-terminal; the common options and the number rule by their exact
-// errors; lost output of the commands (standard output full, closed or a broken pipe) as status 2
+// errors; the table printer against names of several bytes a character and a wide cell; lost
+// output of the commands (standard output full, closed or a broken pipe) as status 2
 // with one line saying so.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "progress.hpp"
 #include "stop_signal.hpp"
 #include "text.hpp"
+#include "text_table.hpp"
 
 using namespace kit_test;
 
@@ -278,6 +280,23 @@ TEST(Text, DisplayName) {
         EXPECT_EQ(shown.find_first_of("\n\t\r"), std::string::npos) << escaped(name);
         EXPECT_EQ(undo_display_name(shown), name) << escaped(name);
     }
+}
+
+// Columns are as wide as their widest cell in characters, not bytes: `ééé` (6 bytes) lines up
+// with `abc`, a cell wider than its header widens the column, empty cells at a row's end take
+// no room, and a short row ends where its cells do.
+TEST(Text, TableCountsCharactersAndWidensToFit) {
+    const std::string e3 = "\xc3\xa9\xc3\xa9\xc3\xa9", tree = "\xf0\x9f\x8c\xb3";
+    EXPECT_EQ(text_columns(e3), 3u);
+    EXPECT_EQ(text_columns(tree + "x"), 2u);
+    EXPECT_EQ(table_text({{"solution", "full", "50", "expect"},
+                          {"abc", "TLE 1.900", "AC 0.002", "met"},
+                          {e3, "AC 0.010", "-", ""},
+                          {tree, "WA 0.001"}}),
+              "solution  full       50        expect\n"
+              "abc       TLE 1.900  AC 0.002  met\n" +
+                  e3 + "       AC 0.010   -\n" + tree + "         WA 0.001\n");
+    EXPECT_EQ(table_text({}), "");
 }
 
 TEST(Progress, SilentWhenStandardErrorIsNoTerminal) {

@@ -100,6 +100,33 @@ inline bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Where each cell of a printed table's `line` starts, in characters: at the line's start and
+// after each run of two blanks or more (a cell holds single blanks only). Two lines of one
+// table line up when these agree.
+inline std::vector<std::size_t> cell_columns(const std::string& line) {
+    std::vector<std::size_t> starts;
+    std::size_t column = 0, blanks = 0;
+    for (const char c : line) {
+        if ((static_cast<unsigned char>(c) & 0xc0) == 0x80) continue;  // inside a character
+        if (c == ' ') {
+            ++blanks;
+        } else {
+            if (column == 0 || blanks >= 2) starts.push_back(column);
+            blanks = 0;
+        }
+        ++column;
+    }
+    return starts;
+}
+
+// The first line of `text` that starts with `start` (without its newline), or "".
+inline std::string line_starting(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, start.size(), start) == 0) return line;
+    return "";
+}
+
 // Sets environment variables of this process (and so of the commands it runs) for a scope.
 struct scoped_env {
     std::vector<std::string> names;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "kit_test_util.hpp"
 #include "treekit_test.hpp"
@@ -190,11 +191,11 @@ TEST(TreekitBuild, MakesOnlyTheChangedLineAndRemovesWhatLeftThePlan) {
     spit(f / ".treekit/manifest.json", manifest.dump());
     EXPECT_EQ(build_json(f, 0).at("tests_made"), json({"s1", "a", "b", "c", "d"}));
 
-    f.plan("  c: gen binary 31 3 random\n", "");
+    f.plan("  b: gen star 45 2\n", "");
     doc = build_json(f, 0);
-    EXPECT_EQ(doc.at("tests_removed"), json({"c"}));
-    EXPECT_FALSE(fs::exists(f / "tests/c"));
-    EXPECT_FALSE(fs::exists(f / "tests/c.out"));
+    EXPECT_EQ(doc.at("tests_removed"), json({"b"}));
+    EXPECT_FALSE(fs::exists(f / "tests/b"));
+    EXPECT_FALSE(fs::exists(f / "tests/b.out"));
 }
 
 TEST(TreekitBuild, CompileErrorIsCEAndAWrongExpectLineIsNamed) {
@@ -227,6 +228,35 @@ TEST(TreekitBuild, CompileErrorIsCEAndAWrongExpectLineIsNamed) {
     doc = build_json(f, 1);
     EXPECT_EQ(solution(doc, "claims-50.cpp").at("expectation"),
               "NOT MET: expect: unknown subtask '5000' (full, binary, 500, 50, or none)");
+}
+
+// The sample scores nothing: a solution wrong on it alone meets a full expectation, with a
+// warning naming it; the sample is a column of its own, and the table lines up a name of two
+// bytes a letter.
+TEST(TreekitBuild, ASolutionWrongOnlyOnTheSampleMeetsItsExpectation) {
+    folder f;
+    std::string wrong = right_cpp;
+    const std::string print = "std::printf(\"%lld\\n\", sum);";
+    wrong.replace(wrong.find(print), print.size(), "std::printf(\"%lld\\n\", sum + (n == 7));");
+    spit(f / "solutions/ééé.cpp", wrong);
+    const json doc = build_json(f, 0);
+    const json& sol = solution(doc, "ééé.cpp");
+    EXPECT_EQ(sol.at("expectation"), "met");
+    EXPECT_EQ(sol.at("warning"), "ééé.cpp fails the sample s1 (WA); samples score nothing");
+    const run_outcome text = treekit({"build", f.path});
+    EXPECT_EQ(text.exit_status, 0) << text.out;
+    const std::string head = line_starting(text.out, "solution ");
+    EXPECT_TRUE(std::regex_search(head, std::regex("^solution +compile +sample +full +binary +500 "
+                                                   "+50 +expect$")))
+        << text.out;
+    const std::string row = line_starting(text.out, "ééé.cpp ");
+    EXPECT_TRUE(std::regex_search(row, std::regex("^ééé.cpp +cached +WA [0-9.]+ +AC [0-9.]+ +AC "
+                                                  "[0-9.]+ +AC [0-9.]+ +AC [0-9.]+ +met$")))
+        << text.out;
+    EXPECT_EQ(cell_columns(row), cell_columns(head)) << text.out;
+    EXPECT_TRUE(
+        has(text.out, "\nwarning: ééé.cpp fails the sample s1 (WA); samples score nothing\n"))
+        << text.out;
 }
 
 // Compiling is a run on the one source file: nothing of the folder can be included, not the

@@ -1,9 +1,10 @@
 // treekit export through its process, each package read back against the folder it came from:
-// init, build (with a wrong, a partly right and a broken solution added), then the Kattis
-// package (problem.yaml through yaml-cpp and its uuid kept over two exports, each group's tests
-// against the report's membership, every answer against the build's, the submissions' folders
-// against judge's results, the validator and the statement), the CMS folder (task.yaml, GEN's
-// points and cases against the tests), `all`'s four folders; and the refusals by their
+// init, build (with a wrong, a partly right, a wrong-on-the-sample-only and a broken solution
+// added), then the Kattis package (problem.yaml through yaml-cpp and its uuid kept over two
+// exports, each group's tests against the report's membership, every answer against the
+// build's, the submissions' folders against judge's results, the validator and the statement),
+// the CMS folder (task.yaml, GEN's points and cases against the tests, the sample alone in a
+// subtask of 0 points), `all`'s four folders; and the refusals by their
 // messages, each leaving nothing behind (a test changed behind the build's back even with its
 // size and time kept).
 #include <fcntl.h>
@@ -71,6 +72,10 @@ protected:
              variant(sum, "// expect: none", "std::puts(\"0\");\nreturn 0;\n"));
         spit(dir + "/solutions/small.cpp",
              variant(sum, "// expect: 500, 50", "if (n > 500) { std::puts(\"0\"); return 0; }\n"));
+        // Wrong on the sample alone (n = 7), which scores nothing: accepted.
+        spit(dir + "/solutions/wrong_sample.cpp",
+             variant(sum, "// expect: full, binary, 500, 50",
+                     "if (n == 7) { std::puts(\"0\"); return 0; }\n"));
         spit(dir + "/solutions/broken.cpp", "int main() { return x; }\n");
         const run_outcome r = treekit({"build", "--json", dir});
         ASSERT_EQ(r.exit_status, 1) << r.err;  // broken.cpp is CE
@@ -124,6 +129,7 @@ void expect_kattis(const std::string& out, const std::string& dir, const json& b
     for (const json& s : built.at("judge").at("solutions"))
         EXPECT_EQ(folder_of[s.at("name")], category(s.at("subtasks"))) << s.at("name");
     EXPECT_EQ(folder_of["sum.cpp"], "accepted");
+    EXPECT_EQ(folder_of["wrong_sample.cpp"], "accepted");
     EXPECT_EQ(folder_of["wrong.cpp"], "wrong_answer");
     EXPECT_EQ(folder_of["small.cpp"], "partially_accepted");
     EXPECT_EQ(folder_of.count("broken.cpp"), 0u);  // CE: left out
@@ -139,12 +145,14 @@ void expect_cms(const std::string& out, const std::string& dir) {
     EXPECT_EQ(stems(out + "/input", ".txt").size(), cases);
     EXPECT_EQ(stems(out + "/output", ".txt").size(), cases);
     std::istringstream gen(slurp(out + "/gen/GEN"));
-    int points = 0;
+    int points = 0, subtask_points = 0;
     std::size_t k = 0;
     for (std::string line; std::getline(gen, line);) {
-        if (line.rfind("#ST: ", 0) == 0) points += std::stoi(line.substr(5));
+        if (line.rfind("#ST: ", 0) == 0) points += subtask_points = std::stoi(line.substr(5));
         if (line.empty() || line[0] == '#') continue;
         const std::string test = line.substr(line.rfind(' ') + 1), K = std::to_string(k++);
+        // The sample is a case of its own subtask of 0 points, and in no other.
+        EXPECT_EQ(test == "00-sample", subtask_points == 0) << line;
         EXPECT_EQ(line.substr(0, line.find(' ')), K);
         EXPECT_EQ(slurp(out + "/input/input" + K + ".txt"), slurp(dir + "/tests/" + test)) << K;
         EXPECT_EQ(slurp(out + "/output/output" + K + ".txt"),
@@ -152,8 +160,8 @@ void expect_cms(const std::string& out, const std::string& dir) {
     }
     EXPECT_EQ(points, 100);
     EXPECT_EQ(k, cases);
-    EXPECT_EQ(stems(out + "/sol", ".cpp"),
-              (std::set<std::string>{"broken", "small", "sum", "wrong"}));  // CE ones too
+    EXPECT_EQ(stems(out + "/sol", ".cpp"), (std::set<std::string>{"broken", "small", "sum", "wrong",
+                                                                  "wrong_sample"}));  // CE too
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ TEST(judge_json, runs_cells_expectations_and_margins_read_back) {
     jd.subtask_points = {40, 20, 25, 15};
     jd.total_points = {100, 40};
     jd.expectations = {{"brute", {gate_500_id, gate_50_id}, false, "brute fails 500"}};
+    jd.expectations[0].warning = "brute fails the sample 00 (WA); samples score nothing";
+    jd.samples = {"00"};
+    jd.sample_cells.assign(2, judge_cell{});
+    jd.sample_cells[1] = {true, false, verdict::WA, 0.01, "00", "00", 0.01};
     time_margin m;
     m.gate = gate_500_id;
     m.has_pass = true;
@@ -215,6 +219,13 @@ TEST(judge_json, runs_cells_expectations_and_margins_read_back) {
     EXPECT_FALSE(j["solutions"][0]["subtasks"][0].contains("verdict")) << "a cell without tests";
     EXPECT_EQ(j["expectations"][0]["subtasks"], (std::vector<std::string>{"500", "50"}));
     EXPECT_EQ(j["expectations"][0]["why"], "brute fails 500");
+    EXPECT_EQ(j["expectations"][0]["warning"],
+              "brute fails the sample 00 (WA); samples score nothing");
+    EXPECT_EQ(j["samples"], json({"00"}));
+    EXPECT_EQ(j["solutions"][1]["sample"]["verdict"], "WA");
+    EXPECT_EQ(j["solutions"][1]["sample"]["worst_test"], "00");
+    EXPECT_FALSE(j["solutions"][1]["sample"].contains("points")) << "the sample scores nothing";
+    EXPECT_EQ(j["solutions"][0]["sample"], json({{"has_tests", false}}));
     EXPECT_EQ(j["margins"][0]["subtask"], "500");
     EXPECT_TRUE(j["margins"][0]["fastest_tle_seconds"].is_null());
     EXPECT_EQ(j["subtask_points"][gate_binary_id]["points"], 20.0);
@@ -644,6 +655,20 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
     EXPECT_NE(with_judge.find("id=\"judge\""), std::string::npos);
     EXPECT_NE(with_judge.find("model&lt;1&gt;"), std::string::npos);
     EXPECT_NE(with_judge.find("0.25 s"), std::string::npos);
+    EXPECT_EQ(with_judge.find("<th>Sample"), std::string::npos) << "no samples, no column";
+    // With samples: their column first, and an expectation's warning.
+    jd.samples = {"00"};
+    jd.sample_cells = {{true, false, verdict::WA, 0.5, "00", "00", 0.5}};
+    jd.expectations = {{"model<1>", {gate_50_id}, true, ""}};
+    jd.expectations[0].warning = "model<1> fails the sample 00 (WA); samples score nothing";
+    const std::string sampled = report_page(f.r, &jd);
+    EXPECT_TRUE(kit_test::has(sampled, "<th>Solution</th><th>Sample</th><th>full</th>"));
+    EXPECT_TRUE(kit_test::has(sampled, "b-WA"));
+    EXPECT_FALSE(kit_test::has(sampled, "(sample)")) << "no test of the fixture is named 00";
+    jd.samples = {"01.in"};
+    EXPECT_TRUE(kit_test::has(report_page(f.r, &jd), "01.in <span class=\"note\">(sample)"));
+    EXPECT_TRUE(
+        kit_test::has(sampled, "model&lt;1&gt; fails the sample 00 (WA); samples score nothing"));
 }
 
 // A sum only where the table shows one; a stale answer with its own reason.

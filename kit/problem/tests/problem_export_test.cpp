@@ -298,6 +298,16 @@ TEST_F(TreekitExport, ZipRefusalsNameTheReasonAndWriteNothing) {
         EXPECT_EQ(r.exit_status, 2) << c.message;
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
     }
+    // A write cut short (a file-size limit below the archive's size, as a full disk would):
+    // the reason, status 2, and neither the archive nor its staged folder left.
+    run_options o;
+    o.wall_seconds = 600;
+    o.file_size_bytes = 100000;
+    const run_outcome cut =
+        kit_test::run({bin("treekit"), "export", "kattis", dir, *scratch / "cut.zip"}, "", o);
+    EXPECT_EQ(cut.exit_status, 2);
+    EXPECT_TRUE(has(cut.err, "File too large")) << cut.err;
+    EXPECT_FALSE(fs::exists(*scratch / "cut.zip"));
     EXPECT_EQ(slurp(taken), "keep");
     EXPECT_FALSE(fs::exists(*scratch / "c.zip"));
     EXPECT_FALSE(fs::exists(dir + "/p.zip"));

@@ -169,6 +169,10 @@ bool write_cms_package(const package_input& in,
                        std::string& error,
                        const package_options& options,
                        notes* said) {
+    if (options.zip) {
+        error = "cms: CMS imports a task from its folder, never from an archive";
+        return false;
+    }
     return write_staged(in, out, options, said, error, write_cms_into);
 }
 

@@ -78,7 +78,8 @@ bool write_kattis_package(const package_input& in,
                           const package_options& options = {},
                           notes* said = nullptr);
 
-// The CMS task folder in the new folder `out` (which must not exist).
+// The CMS task folder in the new folder `out` (which must not exist); refused with
+// options.zip, as CMS imports a task from its folder alone.
 bool write_cms_package(const package_input& in,
                        const std::string& out,
                        std::string& error,

@@ -18,6 +18,7 @@
 #include "gate_table.hpp"
 #include "process_runner.hpp"
 #include "publish.hpp"
+#include "report_export.hpp"
 #include "stop_signal.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
@@ -41,7 +42,7 @@ struct settings {
     std::vector<std::string> export_to;  // "" or FORMAT DIR
     export_format format = export_format::csv;
     std::vector<double> points_per_gate;  // --points, per gate of the gate table
-    export_options exporting;             // --canonical
+    package::package_options exporting;   // --canonical
 };
 
 std::string plural(std::size_t k, const char* one, const char* many) {
@@ -170,7 +171,7 @@ void add_report_options(CLI::App& app, settings& s, raw_options& raw, const char
         ->type_name("SUBTASK=P,...");
     app.add_flag("--canonical", s.exporting.canonical,
                  "--export writes a test that is not in canonical form canonically (kattis "
-                 "refuses it otherwise)");
+                 "and cms refuse it otherwise)");
     app.add_option("TESTDIR", s.dir, "the directory of the tests")->required();
 }
 
@@ -297,8 +298,9 @@ int testset_report_command(int argc, char** argv) {
         return code(exit_code::file_error);
     }
     if (!s.export_to.empty()) {
-        if (!unchanged(r, error) || !export_tests(s.format, s.export_to[1], r, answer_lines(r),
-                                                  s.points_per_gate, error, s.exporting)) {
+        if (!unchanged(r, error) ||
+            !package::export_report(s.format, s.export_to[1], r, answer_lines(r), s.points_per_gate,
+                                    error, s.exporting)) {
             std::fprintf(stderr, "%s: --export: %s\n", command, error.c_str());
             return code(exit_code::file_error);
         }

@@ -6,9 +6,12 @@
 // cases in the string order of those names: each GEN line gets the file number whose name falls
 // in its place in that order (kit/lib's cms_case_numbers), so any number of cases load in GEN
 // order. A test in several subtasks is one case in each (GEN gives a case one
-// subtask). Cost: one write per case. Verified by kit/package/tests/package_test.cpp, which
-// reads the folder back as the loader does.
+// subtask). The data part (gen/, input/, output/) is write_cms_data, which `treekit report
+// --export cms` writes alone. Cost: one write per case. Verified by
+// kit/package/tests/package_test.cpp, which reads the folder back as the loader does.
 #include <sys/stat.h>
+
+#include <cmath>
 
 #include "cms_cases.hpp"
 #include "gate_table.hpp"
@@ -25,20 +28,21 @@ struct cms_case {
 };
 
 struct cms_subtask {
-    int points;
+    int gate;  // -1 for the samples
+    double points;
     std::vector<cms_case> cases;
 };
 
-std::vector<cms_subtask> plan_subtasks(const package_input& in,
+std::vector<cms_subtask> plan_subtasks(const std::vector<double>& points,
                                        const std::vector<written_test>& samples,
                                        const std::vector<written_test>& tests) {
     std::vector<cms_subtask> plan;
     if (!samples.empty()) {
-        plan.push_back({0, {}});
+        plan.push_back({-1, 0, {}});
         for (const written_test& t : samples) plan.back().cases.push_back({&t, true});
     }
     for (int gate : subtask_order()) {
-        cms_subtask s{in.points[gate], {}};
+        cms_subtask s{gate, points[gate], {}};
         for (const written_test& t : tests)
             for (int sub : t.source->subtasks)
                 if (sub == gate) s.cases.push_back({&t, false});
@@ -74,12 +78,39 @@ std::string task_yaml(const package_input& in,
            "primary_language: en\n";
 }
 
-bool write_cases(const std::string& root,
-                 const std::vector<cms_subtask>& plan,
-                 const std::vector<std::size_t>& number,
-                 std::string& error) {
-    if (!make_dir(root + "/gen", error) || !make_dir(root + "/input", error) ||
-        !make_dir(root + "/output", error))
+// Whole points that add up to 100, as CMS's loader asserts; false with `error` naming them.
+bool cms_points_fit(const std::vector<cms_subtask>& plan, std::string& error) {
+    double total = 0;
+    for (const cms_subtask& s : plan) {
+        if (s.points != std::floor(s.points)) {
+            error = "cms takes whole points; subtask " + std::string(gate_table[s.gate].subtask) +
+                    " has " + number_text(s.points);
+            return false;
+        }
+        total += s.points;
+    }
+    if (total != 100) {
+        error =
+            "cms takes subtasks whose points add up to 100; these add up to " + number_text(total);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_cms_data(package_sink& out,
+                    const std::vector<double>& points,
+                    const std::vector<written_test>& samples,
+                    const std::vector<written_test>& tests,
+                    std::vector<std::size_t>& number,
+                    std::string& error) {
+    const std::vector<cms_subtask> plan = plan_subtasks(points, samples, tests);
+    if (!cms_points_fit(plan, error)) return false;
+    std::size_t cases = 0;
+    for (const cms_subtask& s : plan) cases += s.cases.size();
+    number = cms_case_numbers(cases);
+    if (!out.folder("gen", error) || !out.folder("input", error) || !out.folder("output", error))
         return false;
     std::string gen =
         "# The subtasks: each \"#ST: P\" line opens one of P points, each line after it is one\n"
@@ -87,50 +118,46 @@ bool write_cases(const std::string& root,
         "each.\n";
     std::size_t k = 0;
     for (const cms_subtask& s : plan) {
-        gen += "#ST: " + std::to_string(s.points) + "\n";
+        gen += "#ST: " + number_text(s.points) + "\n";
         for (const cms_case& c : s.cases) {
             const std::string file = std::to_string(number[k++]);
             gen += file + " # " + (c.sample ? "sample " : "test ") + c.test->source->name + "\n";
-            if (!write_new_file(root + "/input/input" + file + ".txt", c.test->content, error) ||
-                !write_new_file(root + "/output/output" + file + ".txt", c.test->answer, error))
+            if (!out.file("input/input" + file + ".txt", c.test->content, error) ||
+                !out.file("output/output" + file + ".txt", c.test->answer, error))
                 return false;
         }
     }
-    return write_new_file(root + "/gen/GEN", gen, error);
+    return out.file("gen/GEN", gen, error);
 }
 
-}  // namespace
-
-bool write_cms_into(const std::string& root,
+bool write_cms_into(package_sink& out,
                     const package_input& in,
                     const std::vector<written_test>& samples,
                     const std::vector<written_test>& tests,
                     notes& said,
                     std::string& error) {
-    const std::vector<cms_subtask> plan = plan_subtasks(in, samples, tests);
-    std::size_t cases = 0;
-    for (const cms_subtask& s : plan) cases += s.cases.size();
-    const std::vector<std::size_t> number = cms_case_numbers(cases);
     for (const solution& s : in.solutions)
         if (taken_by_loader(file_name_of(s.path))) {
             error = "cms: CMS's loader would take sol/" + file_name_of(s.path) +
                     " for a grader, stub or header of the task; rename the solution";
             return false;
         }
-    if (!write_new_file(root + "/task.yaml", task_yaml(in, number, samples.size()), error) ||
-        !write_cases(root, plan, number, error) || !make_dir(root + "/sol", error))
+    std::vector<std::size_t> number;
+    if (!write_cms_data(out, points_of(in), samples, tests, number, error) ||
+        !out.file("task.yaml", task_yaml(in, number, samples.size()), error) ||
+        !out.folder("sol", error))
         return false;
     for (const solution& s : in.solutions)
-        if (!write_new_file(root + "/sol/" + file_name_of(s.path), s.source, error)) return false;
+        if (!out.file("sol/" + file_name_of(s.path), s.source, error)) return false;
     if (in.statement_dir.empty()) {
         said.push_back(
             "no statement: CMS's loader wants statement/statement.pdf, or import "
             "with --no-statement");
         return true;
     }
-    if (!copy_folder(in.statement_dir, root + "/statement", error)) return false;
+    if (!copy_folder(in.statement_dir, out, "statement", error)) return false;
     struct stat st;
-    if (::stat((root + "/statement/statement.pdf").c_str(), &st) != 0)
+    if (::stat((in.statement_dir + "/statement.pdf").c_str(), &st) != 0)
         said.push_back(
             "the statement holds no statement.pdf: CMS's loader wants one, or "
             "import with --no-statement");
@@ -142,6 +169,10 @@ bool write_cms_package(const package_input& in,
                        std::string& error,
                        const package_options& options,
                        notes* said) {
+    if (options.zip) {
+        error = "cms: CMS imports a task from its folder, never from an archive";
+        return false;
+    }
     return write_staged(in, out, options, said, error, write_cms_into);
 }
 
@@ -152,22 +183,37 @@ bool write_all_packages(const package_input& in,
                         const extra_writer& extra,
                         notes* said) {
     notes kattis_notes, cms_notes;
-    auto both = [&](const std::string& root, const package_input&,
+    auto both = [&](package_sink& sink, const package_input&,
                     const std::vector<written_test>& samples,
                     const std::vector<written_test>& tests, notes&, std::string& e) {
-        // Each in a folder named as its judge system names the problem: the Kattis format's
-        // short name (its statement's "Problem ID"), and the task's name, which CMS's contest
-        // import looks for.
-        const std::string kattis = root + "/kattis/" + kattis_short_name(in.name),
-                          cms = root + "/cms/" + in.name;
-        return make_dir(root + "/kattis", e) && make_dir(kattis, e) &&
-               write_kattis_into(kattis, in, samples, tests, kattis_notes, e) &&
-               make_dir(root + "/cms", e) && make_dir(cms, e) &&
-               write_cms_into(cms, in, samples, tests, cms_notes, e) && (!extra || extra(root, e));
+        // Each named as its judge system names the problem: the Kattis format's short name
+        // (its statement's "Problem ID", and DOMjudge's id of an archive's problem), and the
+        // task's name, which CMS's contest import looks for. CMS imports a folder alone.
+        const std::string kattis = "kattis/" + kattis_short_name(in.name), cms = "cms/" + in.name;
+        prefixed_sink cms_sink(sink, cms + "/");
+        if (!sink.folder("kattis", e) || !sink.folder("cms", e) || !sink.folder(cms, e) ||
+            !write_cms_into(cms_sink, in, samples, tests, cms_notes, e))
+            return false;
+        if (options.zip) {
+            archive_sink archive;
+            std::string bytes;
+            if (!write_kattis_into(archive, in, samples, tests, kattis_notes, e) ||
+                !archive.archive(bytes, e) || !sink.file(kattis + ".zip", bytes, e))
+                return false;
+        } else {
+            prefixed_sink kattis_sink(sink, kattis + "/");
+            if (!sink.folder(kattis, e) ||
+                !write_kattis_into(kattis_sink, in, samples, tests, kattis_notes, e))
+                return false;
+        }
+        const auto* on_disk = dynamic_cast<const folder_sink*>(&sink);  // folders.zip is false
+        return !extra || (on_disk != nullptr && extra(on_disk->base(), e));
     };
+    package_options folders = options;
+    folders.zip = false;  // the whole is a folder; the Kattis package in it an archive
     notes local;
     notes& n = said ? *said : local;
-    if (!write_staged(in, out, options, &n, error, both)) return false;
+    if (!write_staged(in, out, folders, &n, error, both)) return false;
     for (const std::string& s : kattis_notes) n.push_back("kattis: " + s);
     for (const std::string& s : cms_notes) n.push_back("cms: " + s);
     return true;

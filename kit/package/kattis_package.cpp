@@ -5,7 +5,8 @@
 //   input validator; a test in several groups is written in the first and linked from the
 //   others (a relative symbolic link); input_validators/tree_gates/tree_gates.cpp (the
 //   amalgamated validator); submissions/CATEGORY/FILE by each solution's judged results.
-// Every choice the format leaves open is listed in kit/README.md ("Packages for judge
+// The data part (data/) is write_kattis_data, which `treekit report --export kattis` writes
+// alone. Every choice the format leaves open is listed in kit/README.md ("Packages for judge
 // systems"). Cost: one write per test and per file. Verified by
 // kit/package/tests/package_test.cpp, which reads the layout back.
 #include <algorithm>
@@ -36,20 +37,20 @@ std::string problem_yaml(const package_input& in) {
     return y;
 }
 
-std::string root_testdata(bool samples) {
-    return std::string(
-               "# The whole: the secret group's verdict and score; the samples' are ignored.\n"
-               "on_reject: continue\n"
-               "range: 0 100\n") +
-           (samples ? "grader_flags: ignore_sample\n" : "");
+std::string root_testdata(bool samples, const std::string& total) {
+    return "# The whole: the secret group's verdict and score; the samples' are ignored.\n"
+           "on_reject: continue\n"
+           "range: 0 " +
+           total + "\n" + (samples ? "grader_flags: ignore_sample\n" : "");
 }
 
 std::string sample_testdata() {
     return std::string(
-               "# The samples: judged, scoring nothing; grader flags of their own, as a group\n"
-               "# inherits what it does not set and ignore_sample is for the root alone.\n"
+               "# The samples: judged, scoring nothing; grader flags of their own (sum, the\n"
+               "# grader's default, which DOMjudge also reads), as a group inherits what it does\n"
+               "# not set and ignore_sample is for the root alone.\n"
                "on_reject: continue\n"
-               "grader_flags: \"\"\n"
+               "grader_flags: sum\n"
                "accept_score: 0\n"
                "reject_score: 0\n"
                "range: 0 0\n"
@@ -57,16 +58,19 @@ std::string sample_testdata() {
            yaml_quoted(gate_table[0].subtask) + "\n";
 }
 
-std::string secret_testdata() {
+std::string secret_testdata(const std::string& total) {
     return "# The subtasks: a submission scores the sum of the groups it passes.\n"
            "on_reject: continue\n"
            "grader_flags: sum accept_if_any_accepted\n"
-           "range: 0 100\n";
+           "range: 0 " +
+           total + "\n";
 }
 
-std::string group_testdata(int gate, int points) {
+// A group judges every test (on_reject: continue), so that its verdict is the worst of them,
+// as the submissions' folders are sorted; `break` would give the first failure's.
+std::string group_testdata(int gate, double points) {
     const gate_constants& g = gate_table[gate];
-    const std::string p = std::to_string(points);
+    const std::string p = number_text(points);
     return "# Subtask " + std::string(g.subtask) + " (" + g.name +
            ", n <= " + std::to_string(g.bound) + "): " + p +
            " points when every test passes.\n"
@@ -77,27 +81,30 @@ std::string group_testdata(int gate, int points) {
            "\ninput_validator_flags: " + yaml_quoted(g.subtask) + "\n";
 }
 
-bool write_data(const std::string& root,
-                const package_input& in,
-                const std::vector<written_test>& samples,
-                const std::vector<written_test>& tests,
-                std::string& error) {
-    const std::string data = root + "/data", secret = data + "/secret";
-    if (!make_dir(data, error) ||
-        !write_new_file(data + "/testdata.yaml", root_testdata(!samples.empty()), error))
+}  // namespace
+
+bool write_kattis_data(package_sink& out,
+                       const std::vector<double>& points,
+                       const std::vector<written_test>& samples,
+                       const std::vector<written_test>& tests,
+                       std::string& error) {
+    double sum = 0;
+    for (double p : points) sum += p;
+    const std::string total = number_text(sum);
+    if (!out.folder("data", error) ||
+        !out.file("data/testdata.yaml", root_testdata(!samples.empty(), total), error))
         return false;
     if (!samples.empty()) {
-        const std::string dir = data + "/sample";
-        if (!make_dir(dir, error) ||
-            !write_new_file(dir + "/testdata.yaml", sample_testdata(), error))
+        if (!out.folder("data/sample", error) ||
+            !out.file("data/sample/testdata.yaml", sample_testdata(), error))
             return false;
         for (const written_test& t : samples)
-            if (!write_new_file(dir + "/" + t.source->name + ".in", t.content, error) ||
-                !write_new_file(dir + "/" + t.source->name + ".ans", t.answer, error))
+            if (!out.file("data/sample/" + t.source->name + ".in", t.content, error) ||
+                !out.file("data/sample/" + t.source->name + ".ans", t.answer, error))
                 return false;
     }
-    if (!make_dir(secret, error) ||
-        !write_new_file(secret + "/testdata.yaml", secret_testdata(), error))
+    if (!out.folder("data/secret", error) ||
+        !out.file("data/secret/testdata.yaml", secret_testdata(total), error))
         return false;
     std::map<std::string, std::string> home;  // test name -> the group folder holding its files
     std::size_t k = 0;
@@ -107,27 +114,25 @@ bool write_data(const std::string& root,
             for (int s : t.source->subtasks)
                 if (s == gate) held.push_back(&t);
         if (held.empty()) continue;  // a subtask of 0 points without tests (checked before)
-        const std::string folder = group_folder(k++, gate), dir = secret + "/" + folder;
-        if (!make_dir(dir, error) ||
-            !write_new_file(dir + "/testdata.yaml", group_testdata(gate, in.points[gate]), error))
+        const std::string dir = "data/secret/" + group_folder(k++, gate);
+        if (!out.folder(dir, error) ||
+            !out.file(dir + "/testdata.yaml", group_testdata(gate, points[gate]), error))
             return false;
         for (const written_test* t : held) {
             const std::string stem = dir + "/" + t->source->name;
-            const auto [it, first] = home.emplace(t->source->name, folder);
-            if (first) {
-                if (!write_new_file(stem + ".in", t->content, error) ||
-                    !write_new_file(stem + ".ans", t->answer, error))
-                    return false;
-                continue;
-            }
-            const std::string target = "../" + it->second + "/" + t->source->name;
-            if (!make_link(target + ".in", stem + ".in", error) ||
-                !make_link(target + ".ans", stem + ".ans", error))
+            const auto [it, first] = home.emplace(t->source->name, dir);
+            const std::string earlier = it->second + "/" + t->source->name;
+            if (first ? !out.file(stem + ".in", t->content, error) ||
+                            !out.file(stem + ".ans", t->answer, error)
+                      : !out.same_as(stem + ".in", earlier + ".in", error) ||
+                            !out.same_as(stem + ".ans", earlier + ".ans", error))
                 return false;
         }
     }
     return true;
 }
+
+namespace {
 
 // The submissions folder a solution belongs in by its results on the subtasks that have
 // tests (each as the checker's default grader aggregates its runs), as the checker's own
@@ -168,13 +173,13 @@ bool known_language(const std::string& file) {
     return false;
 }
 
-bool write_submissions(const std::string& root,
+bool write_submissions(package_sink& out,
                        const package_input& in,
                        const std::vector<written_test>& tests,
                        notes& said,
                        std::string& error) {
-    const std::string dir = root + "/submissions";
-    if (!make_dir(dir, error)) return false;
+    const std::string dir = "submissions";
+    if (!out.folder(dir, error)) return false;
     bool accepted = false;
     std::map<std::string, bool> made;
     for (const solution& s : in.solutions) {
@@ -196,9 +201,9 @@ bool write_submissions(const std::string& root,
                            " fails by MLE: in run_time_error/, as the legacy format has no "
                            "folder for it");
         accepted = accepted || c == "accepted";
-        if (!made[c] && !make_dir(dir + "/" + c, error)) return false;
+        if (!made[c] && !out.folder(dir + "/" + c, error)) return false;
         made[c] = true;
-        if (!write_new_file(dir + "/" + c + "/" + file, s.source, error)) return false;
+        if (!out.file(dir + "/" + c + "/" + file, s.source, error)) return false;
     }
     if (!accepted)
         said.push_back(
@@ -215,17 +220,17 @@ bool lowercase_name(const std::string& s) {
 
 }  // namespace
 
-bool write_kattis_into(const std::string& root,
+bool write_kattis_into(package_sink& out,
                        const package_input& in,
                        const std::vector<written_test>& samples,
                        const std::vector<written_test>& tests,
                        notes& said,
                        std::string& error) {
-    if (!write_new_file(root + "/problem.yaml", problem_yaml(in), error) ||
-        !write_new_file(root + "/.timelimit", number_text(in.time_limit) + "\n", error))
+    if (!out.file("problem.yaml", problem_yaml(in), error) ||
+        !out.file(".timelimit", number_text(in.time_limit) + "\n", error))
         return false;
     if (!in.statement_dir.empty()) {
-        if (!copy_folder(in.statement_dir, root + "/problem_statement", error)) return false;
+        if (!copy_folder(in.statement_dir, out, "problem_statement", error)) return false;
     } else {
         said.push_back("no statement: the format's checker reports problem_statement/ missing");
     }
@@ -233,11 +238,11 @@ bool write_kattis_into(const std::string& root,
         in.source.empty())
         said.push_back("license " + in.license +
                        " without a source: the format's checker wants a rights owner");
-    const std::string validators = root + "/input_validators";
-    return write_data(root, in, samples, tests, error) && make_dir(validators, error) &&
-           make_dir(validators + "/tree_gates", error) &&
-           write_new_file(validators + "/tree_gates/tree_gates.cpp", validator_source(), error) &&
-           write_submissions(root, in, tests, said, error);
+    return write_kattis_data(out, points_of(in), samples, tests, error) &&
+           out.folder("input_validators", error) &&
+           out.folder("input_validators/tree_gates", error) &&
+           out.file("input_validators/tree_gates/tree_gates.cpp", validator_source(), error) &&
+           write_submissions(out, in, tests, said, error);
 }
 
 bool write_kattis_package(const package_input& in,
@@ -248,9 +253,14 @@ bool write_kattis_package(const package_input& in,
     notes local;
     notes& n = said ? *said : local;
     if (!write_staged(in, out, options, &n, error, write_kattis_into)) return false;
-    const std::string leaf = file_name_of(out.substr(0, out.find_last_not_of('/') + 1));
+    std::string leaf = file_name_of(out.substr(0, out.find_last_not_of('/') + 1));
+    // An archive is named as its folder would be, and DOMjudge takes the problem's id from it.
+    const bool zip_name =
+        options.zip && leaf.size() > 4 && leaf.compare(leaf.size() - 4, 4, ".zip") == 0;
+    if (zip_name) leaf.resize(leaf.size() - 4);
     if (!lowercase_name(leaf))
-        n.push_back("the package folder " + leaf +
+        n.push_back("the package " + std::string(options.zip ? "archive " : "folder ") + leaf +
+                    (zip_name ? ".zip" : "") +
                     ": the format wants its name of lowercase letters and digits only");
     return true;
 }

@@ -56,6 +56,10 @@ struct package_options {
     // Tests whose text is not canonical are written canonically (the numbers as the gates read
     // them) instead of refused; a test with text after its last parent is refused either way.
     bool canonical = false;
+    // The Kattis package as one zip archive: the file `out` of write_kattis_package,
+    // kattis/SHORT.zip in place of the folder kattis/SHORT/ of write_all_packages. Every file
+    // is held as its contents (a test in several groups once in each), never as a link.
+    bool zip = false;
 };
 
 // What a writer notes without failing: a solution left out, a part the judge system's own
@@ -74,7 +78,8 @@ bool write_kattis_package(const package_input& in,
                           const package_options& options = {},
                           notes* said = nullptr);
 
-// The CMS task folder in the new folder `out` (which must not exist).
+// The CMS task folder in the new folder `out` (which must not exist); refused with
+// options.zip, as CMS imports a task from its folder alone.
 bool write_cms_package(const package_input& in,
                        const std::string& out,
                        std::string& error,
@@ -93,6 +98,26 @@ bool write_all_packages(const package_input& in,
                         const package_options& options = {},
                         const extra_writer& extra = {},
                         notes* said = nullptr);
+
+// The data of a package alone: the tests and their answers in the layout of a format, without
+// the problem's settings, statement, validator or solutions (what `treekit report --export
+// kattis|cms` writes). Points per gate of the gate table: for Kattis any of 0 or more (the
+// ranges say their total), for CMS whole ones adding up to 100; a subtask without tests must
+// have none.
+struct data_input {
+    std::vector<double> points;
+    std::vector<test_case> samples;
+    std::vector<test_case> tests;
+};
+enum class data_format { kattis, cms };
+
+// The data of `format` in the folder `out`, which must not exist or be an empty folder (the
+// staged folder replaces it). The tests are checked as the packages check them.
+bool write_package_data(data_format format,
+                        const data_input& in,
+                        const std::string& out,
+                        std::string& error,
+                        const package_options& options = {});
 
 // The amalgamated source of the input validator (tree_gates.cpp), as the Kattis package holds
 // it.

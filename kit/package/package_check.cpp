@@ -167,7 +167,7 @@ bool check_test(const test_case& t,
     std::string why;
     if (!options.canonical) {
         error = kind + t.name + " is not in canonical form: " + where +
-                "; the canonical option writes it canonically";
+                "; --canonical writes it canonically";
         return false;
     }
     if (!canonical_text_of(t.content, w.content, why)) {
@@ -185,19 +185,31 @@ const char* judged_text(judged j) {
     return text[static_cast<int>(j)];
 }
 
-bool check_input(const package_input& in,
-                 const package_options& options,
-                 std::vector<written_test>& samples,
-                 std::vector<written_test>& tests,
-                 std::string& error) {
-    if (!check_fields(in, error)) return false;
+bool check_data(const std::vector<double>& points,
+                const std::vector<test_case>& in_samples,
+                const std::vector<test_case>& in_tests,
+                const package_options& options,
+                std::vector<written_test>& samples,
+                std::vector<written_test>& tests,
+                std::string& error) {
+    if (points.size() != static_cast<std::size_t>(gate_count)) {
+        error = "points: one value per subtask is needed (" + subtask_list() + "), got " +
+                std::to_string(points.size());
+        return false;
+    }
+    for (int g = 0; g < gate_count; ++g)
+        if (!(points[g] >= 0) || !std::isfinite(points[g])) {
+            error = "points of subtask " + std::string(gate_table[g].subtask) +
+                    " must be 0 or more, not " + number_text(points[g]);
+            return false;
+        }
     std::set<std::string> names;
-    samples.assign(in.samples.size(), {});
-    tests.assign(in.tests.size(), {});
-    for (std::size_t i = 0; i < in.samples.size() + in.tests.size(); ++i) {
-        const bool sample = i < in.samples.size();
-        const test_case& t = sample ? in.samples[i] : in.tests[i - in.samples.size()];
-        written_test& w = sample ? samples[i] : tests[i - in.samples.size()];
+    samples.assign(in_samples.size(), {});
+    tests.assign(in_tests.size(), {});
+    for (std::size_t i = 0; i < in_samples.size() + in_tests.size(); ++i) {
+        const bool sample = i < in_samples.size();
+        const test_case& t = sample ? in_samples[i] : in_tests[i - in_samples.size()];
+        written_test& w = sample ? samples[i] : tests[i - in_samples.size()];
         if (!check_test(t, sample, options, w, error)) return false;
         if (!names.insert(t.name).second) {
             error = "two tests are named " + t.name;
@@ -206,14 +218,25 @@ bool check_input(const package_input& in,
     }
     for (int g = 0; g < gate_count; ++g) {
         bool held = false;
-        for (const test_case& t : in.tests)
+        for (const test_case& t : in_tests)
             for (int s : t.subtasks) held = held || s == g;
-        if (!held && in.points[g] > 0) {
+        if (!held && points[g] > 0) {
             error = "subtask " + std::string(gate_table[g].subtask) + " has " +
-                    std::to_string(in.points[g]) + " points and no test";
+                    number_text(points[g]) + " points and no test";
             return false;
         }
     }
+    return true;
+}
+
+bool check_input(const package_input& in,
+                 const package_options& options,
+                 std::vector<written_test>& samples,
+                 std::vector<written_test>& tests,
+                 std::string& error) {
+    if (!check_fields(in, error) ||
+        !check_data(points_of(in), in.samples, in.tests, options, samples, tests, error))
+        return false;
     std::set<std::string> files;
     for (const solution& s : in.solutions) {
         const std::string file = file_name_of(s.path);

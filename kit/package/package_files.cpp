@@ -66,18 +66,26 @@ staged_folder::~staged_folder() {
     forget_staged_folder(temp_);
 }
 
-bool staged_folder::open(const std::string& out_given, std::string& error) {
+bool staged_folder::open(const std::string& out_given, std::string& error, bool empty_ok) {
     out_ = trimmed(out_given);
+    empty_ok_ = empty_ok;
     if (out_.empty() || out_ == "/" || out_ == "." || out_ == "..") {
         error = "cannot write a package into '" + escaped(out_given) + "'";
         return false;
     }
     struct stat st;
+    std::error_code ec;
     if (::lstat(out_.c_str(), &st) == 0) {
-        error = escaped(out_) + " exists (the package goes into a new folder)";
-        return false;
-    }
-    if (errno != ENOENT) {
+        const char* why = !empty_ok              ? " exists (the package goes into a new folder)"
+                          : S_ISLNK(st.st_mode)  ? " is a symbolic link"
+                          : !S_ISDIR(st.st_mode) ? " exists and is not a folder"
+                          : !fs::is_empty(out_, ec) || ec ? " exists and is not empty"
+                                                          : nullptr;
+        if (why != nullptr) {
+            error = escaped(out_) + why;
+            return false;
+        }
+    } else if (errno != ENOENT) {
         error = "cannot use " + escaped(out_) + ": " + error_text(errno);
         return false;
     }
@@ -92,7 +100,7 @@ bool staged_folder::open(const std::string& out_given, std::string& error) {
     return true;
 }
 
-bool staged_folder::commit(std::string& error) {
+bool staged_folder::synced(std::string& error) {
     // Every file on disk before the package appears: one syncfs(2) of the file system rather
     // than an fsync per file (a package holds thousands), sync(2) where there is none.
     const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -104,20 +112,40 @@ bool staged_folder::commit(std::string& error) {
 #endif
     const int sync_errno = errno;
     if (fd >= 0) ::close(fd);
-    if (!synced) {
-        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(sync_errno);
-        return false;
-    }
+    if (!synced) error = "cannot write " + escaped(temp_) + " to disk: " + error_text(sync_errno);
+    return synced;
+}
+
+bool staged_folder::commit(std::string& error) {
+    if (!synced(error)) return false;
     // mkdtemp made it private; the package gets a plain folder's mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::chmod(temp_.c_str(), 0777 & ~mask) != 0 ||
-        rename_no_replace(temp_.c_str(), out_.c_str()) != 0) {
+    // An empty folder the caller accepts is replaced by rename(2) itself, atomically.
+    const int moved = ::chmod(temp_.c_str(), 0777 & ~mask) != 0 ? -1
+                      : empty_ok_ ? ::rename(temp_.c_str(), out_.c_str())
+                                  : rename_no_replace(temp_.c_str(), out_.c_str());
+    if (moved != 0) {
         error = errno == EEXIST || errno == ENOTEMPTY
                     ? escaped(out_) + " exists (the package goes into a new folder)"
                     : "cannot move the package to " + escaped(out_) + ": " + error_text(errno);
         return false;
     }
+    committed_ = true;
+    forget_staged_folder(temp_);
+    sync_folder(parent_);
+    return true;
+}
+
+bool staged_folder::commit_file(const std::string& name, std::string& error) {
+    if (!synced(error)) return false;
+    if (rename_no_replace((temp_ + "/" + name).c_str(), out_.c_str()) != 0) {
+        error = errno == EEXIST
+                    ? escaped(out_) + " exists (the package goes into a new file)"
+                    : "cannot move the package to " + escaped(out_) + ": " + error_text(errno);
+        return false;
+    }
+    ::rmdir(temp_.c_str());
     committed_ = true;
     forget_staged_folder(temp_);
     sync_folder(parent_);
@@ -137,7 +165,15 @@ bool write_staged(const package_input& in,
     if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
     for (const std::string& path : stage.removed())
         n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
-    return body(stage.path(), in, samples, tests, n, error) && stage.commit(error);
+    if (!options.zip) {
+        folder_sink sink(stage.path());
+        return body(sink, in, samples, tests, n, error) && stage.commit(error);
+    }
+    archive_sink archive;
+    std::string bytes;
+    return body(archive, in, samples, tests, n, error) && archive.archive(bytes, error) &&
+           write_new_file(stage.path() + "/package.zip", bytes, error) &&
+           stage.commit_file("package.zip", error);
 }
 
 bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
@@ -170,14 +206,68 @@ bool make_dir(const std::string& path, std::string& error) {
     return false;
 }
 
-bool make_link(const std::string& target, const std::string& path, std::string& error) {
-    if (::symlink(target.c_str(), path.c_str()) == 0) return true;
-    error = "cannot link " + escaped(path) + ": " + error_text(errno);
+bool folder_sink::folder(const std::string& path, std::string& error) {
+    return make_dir(base_ + "/" + path, error);
+}
+
+bool folder_sink::file(const std::string& path, std::string_view data, std::string& error) {
+    return write_new_file(base_ + "/" + path, data, error);
+}
+
+bool folder_sink::same_as(const std::string& path, const std::string& earlier, std::string& error) {
+    // The link's target relative to its own folder: up past what the two paths do not share.
+    std::size_t common = 0;
+    for (std::size_t i = 0; i < path.size() && i < earlier.size() && path[i] == earlier[i]; ++i)
+        if (path[i] == '/') common = i + 1;
+    std::string target;
+    for (std::size_t i = common; i < path.size(); ++i)
+        if (path[i] == '/') target += "../";
+    target += earlier.substr(common);
+    const std::string link = base_ + "/" + path;
+    if (::symlink(target.c_str(), link.c_str()) == 0) return true;
+    error = "cannot link " + escaped(link) + ": " + error_text(errno);
     return false;
 }
 
-bool copy_folder(const std::string& from, const std::string& to, std::string& error) {
-    if (!make_dir(to, error)) return false;
+bool prefixed_sink::folder(const std::string& path, std::string& error) {
+    return to_.folder(prefix_ + path, error);
+}
+
+bool prefixed_sink::file(const std::string& path, std::string_view data, std::string& error) {
+    return to_.file(prefix_ + path, data, error);
+}
+
+bool prefixed_sink::same_as(const std::string& path,
+                            const std::string& earlier,
+                            std::string& error) {
+    return to_.same_as(prefix_ + path, prefix_ + earlier, error);
+}
+
+namespace {
+
+bool read_whole(const std::string& src, std::string& content, std::string& error) {
+    const int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + escaped(src) + ": " + error_text(errno);
+        return false;
+    }
+    char buf[1 << 16];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
+        if (r > 0) content.append(buf, static_cast<std::size_t>(r));
+    const int read_errno = errno;
+    ::close(fd);
+    if (r < 0) error = "cannot read " + escaped(src) + ": " + error_text(read_errno);
+    return r == 0;
+}
+
+}  // namespace
+
+bool copy_folder(const std::string& from,
+                 package_sink& out,
+                 const std::string& to,
+                 std::string& error) {
+    if (!out.folder(to, error)) return false;
     DIR* d = ::opendir(from.c_str());
     if (!d) {
         error = "cannot read " + escaped(from) + ": " + error_text(errno);
@@ -195,7 +285,7 @@ bool copy_folder(const std::string& from, const std::string& to, std::string& er
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!copy_folder(src, dst, error)) return false;
+            if (!copy_folder(src, out, dst, error)) return false;
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -203,22 +293,7 @@ bool copy_folder(const std::string& from, const std::string& to, std::string& er
             return false;
         }
         std::string content;
-        const int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            error = "cannot read " + escaped(src) + ": " + error_text(errno);
-            return false;
-        }
-        char buf[1 << 16];
-        ssize_t r;
-        while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-            if (r > 0) content.append(buf, static_cast<std::size_t>(r));
-        const int read_errno = errno;
-        ::close(fd);
-        if (r < 0) {
-            error = "cannot read " + escaped(src) + ": " + error_text(read_errno);
-            return false;
-        }
-        if (!write_new_file(dst, content, error)) return false;
+        if (!read_whole(src, content, error) || !out.file(dst, content, error)) return false;
     }
     return true;
 }
@@ -251,6 +326,10 @@ std::vector<int> subtask_order() {
     std::vector<int> order;
     for (int g = gate_count - 1; g >= 0; --g) order.push_back(g);
     return order;
+}
+
+std::vector<double> points_of(const package_input& in) {
+    return std::vector<double>(in.points.begin(), in.points.end());
 }
 
 std::string file_name_of(const std::string& path) {

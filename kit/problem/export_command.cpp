@@ -1,11 +1,12 @@
-// treekit export [--canonical] kattis|cms|all DIR OUT: the package a judge system takes whole,
-// written by kit/package from the built problem folder (export_input.hpp); `all` writes OUT/kattis,
-// OUT/cms, OUT/csv (the report's --export csv) and OUT/page (the build's report.html) in one
-// staged folder renamed at the end. Exit status: 0 written, 2 refused (not built, stale, OUT
-// exists, a bad problem.yaml, what the package refuses) or a file error. Cost: one read of each
-// test and solution and the writes; `all` also runs the report on the tests for the CSV.
-// SIGINT or SIGTERM kills that report and ends the export by the signal.
-// Verified by kit/problem/tests/problem_export_test.cpp.
+// treekit export [--canonical] [--zip] kattis|cms|all DIR OUT: the package a judge system takes
+// whole, written by kit/package from the built problem folder (export_input.hpp); `kattis` with
+// an OUT ending in .zip writes the package as one zip archive; `all` writes OUT/kattis, OUT/cms,
+// OUT/csv (the report's --export csv) and OUT/page (the build's report.html) in one staged
+// folder renamed at the end, with --zip the Kattis package as OUT/kattis/SHORT.zip. Exit status: 0
+// written, 2 refused (not built, stale, OUT exists, a bad problem.yaml, what the package refuses)
+// or a file error. Cost: one read of each test and solution and the writes; `all` also runs the
+// report on the tests for the CSV. SIGINT or SIGTERM kills that report and ends the export by the
+// signal. Verified by kit/problem/tests/problem_export_test.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,31 @@ namespace {
 int fail(const std::string& error) {
     std::fprintf(stderr, "treekit export: %s\n", error.c_str());
     return 2;
+}
+
+bool ends_in_zip(const std::string& out) {
+    return out.size() > 4 && out.compare(out.size() - 4, 4, ".zip") == 0;
+}
+
+// Whether the package goes into a zip archive: a Kattis OUT ending in .zip, or `all --zip`.
+// False with `error` for what has no archive: CMS imports a task from a folder alone.
+bool zip_wanted(const std::string& format,
+                const std::string& out,
+                bool zip_flag,
+                bool& zip,
+                std::string& error) {
+    if (zip_flag && format != "all")
+        return error =
+                   "--zip is for `all` (its Kattis package as kattis/SHORT.zip); `kattis` "
+                   "writes an archive when OUT ends in .zip",
+               false;
+    if (format == "cms" && ends_in_zip(out))
+        return error = "cms: " + out +
+                       ": CMS imports a task from its folder (cmsImportTask DIR), never from "
+                       "an archive; give OUT without .zip",
+               false;
+    zip = zip_flag || (format == "kattis" && ends_in_zip(out));
+    return true;
 }
 
 // OUT/csv and OUT/page of `all`, into the staged folder.
@@ -72,9 +98,9 @@ int export_command(int argc, char** argv) {
     start_command();
     CLI::App app{
         "Writes the package a judge system takes whole from a built problem folder into OUT, "
-        "which must not exist: `kattis` a Kattis problem package, `cms` a CMS task folder "
-        "(Italian format), `all` both plus the report's CSV and the page, in OUT/kattis, "
-        "OUT/cms, OUT/csv and OUT/page.\n"
+        "which must not exist: `kattis` a Kattis problem package (one zip archive when OUT ends "
+        "in .zip), `cms` a CMS task folder (Italian format), `all` both plus the report's CSV "
+        "and the page, in OUT/kattis, OUT/cms, OUT/csv and OUT/page.\n"
         "Exit status: 0 written, 2 refused (DIR not built or changed since, OUT exists, a bad "
         "problem.yaml) or a file error.",
         "treekit export"};
@@ -85,8 +111,12 @@ int export_command(int argc, char** argv) {
     package::package_options options;
     app.add_flag("--canonical", options.canonical,
                  "write a test not in canonical form canonically instead of refusing it");
+    bool zip_flag = false;
+    app.add_flag("--zip", zip_flag,
+                 "with all: the Kattis package as the zip archive OUT/kattis/SHORT.zip in place "
+                 "of its folder");
     app.add_option("DIR", dir, "the problem folder, built")->required();
-    app.add_option("OUT", out, "the new folder to write")->required();
+    app.add_option("OUT", out, "the new folder (or Kattis zip archive) to write")->required();
     int status = 0;
     if (!parse_options(app, argc, argv, status)) return status;
     // A stop kills the report behind `all` and ends by the signal; the package's staged folder
@@ -95,9 +125,12 @@ int export_command(int argc, char** argv) {
     problem p;
     std::string error;
     std::error_code ec;
-    if (!read_problem(dir, p, error)) return fail(error);
+    if (!zip_wanted(format, out, zip_flag, options.zip, error) || !read_problem(dir, p, error))
+        return fail(error);
     if (fs::symlink_status(out, ec).type() != fs::file_type::not_found)
-        return fail(out + " exists (the package goes into a new folder)");
+        return fail(out + (options.zip && format == "kattis"
+                               ? " exists (the package goes into a new file)"
+                               : " exists (the package goes into a new folder)"));
     if (!own_folders_are_real(p, error)) return fail(error);
     // A package holds every secret test, answer and solution: never inside the folder, whose
     // statement goes to the contestants.

@@ -3,6 +3,7 @@
 // commands already hold; the subtasks always come from the report's own membership.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,23 +36,29 @@ bool parse_export_points(const std::string& text,
                          std::vector<double>& per_gate,
                          std::string& error);
 
-// Writes the ok tests of `report` and their answers (answers[i] is gate_full's answer line of
-// tests[i], with its newline; the test's bytes are read again through read_test and must hash
-// as they did) into the new folder `dir` in the layout of `f`. `points[g]` per gate of
-// gate_table (empty, or NaN for a subtask: equal shares of what the others leave of 100).
-// Refuses a `dir` that exists and is not empty;
-// writes into a temporary folder beside it, renamed at the end. False with `error` on any
-// failure, leaving nothing behind.
-struct export_options {
-    // Tests not in canonical form (see kit/README.md) are written canonically; without it
-    // Kattis refuses them, naming the departures.
-    bool canonical = false;
+// One subtask as exported: its gate, points and ok tests (indices into report.tests).
+struct export_group {
+    int gate = 0;
+    double points = 0;
+    std::vector<std::size_t> tests;
 };
 
-bool export_tests(export_format f,
-                  const std::string& dir,
-                  const report_data& report,
-                  const std::vector<std::string>& answers,
-                  const std::vector<double>& points,
-                  std::string& error,
-                  const export_options& options = {});
+// The subtasks an export holds, smallest first (the reverse of the gate table's order, as
+// statements number them), with their points from `points` (per gate of gate_table; empty, or
+// NaN for a subtask: it shares what the named ones leave of 100, by assign_points) and their ok
+// tests from the report's own membership; a subtask without an ok test and without points is
+// left out. False with `error` as assign_points refuses.
+bool plan_export(const report_data& report,
+                 const std::vector<double>& points,
+                 std::vector<export_group>& groups,
+                 std::string& error);
+
+// Writes DIR/tests.csv, one record per ok test of `report` (answers[i] is gate_full's answer
+// line of tests[i]; the test's bytes are read again through read_checked and must hash as they
+// did), into `dir`, which must not exist or be empty; written into a temporary folder beside
+// it, renamed at the end. False with `error` on any failure, leaving nothing behind. The
+// Kattis and CMS layouts are the data part of kit/package's writers (report_export.hpp).
+bool export_csv(const std::string& dir,
+                const report_data& report,
+                const std::vector<std::string>& answers,
+                std::string& error);

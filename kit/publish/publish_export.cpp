@@ -1,20 +1,13 @@
-// The ok tests and their answers written into a new folder in a judge system's layout:
-//   kattis  data/testdata.yaml, data/secret/testdata.yaml and data/secret/subtaskK-NAME/
-//           {testdata.yaml, TEST.in, TEST.ans}, as the Kattis problem package format (legacy
-//           version, its sections on test data groups and on the default grader) describes
-//           them (publish_kattis.cpp);
-//   cms     input/inputK.txt, output/outputK.txt and gen/GEN with a "#ST: P" line opening each
-//           subtask, as CMS's Italian import format (its YAML loader) reads them: points that
-//           add up to 100, cases numbered so that CMS's string order of their names is GEN's;
-//   csv     tests.csv, one record per ok test (RFC 4180), its subtasks in the report's order.
-// The subtasks come from the report's own membership; the layouts write them smallest first
-// (the reverse of the gate table's order), as task statements number them. Every test is
-// written from its snapshot, read again and checked against the hash the report judged
-// (read_checked of the model); a test that changed refuses the export. Every file goes into a
-// folder made by mkdtemp beside the target and renamed onto it at the end; any failure removes
-// that folder; it is synced to the disk once (syncfs) before the rename. Cost: one read of
-// each ok test plus one write per copy (a link per repeat in Kattis). Verified by
-// kit/publish/tests/publish_test.cpp, which reads each layout back.
+// The ok tests of a report written into a new folder: its plan (each subtask's points and ok
+// tests, the subtasks smallest first, as task statements number them, from the report's own
+// membership) and the CSV layout, tests.csv, one record per ok test (RFC 4180), its subtasks in
+// the report's order. The Kattis and CMS layouts are written by kit/package, from this plan,
+// as the data part of its packages. Every test is written from its snapshot, read again and
+// checked against the hash the report judged (read_checked of the model); a test that changed
+// refuses the export. The file goes into a folder made by mkdtemp beside the target and
+// renamed onto it at the end; any failure removes that folder; it is synced to the disk once
+// (syncfs) before the rename. Cost: one read of each ok test. Verified by
+// kit/publish/tests/publish_test.cpp, which reads the layout back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +19,6 @@
 #include <filesystem>
 #include <map>
 
-#include "cms_cases.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "output.hpp"
@@ -68,91 +60,25 @@ bool target_free(const std::string& dir, std::string& error) {
     return true;
 }
 
-// The subtasks to export, smallest first, with their points and ok tests; those without an ok
-// test and without points are left out. When `scored`, false with `error` as assign_points.
-bool plan_groups(const report_data& report,
-                 const std::vector<double>& points,
-                 bool scored,
-                 std::vector<export_group>& groups,
-                 std::string& error) {
-    std::map<std::string, std::size_t> ok_index;
-    for (std::size_t i = 0; i < report.tests.size(); ++i)
-        if (report.tests[i].ok()) ok_index.emplace(report.tests[i].name, i);
-
-    for (auto s = report.subtasks.rbegin(); s != report.subtasks.rend(); ++s) {
-        if (s->gate < 0 || s->gate >= gate_count) continue;
-        export_group g;
-        g.gate = s->gate;
-        for (const std::string& name : s->tests) {
-            auto it = ok_index.find(name);
-            if (it != ok_index.end()) g.tests.push_back(it->second);
-        }
-        groups.push_back(std::move(g));
+// Writes `data` to the new file `path` (never an existing one, never through a link); false
+// with `error` when that fails. The export is synced as a whole before it is moved into place.
+bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + error_text(errno);
+        return false;
     }
-    if (scored && !assign_points(groups, points, error)) return false;
-    std::vector<export_group> kept;
-    for (export_group& g : groups)
-        if (!g.tests.empty()) kept.push_back(std::move(g));
-    groups = std::move(kept);
-    return true;
-}
-
-bool cms_points_fit(const std::vector<export_group>& groups, std::string& error) {
-    double total = 0;
-    for (const export_group& g : groups) {
-        if (g.points != std::floor(g.points)) {
-            error = "cms takes whole points; subtask " + std::string(gate_table[g.gate].subtask) +
-                    " has " + number_text(g.points);
-            return false;
-        }
-        total += g.points;
+    errno = 0;
+    if (!write_all(fd, data.data(), data.size())) {
+        error = "cannot write " + path + ": " + error_text(errno != 0 ? errno : EIO);
+        ::close(fd);
+        return false;
     }
-    if (total != 100) {
-        error =
-            "cms takes subtasks whose points add up to 100; these add up to " + number_text(total);
+    if (::close(fd) != 0) {
+        error = "cannot write " + path + ": " + error_text(errno);
         return false;
     }
     return true;
-}
-
-bool write_cms(const std::string& root,
-               const report_data& report,
-               const std::vector<std::string>& answers,
-               const std::vector<export_group>& groups,
-               const export_options& options,
-               std::string& error) {
-    if (!make_dir(root + "/input", error) || !make_dir(root + "/output", error) ||
-        !make_dir(root + "/gen", error))
-        return false;
-    std::string gen =
-        "# Each #ST line opens a subtask with its points; each line after it is one test case\n"
-        "# (the number of its input and output files, then the name of the test it was exported\n"
-        "# from).\n";
-    std::size_t cases = 0;
-    for (const export_group& g : groups) cases += g.tests.size();
-    const std::vector<std::size_t> number = cms_case_numbers(cases);
-    std::size_t k = 0;
-    std::map<std::size_t, std::vector<std::size_t>> numbers;  // test -> its case numbers
-    for (const export_group& g : groups) {
-        gen += "#ST: " + number_text(g.points) + "\n";
-        for (std::size_t i : g.tests) {
-            gen +=
-                std::to_string(number[k]) + " # test " + display_name(report.tests[i].name) + "\n";
-            numbers[i].push_back(number[k++]);
-        }
-    }
-    std::string content, canonical;
-    for (const auto& [i, ks] : numbers) {
-        if (!read_checked(report.tests[i], content, error)) return false;
-        if (options.canonical && canonical_text(content, canonical)) content = canonical;
-        for (std::size_t c : ks)
-            if (!write_new_file(root + "/input/input" + std::to_string(c) + ".txt", content,
-                                error) ||
-                !write_new_file(root + "/output/output" + std::to_string(c) + ".txt", answers[i],
-                                error))
-                return false;
-    }
-    return write_new_file(root + "/gen/GEN", gen, error);
 }
 
 // One CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
@@ -190,33 +116,6 @@ bool write_csv(const std::string& root,
 }
 
 }  // namespace
-
-// Writes `data` to the new file `path` (never an existing one, never through a link); false
-// with `error` when that fails. The export is synced as a whole before it is moved into place.
-bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    errno = 0;
-    if (!write_all(fd, data.data(), data.size())) {
-        error = "cannot write " + path + ": " + error_text(errno != 0 ? errno : EIO);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    return true;
-}
-
-bool make_dir(const std::string& path, std::string& error) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    error = "cannot create " + path + ": " + error_text(errno);
-    return false;
-}
 
 bool parse_export_format(const std::string& name, export_format& f) {
     if (name == "kattis")
@@ -296,20 +195,39 @@ bool move_into_place(const std::string& temp,
 
 }  // namespace
 
-bool export_tests(export_format f,
-                  const std::string& dir_given,
-                  const report_data& report,
-                  const std::vector<std::string>& answers,
-                  const std::vector<double>& points,
-                  std::string& error,
-                  const export_options& options) {
+bool plan_export(const report_data& report,
+                 const std::vector<double>& points,
+                 std::vector<export_group>& groups,
+                 std::string& error) {
+    std::map<std::string, std::size_t> ok_index;
+    for (std::size_t i = 0; i < report.tests.size(); ++i)
+        if (report.tests[i].ok()) ok_index.emplace(report.tests[i].name, i);
+
+    groups.clear();
+    for (auto s = report.subtasks.rbegin(); s != report.subtasks.rend(); ++s) {
+        if (s->gate < 0 || s->gate >= gate_count) continue;
+        export_group g;
+        g.gate = s->gate;
+        for (const std::string& name : s->tests) {
+            auto it = ok_index.find(name);
+            if (it != ok_index.end()) g.tests.push_back(it->second);
+        }
+        groups.push_back(std::move(g));
+    }
+    if (!assign_points(groups, points, error)) return false;
+    std::vector<export_group> kept;
+    for (export_group& g : groups)
+        if (!g.tests.empty()) kept.push_back(std::move(g));
+    groups = std::move(kept);
+    return true;
+}
+
+bool export_csv(const std::string& dir_given,
+                const report_data& report,
+                const std::vector<std::string>& answers,
+                std::string& error) {
     const std::string dir = trimmed_dir(dir_given);
-    std::vector<export_group> groups;
-    std::map<std::size_t, std::string> bases;
-    if (!inputs_fit(dir, dir_given, report, answers, error) ||
-        !plan_groups(report, points, f != export_format::csv, groups, error) ||
-        (f == export_format::kattis && !kattis_bases(report, groups, bases, error)) ||
-        (f == export_format::cms && !cms_points_fit(groups, error)) || !target_free(dir, error))
+    if (!inputs_fit(dir, dir_given, report, answers, error) || !target_free(dir, error))
         return false;
 
     // The temporary folder's name is short, whatever the length of the target's.
@@ -319,11 +237,7 @@ bool export_tests(export_format f,
     std::string temp;
     if (!make_staged_folder(dir, temp, error)) return false;
     const bool ok =
-        (f == export_format::kattis
-             ? write_kattis(temp, report, answers, groups, bases, options, error)
-         : f == export_format::cms ? write_cms(temp, report, answers, groups, options, error)
-                                   : write_csv(temp, report, answers, error)) &&
-        move_into_place(temp, dir, parent, error);
+        write_csv(temp, report, answers, error) && move_into_place(temp, dir, parent, error);
     if (!ok) {
         std::error_code ec;
         fs::remove_all(temp, ec);

@@ -349,7 +349,7 @@ TEST(Judge, SamplesScoreNothing) {
     EXPECT_TRUE(has(counted.out, "three_children fails full (WA on 00-star4)")) << counted.out;
     const run_outcome unknown = judge({"--sample", "00-star", d.path, solution("right")});
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_EQ(unknown.err, "judge: --sample 00-star: no test of " + d.path + " is named so\n");
+    EXPECT_EQ(unknown.err, "treekit judge: --sample 00-star: no test of " + d.path + " is named so\n");
 }
 
 TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {

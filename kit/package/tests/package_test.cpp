@@ -108,7 +108,7 @@ TEST_F(KattisPackage, DataGroupsHoldEachSubtasksTestsWithItsPointsAndRepeatsLink
     EXPECT_EQ(sample["accept_score"].as<double>(), 0);
     EXPECT_EQ(sample["range"].as<std::string>(), "0 0");
     // Flags of its own: a group inherits the root's, and ignore_sample is for the root alone.
-    EXPECT_EQ(sample["grader_flags"].as<std::string>(), "");
+    EXPECT_EQ(sample["grader_flags"].as<std::string>(), "sum");
     EXPECT_EQ(slurp(root + "/data/sample/sample-1.in"), f.in.samples[0].content);
     EXPECT_EQ(slurp(root + "/data/sample/sample-1.ans"), f.in.samples[0].answer);
     const YAML::Node secret = YAML::LoadFile(root + "/data/secret/testdata.yaml");
@@ -366,8 +366,8 @@ TEST(PackageRefusals, NameTheFaultAndLeaveNothing) {
         {"an answer of two lines", [](auto& in) { in.tests[0].answer = "1\n2\n"; },
          "test 01-star-40: its answer must be one line"},
         {"a carriage return", [](auto& in) { in.tests[0].content = "2\r\n1\n"; },
-         "test 01-star-40 is not in canonical form: a carriage return (line 1); the canonical "
-         "option writes it canonically"},
+         "test 01-star-40 is not in canonical form: a carriage return (line 1); --canonical "
+         "writes it canonically"},
         {"a sign", [](auto& in) { in.tests[0].content = "2\n+1\n"; },
          "not in canonical form: a sign before a number (line 2)"},
         {"extra blanks", [](auto& in) { in.tests[0].content = "3\n1  1\n"; },

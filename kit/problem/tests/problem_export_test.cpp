@@ -6,11 +6,14 @@
 // the CMS folder (task.yaml, GEN's points and cases against the tests, the sample alone in a
 // subtask of 0 points), `all`'s four folders; and the refusals by their
 // messages, each leaving nothing behind (a test changed behind the build's back even with its
-// size and time kept).
+// size and time kept); the Kattis package as a zip archive, read back through libzip against
+// the folder export (the same files and bytes, no link, sane modes, the same archive in two
+// time zones) and its refusals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <yaml-cpp/yaml.h>
+#include <zip.h>
 
 #include <functional>
 #include <map>
@@ -164,7 +167,161 @@ void expect_cms(const std::string& out, const std::string& dir) {
                                                                   "wrong_sample"}));  // CE too
 }
 
+// One entry of a zip archive as libzip reads it back.
+struct zip_entry {
+    std::string data;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;  // the Unix mode in the upper 16 bits
+};
+
+// Every entry of the archive `path` by name, in the archive's order in `order`; checked for
+// consistency as it is opened.
+std::map<std::string, zip_entry> read_zip(const std::string& path,
+                                          std::vector<std::string>& order) {
+    std::map<std::string, zip_entry> entries;
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    EXPECT_NE(za, nullptr) << path << ": libzip error " << err;
+    if (za == nullptr) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        const auto at = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        EXPECT_EQ(zip_stat_index(za, at, 0, &st), 0);
+        zip_entry e;
+        e.data.resize(st.size);
+        zip_file_t* f = zip_fopen_index(za, at, 0);
+        EXPECT_NE(f, nullptr) << st.name;
+        if (f != nullptr) {
+            EXPECT_EQ(zip_fread(f, e.data.data(), st.size), static_cast<zip_int64_t>(st.size));
+            zip_fclose(f);
+        }
+        zip_file_get_external_attributes(za, at, 0, &e.system, &e.attributes);
+        order.push_back(st.name);
+        entries[st.name] = e;
+    }
+    zip_close(za);
+    return entries;
+}
+
+// A folder export as an archive would hold it: each folder ("data/"), each file by the bytes
+// it reads as (a link by its target's), by path below `root`.
+std::map<std::string, std::string> read_folder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = e.path().lexically_relative(root).string();
+        if (e.is_directory() && !e.is_symlink())
+            files[rel + "/"] = "";
+        else
+            files[rel] = slurp(e.path().string());
+    }
+    return files;
+}
+
+// The archive holds exactly what the folder export holds, in sorted order, files 0644 and
+// folders 0755 of Unix, no link.
+void expect_zip_of_folder(const std::string& zip, const std::string& folder) {
+    std::vector<std::string> order;
+    const std::map<std::string, zip_entry> entries = read_zip(zip, order);
+    const std::map<std::string, std::string> files = read_folder(folder);
+    std::vector<std::string> names;
+    for (const auto& [name, e] : entries) names.push_back(name);
+    EXPECT_EQ(order, names) << "entries in the byte order of their paths";
+    std::vector<std::string> expected;
+    for (const auto& [name, data] : files) expected.push_back(name);
+    EXPECT_EQ(names, expected);
+    for (const auto& [name, e] : entries) {
+        const bool dir = name.back() == '/';
+        EXPECT_EQ(e.system, ZIP_OPSYS_UNIX) << name;
+        EXPECT_EQ(e.attributes >> 16, dir ? (S_IFDIR | 0755u) : (S_IFREG | 0644u)) << name;
+        if (!dir && files.count(name)) {
+            EXPECT_EQ(e.data, files.at(name)) << name;
+        }
+    }
+}
+
 }  // namespace
+
+TEST_F(TreekitExport, KattisZipHoldsTheFolderExportWithoutLinks) {
+    const std::string folder = *scratch / "zf", zip = *scratch / "p.zip";
+    ASSERT_EQ(treekit({"export", "kattis", dir, folder}).exit_status, 0);
+    const run_outcome r = treekit({"export", "kattis", dir, zip});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "treekit export: wrote " + zip + " (kattis)")) << r.out;
+    EXPECT_FALSE(has(r.out, "the package archive")) << "p.zip is named as the format wants";
+    bool links = false;  // the folder has them: a test in several groups
+    for (const auto& e : fs::recursive_directory_iterator(folder)) links = links || e.is_symlink();
+    EXPECT_TRUE(links);
+    expect_zip_of_folder(zip, folder);
+
+    // Deterministic: the same bytes again, in another time zone, every entry dated 1980-01-01
+    // 00:00 (DOS date 0x0021, time 0, at bytes 10..13 of the first local header).
+    const std::string again = *scratch / "again.zip";
+    run_options o;
+    o.wall_seconds = 600;
+    const run_outcome r2 = kit_test::run(
+        {"/usr/bin/env", "TZ=Pacific/Chatham", bin("treekit"), "export", "kattis", dir, again}, "",
+        o);
+    ASSERT_EQ(r2.exit_status, 0) << r2.err;
+    const std::string bytes = slurp(zip);
+    EXPECT_TRUE(bytes == slurp(again)) << "the archive differs between two exports";
+    ASSERT_GT(bytes.size(), 14u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\3\4"));
+    EXPECT_EQ(bytes.substr(10, 4), std::string("\0\0\x21\0", 4));
+}
+
+TEST_F(TreekitExport, AllZipHoldsTheKattisArchiveBesideTheCmsFolder) {
+    const std::string out = *scratch / "allzip";
+    const run_outcome r = treekit({"export", "all", "--zip", dir, out});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::set<std::string> inside;
+    for (const auto& e : fs::directory_iterator(out + "/kattis"))
+        inside.insert(e.path().filename().string());
+    EXPECT_EQ(inside, std::set<std::string>{"p.zip"});
+    expect_cms(out + "/cms/p", dir);
+    const std::string folder = *scratch / "allzip-folder";
+    ASSERT_EQ(treekit({"export", "kattis", dir, folder}).exit_status, 0);
+    expect_zip_of_folder(out + "/kattis/p.zip", folder);
+}
+
+TEST_F(TreekitExport, ZipRefusalsNameTheReasonAndWriteNothing) {
+    const std::string taken = *scratch / "taken.zip";
+    spit(taken, "keep");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"cms", dir, *scratch / "c.zip"},
+         "cms: " + (*scratch / "c.zip") +
+             ": CMS imports a task from its folder (cmsImportTask DIR), never from an archive; "
+             "give OUT without .zip"},
+        {{"kattis", "--zip", dir, *scratch / "k"}, "--zip is for `all`"},
+        {{"kattis", dir, taken}, taken + " exists (the package goes into a new file)"},
+        {{"kattis", dir, dir + "/p.zip"}, "is inside the problem folder"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_outcome r = treekit(args);
+        EXPECT_EQ(r.exit_status, 2) << c.message;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    }
+    // A write cut short (a file-size limit below the archive's size, as a full disk would):
+    // the reason, status 2, and neither the archive nor its staged folder left.
+    run_options o;
+    o.wall_seconds = 600;
+    o.file_size_bytes = 100000;
+    const run_outcome cut =
+        kit_test::run({bin("treekit"), "export", "kattis", dir, *scratch / "cut.zip"}, "", o);
+    EXPECT_EQ(cut.exit_status, 2);
+    EXPECT_TRUE(has(cut.err, "File too large")) << cut.err;
+    EXPECT_FALSE(fs::exists(*scratch / "cut.zip"));
+    EXPECT_EQ(slurp(taken), "keep");
+    EXPECT_FALSE(fs::exists(*scratch / "c.zip"));
+    EXPECT_FALSE(fs::exists(dir + "/p.zip"));
+    for (const auto& e : fs::directory_iterator(scratch->path))  // no staged file left
+        EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos);
+}
 
 TEST_F(TreekitExport, KattisReadsBackAgainstTheBuildAndKeepsItsUuid) {
     const run_outcome r = treekit({"export", "kattis", dir, *scratch / "k1"});

@@ -415,23 +415,26 @@ TEST(names_command, every_output_shows_a_name_the_same_way) {
 
     scratch_dir out;
     EXPECT_EQ(report({"--export", "csv", out / "csv", dir}).exit_status, 0);
-    EXPECT_EQ(report({"--export", "cms", out / "cms", dir}).exit_status, 0);
+    // CMS, like Kattis, takes the packages' file names alone: the first other is refused, its
+    // name escaped.
+    const run_outcome cms = report({"--export", "cms", out / "cms", dir});
+    EXPECT_EQ(cms.exit_status, 2);
+    EXPECT_TRUE(has(cms.err, "--export: test name '")) << cms.err;
+    EXPECT_TRUE(valid_utf8(cms.err)) << cms.err;
     EXPECT_EQ(report({"--html", out / "page.html", dir}).exit_status, 0);
-    const std::string csv = slurp(out / "csv/tests.csv"), gen = slurp(out / "cms/gen/GEN"),
-                      page = slurp(out / "page.html");
-    for (const std::string* text : {&csv, &gen, &page}) EXPECT_TRUE(valid_utf8(*text)) << *text;
+    const std::string csv = slurp(out / "csv/tests.csv"), page = slurp(out / "page.html");
+    for (const std::string* text : {&csv, &page}) EXPECT_TRUE(valid_utf8(*text)) << *text;
     for (const auto& [name, display] : names) {
         EXPECT_EQ(count_of(csv, "\r\n" + display + ","), 1u) << display;
-        EXPECT_GE(count_of(gen, " # test " + display + "\n"), 1u) << display;
         EXPECT_TRUE(has(page, "<td class=\"mono\">" + display + "</td>")) << display;
         if (name != display) {
-            EXPECT_FALSE(has(csv + gen + page, name)) << display;
+            EXPECT_FALSE(has(csv + page + cms.err, name)) << display;
         }
     }
 }
 
-// Kattis takes tests in canonical form: the report's warnings are the reason it refuses one,
-// and --canonical writes it canonically, the test itself left as it is.
+// Kattis takes tests in canonical form, as its package does: the first departure is the reason
+// it refuses one, and --canonical writes it canonically, the test itself left as it is.
 TEST(export_command, kattis_refuses_text_not_canonical_unless_asked) {
     scratch_dir root, out;
     const std::string dir = root / "tests";
@@ -441,8 +444,8 @@ TEST(export_command, kattis_refuses_text_not_canonical_unless_asked) {
     const run_outcome refused = report({"--export", "kattis", out / "a", dir});
     EXPECT_EQ(refused.exit_status, 2) << refused.err;
     EXPECT_EQ(refused.err,
-              "treekit report: --export: test 01 is not in canonical form (a sign before a "
-              "number (line 2), carriage returns (line 1)); --canonical writes it canonically\n");
+              "treekit report: --export: test 01 is not in canonical form: a carriage return "
+              "(line 1); --canonical writes it canonically\n");
     EXPECT_FALSE(fs::exists(out / "a"));
     const run_outcome written = report({"--canonical", "--export", "kattis", out / "b", dir});
     EXPECT_EQ(written.exit_status, 0) << written.err;
@@ -532,7 +535,12 @@ TEST(export_command, refusals_change_nothing) {
          false,
          ts.dir,
          "whole points"},
-        {"a name Kattis does not take", {}, "kattis", false, odd, "not a valid Kattis file name"},
+        {"a name Kattis does not take",
+         {},
+         "kattis",
+         false,
+         odd,
+         "test name '_chain' does not start with a letter or digit"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);

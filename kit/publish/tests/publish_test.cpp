@@ -12,6 +12,7 @@
 #include "gate_table.hpp"
 #include "kit_test_util.hpp"
 #include "publish.hpp"
+#include "report_export.hpp"
 #include "text.hpp"
 
 using kit_test::scratch_dir;
@@ -21,6 +22,12 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string repeated(const std::string& s, int times) {
+    std::string r;
+    for (int k = 0; k < times; ++k) r += s;
+    return r;
+}
 
 // A test on disk in `dir` with the facts the report would find: accepted by the gates `in`.
 test_result on_disk(const scratch_dir& dir,
@@ -56,7 +63,7 @@ struct fixture {
             on_disk(tests, "01.in", "3\n1 2\n", 3, 2, {gate_full_id, gate_500_id, gate_50_id}),
             on_disk(tests, "02.in", "3\n1 1\n", 3, 1,
                     {gate_full_id, gate_binary_id, gate_500_id, gate_50_id}),
-            on_disk(tests, "03.in", "60\n" + std::string(58, '1') + "\n", 60, 1,
+            on_disk(tests, "03.in", "60\n1" + repeated(" 1", 58) + "\n", 60, 1,
                     {gate_full_id, gate_500_id}),
             on_disk(tests, "04.in", "2\n7\n", 2, 1, {}),
         };
@@ -83,6 +90,18 @@ struct fixture {
         for (const test_result& t : r.tests) answers.push_back(t.ok() ? t.sum + "\n" : "");
     }
 };
+
+// The report's export as `treekit report --export` writes it: the CSV here, the Kattis and CMS
+// layouts by kit/package's data writers.
+bool export_tests(export_format f,
+                  const std::string& dir,
+                  const report_data& r,
+                  const std::vector<std::string>& answers,
+                  const std::vector<double>& points,
+                  std::string& error,
+                  const package::package_options& options = {}) {
+    return package::export_report(f, dir, r, answers, points, error, options);
+}
 
 std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> v;
@@ -250,17 +269,18 @@ TEST(export_tests, kattis_writes_one_group_per_subtask_with_its_testdata) {
     EXPECT_EQ(slurp(secret + "/subtask2-500/03.ans"), "160\n");
     const std::string yaml = slurp(secret + "/subtask1-50/testdata.yaml");
     for (const char* line :
-         {"on_reject: break\n", "grader_flags: min\n", "accept_score: 25\n", "range: 0 25\n"})
+         {"on_reject: continue\n", "grader_flags: min\n", "accept_score: 25\n", "range: 0 25\n"})
         EXPECT_NE(yaml.find(line), std::string::npos) << line;
     EXPECT_NE(slurp(secret + "/testdata.yaml").find("range: 0 100\n"), std::string::npos);
     EXPECT_EQ(names_in(f.out.path), (std::vector<std::string>{"pkg"})) << "no temporary left";
 
-    // The root group, and each group's subtask for the input validator, quoted as a string.
+    // The root group (no samples, so no ignore_sample), and each group's subtask for the input
+    // validator, quoted as a string.
     EXPECT_EQ(names_in(dir + "/data"), (std::vector<std::string>{"secret", "testdata.yaml"}));
     const std::string root_yaml = slurp(dir + "/data/testdata.yaml");
-    for (const char* line :
-         {"on_reject: continue\n", "range: 0 100\n", "grader_flags: ignore_sample\n"})
+    for (const char* line : {"on_reject: continue\n", "range: 0 100\n"})
         EXPECT_TRUE(kit_test::has(root_yaml, line)) << line;
+    EXPECT_FALSE(kit_test::has(root_yaml, "ignore_sample"));
     for (const char* group : {"subtask1-50", "subtask2-500", "subtask3-binary", "subtask4-full"}) {
         const std::string subtask = std::string(group).substr(std::string(group).find('-') + 1);
         EXPECT_TRUE(kit_test::has(slurp(secret + "/" + group + "/testdata.yaml"),
@@ -281,21 +301,18 @@ TEST(export_tests, kattis_writes_one_group_per_subtask_with_its_testdata) {
     EXPECT_EQ(slurp(secret + "/subtask4-full/02.ans"), "103\n");
 }
 
-// A test whose text is not canonical is refused with the departures the report found, or
-// written canonically with --canonical; a canonical one is written as it is.
-TEST(export_tests, kattis_takes_canonical_text_only) {
+// A test whose text is not canonical is refused, as the packages refuse it, with its first
+// departure, or written canonically with --canonical; a canonical one is written as it is.
+TEST(export_tests, kattis_and_cms_take_canonical_text_only) {
     struct text_case {
-        std::string text, canonical;
-        std::vector<std::string> warnings;
+        std::string text, canonical, departure;
     };
     const std::vector<text_case> cases = {
-        {"3\r\n1 2\r\n", "3\n1 2\n", {"carriage returns (line 1)"}},
-        {"3\n1  2\n\n", "3\n1 2\n", {"extra blanks or line breaks (line 2)"}},
-        {"+3\n1 02\n", "3\n1 2\n", {"a sign before a number (line 1)", "leading zeros (line 2)"}},
-        {"3 1 2",
-         "3\n1 2\n",
-         {"extra blanks or line breaks (line 1)", "no final newline (line 1)"}},
-        {"1", "1\n", {"no final newline (line 1)"}},
+        {"3\r\n1 2\r\n", "3\n1 2\n", "a carriage return (line 1)"},
+        {"3\n1  2\n\n", "3\n1 2\n", "extra blanks or line breaks (line 2)"},
+        {"+3\n1 02\n", "3\n1 2\n", "a sign before a number (line 1)"},
+        {"3 1 2", "3\n1 2\n", "n not alone on line 1 (line 1)"},
+        {"1", "1\n", "no final newline (line 1)"},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(kit_test::has(c.text, "\r") ? "CR" : c.text);
@@ -303,13 +320,12 @@ TEST(export_tests, kattis_takes_canonical_text_only) {
         spit(f.tests / "01.in", c.text);
         f.r.tests[0].hash = content_hash(c.text);
         f.r.tests[0].bytes = c.text.size();
-        f.r.tests[0].warnings = c.warnings;
         std::string error;
-        EXPECT_FALSE(export_tests(export_format::kattis, f.out / "a", f.r, f.answers, {}, error));
-        std::string why;
-        for (const std::string& w : c.warnings) why += (why.empty() ? "" : ", ") + w;
-        EXPECT_EQ(error, "test 01.in is not in canonical form (" + why +
-                             "); --canonical writes it canonically");
+        for (const export_format format : {export_format::kattis, export_format::cms}) {
+            EXPECT_FALSE(export_tests(format, f.out / "a", f.r, f.answers, {}, error));
+            EXPECT_EQ(error, "test 01 is not in canonical form: " + c.departure +
+                                 "; --canonical writes it canonically");
+        }
         EXPECT_FALSE(fs::exists(f.out / "a"));
         ASSERT_TRUE(
             export_tests(export_format::kattis, f.out / "b", f.r, f.answers, {}, error, {true}))
@@ -344,9 +360,8 @@ TEST(export_tests, kattis_names_fit_255_bytes) {
                             ("pkg/data/secret/subtask2-500/" + std::string(length, 'a') + ".ans")),
                       "160\n");
         } else {
-            EXPECT_EQ(error, "test name " + name +
-                                 " is 255 bytes: Kattis takes at most 251 before .in and .ans "
-                                 "(file names of at most 255 bytes)");
+            EXPECT_EQ(error, "test name '" + std::string(length, 'a') +
+                                 "' is 252 bytes long (at most 251)");
             EXPECT_TRUE(names_in(f.out.path).empty()) << "nothing written";
         }
     }
@@ -374,7 +389,8 @@ TEST(export_tests, cms_cases_past_1000_sort_in_gen_order) {
         r.subtasks.push_back(st);
     }
     std::string error;
-    ASSERT_TRUE(export_tests(export_format::cms, out / "task", r, answers, {}, error)) << error;
+    ASSERT_TRUE(export_tests(export_format::cms, out / "task", r, answers, {}, error, {true}))
+        << error;
     const std::vector<std::pair<int, int>> gen = read_gen(slurp(out / "task/gen/GEN"));
     ASSERT_EQ(gen.size(), 4u);
     const std::size_t cases = 4 * count;
@@ -594,7 +610,7 @@ TEST(export_tests, refusals_leave_nothing_behind) {
              f.r.tests[0].name = "-x";
              f.r.subtasks[gate_full_id].tests[0] = "-x";
          },
-         "not a valid Kattis file name"},
+         "test name '-x' does not start with a letter or digit"},
     };
     for (const refusal& c : cases) {
         fixture f;

@@ -325,7 +325,7 @@ TEST(Judge, SamplesScoreNothing) {
                     "\n  met      three_children=full,binary,500,50\n  warning  three_children "
                     "fails the sample 00-star4 (WA); samples score nothing\n"))
         << out.out;
-    EXPECT_TRUE(has(out.out, "\njudge: 1 solution on 3 tests (1 sample), 3 runs: 2 AC, 1 WA;"))
+    EXPECT_TRUE(has(out.out, "\ntreekit judge: 1 solution on 3 tests (1 sample), 3 runs: 2 AC, 1 WA;"))
         << out.out;
 
     args.insert(args.begin(), "--json");

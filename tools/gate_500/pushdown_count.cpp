@@ -1,9 +1,10 @@
 // The interval-by-interval count with marks pushed down (see pushdown_count.hpp). With GCC on
-// x86-64 ELF, where the baseline instruction set has no POPCNT and GCC makes each popcount a call
-// to its runtime (16% of the gate's time), the count is built twice by target_clones, with POPCNT
-// and without, and the loader picks one by the processor; flatten pulls the block loop, and its
-// popcounts, into each build. Elsewhere it is built once: Clang makes the baseline's popcount
-// inline, and refuses flatten beside target_clones. 18 to 21% faster at n = 500 (bench/run).
+// x86-64 ELF, where the baseline instruction set has no POPCNT and GCC makes each popcount a
+// call to its runtime (a quarter of the gate's time), the count is built twice by
+// target_clones, with POPCNT and without, and the loader picks one by the processor; flatten
+// pulls the block loop, and its popcounts, into each build. Elsewhere it is built once: Clang
+// makes the baseline's popcount inline, and refuses flatten beside target_clones. 18 to 34%
+// less CPU time at n <= 500 (bench/run).
 // Verified: counters_test, and gate_500_without_popcnt on a processor model without POPCNT.
 #include "pushdown_count.hpp"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -169,8 +170,9 @@ std::vector<uint32_t> bfs_child_counts(parents& par) {
     // start[p] now ends p's list, where p + 1's begins: shifted back by one node.
     for (uint32_t v = n + 1; v >= 1; --v) start[v] = start[v - 1];
     start[0] = 0;
-    release(par);
-    std::vector<uint32_t> queue(std::size_t{n} + 1, 0);
+    // The parents' table is done with: it holds the queue (every entry is written before it is
+    // read), which spares the making of a new one.
+    std::vector<uint32_t> queue = std::move(par);
     queue[1] = 1;
     for (uint32_t head = 1, tail = 2; head <= n; ++head) {
         // The walk's loads are scattered: ask for them a few nodes ahead (the queue's entries

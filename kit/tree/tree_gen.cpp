@@ -1,11 +1,12 @@
 // The tree families, labellings and output of the generator (see tree_gen.hpp). O(N) time
-// and memory, elongated:T O(N * |T|) time; no recursion. Verified by
-// kit/tree/tests/gen_tree_test.cpp.
+// and at most 11 bytes a node while a tree is written, elongated:T O(N * |T|) time; no
+// recursion. The labellings work table by table in place, their scattered loads asked for
+// ahead. Verified by kit/tree/tests/gen_tree_test.cpp.
 #include "tree_gen.hpp"
 
 #include <algorithm>
-
-#include "parent_tree.hpp"
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -44,18 +45,18 @@ uint32_t pick(rng& r, uint32_t k) {
 // Uniform labelled tree: a random Pruefer sequence decoded in linear time gives the tree
 // rooted at node n; reversing the parent links on the path from node 1 up to n re-roots it at
 // node 1. Rooting is a bijection, so the result is uniform among the n^(n-2) trees rooted at 1.
+// The sequence is drawn twice from one state, once for the degrees and once to decode, so that
+// it is never stored: 4 bytes a node beside the parents.
 void uniform_tree(parents& par, uint32_t n, rng& r) {
     if (n == 1) return;
-    std::vector<uint32_t> seq(n - 2);
+    rng replay = r;
     std::vector<uint32_t> deg(n + 1, 1);
-    for (uint32_t& x : seq) {
-        x = pick(r, n);
-        ++deg[x];
-    }
+    for (uint32_t i = 0; i < n - 2; ++i) ++deg[pick(r, n)];
     uint32_t ptr = 1;
     while (deg[ptr] != 1) ++ptr;
     uint32_t leaf = ptr;
-    for (uint32_t v : seq) {
+    for (uint32_t i = 0; i < n - 2; ++i) {
+        const uint32_t v = pick(replay, n);
         par[leaf] = v;
         if (--deg[v] == 1 && v < ptr) {
             leaf = v;
@@ -76,28 +77,166 @@ void uniform_tree(parents& par, uint32_t n, rng& r) {
     }
 }
 
-// New label of every node under labelling l (lab[1] = 1).
-std::vector<uint32_t> new_labels(const parents& par, labelling l, rng& r) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
+// New label of every node under labelling random or reverse (lab[1] = 1).
+std::vector<uint32_t> new_labels(uint32_t n, labelling l, rng& r) {
     std::vector<uint32_t> lab(n + 1);
     lab[1] = 1;
-    if (l == labelling::random) {
-        for (uint32_t v = 2; v <= n; ++v) lab[v] = v;
-        // Fisher-Yates over lab[2..n].
+    for (uint32_t v = 2; v <= n; ++v) lab[v] = l == labelling::reverse ? n + 2 - v : v;
+    // Fisher-Yates over lab[2..n].
+    if (l == labelling::random)
         for (uint32_t i = n; i > 2; --i) std::swap(lab[i], lab[2 + r.below(i - 1)]);
-    } else if (l == labelling::reverse) {
-        for (uint32_t v = 2; v <= n; ++v) lab[v] = n + 2 - v;
-    } else if (l == labelling::bfs || l == labelling::dfs) {
-        // Labels in the order the walk meets the nodes, children in increasing label order.
-        const parent_tree t(par);
-        std::vector<uint32_t> pre;
-        if (l == labelling::dfs) pre = t.preorder();
-        const std::vector<uint32_t>& order = l == labelling::bfs ? t.bfs_order() : pre;
-        for (uint32_t i = 0; i < order.size(); ++i) lab[order[i]] = i + 1;
-    } else {
-        for (uint32_t v = 2; v <= n; ++v) lab[v] = v;
-    }
     return lab;
+}
+
+// A hint to load the cache line at p, where the compiler has one; nothing elsewhere.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    static_cast<void>(p);
+#endif
+}
+
+// How many nodes ahead a scattered walk asks for its loads.
+constexpr uint32_t ahead = 16;
+
+// Labels in three bytes each: every label is below 2^24 (max_nodes is 10^7), so that a third
+// table beside two of 32-bit words keeps a labelling within 11 bytes a node.
+class label_table {
+public:
+    explicit label_table(uint32_t size) : bytes_(3 * std::size_t{size} + 1, 0) {}
+    uint32_t get(uint32_t i) const {
+        uint32_t x;
+        std::memcpy(&x, bytes_.data() + 3 * std::size_t{i}, 4);
+        return little_endian() ? x & 0xffffff : swapped(x) & 0xffffff;
+    }
+    void prefetch(uint32_t i) const { ::prefetch(bytes_.data() + 3 * std::size_t{i}); }
+    void set(uint32_t i, uint32_t x) {
+        unsigned char* b = bytes_.data() + 3 * std::size_t{i};
+        b[0] = static_cast<unsigned char>(x);
+        b[1] = static_cast<unsigned char>(x >> 8);
+        b[2] = static_cast<unsigned char>(x >> 16);
+    }
+
+private:
+    static bool little_endian() {
+        const uint32_t one = 1;
+        unsigned char first;
+        std::memcpy(&first, &one, 1);
+        return first == 1;
+    }
+    static uint32_t swapped(uint32_t x) {
+        return x >> 24 | (x >> 8 & 0xff00) | (x << 8 & 0xff0000) | x << 24;
+    }
+    std::vector<unsigned char> bytes_;
+};
+
+// Frees a table's memory now rather than at the end of its scope.
+void release(std::vector<uint32_t>& v) {
+    std::vector<uint32_t>().swap(v);
+}
+
+// The new parents of labels 2..n when node v is renamed lab[v]: out[lab[v]] = lab[par[v]],
+// with par renamed in place first. Consumes par and lab.
+template <class Emit>
+void emit_relabelled(parents& par, std::vector<uint32_t>& lab, Emit emit) {
+    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
+    for (uint32_t v = 2; v <= n; ++v) par[v] = lab[par[v]];
+    label_table out(n + 1);
+    for (uint32_t v = 2; v <= n; ++v) out.set(lab[v], par[v]);
+    release(par);
+    release(lab);
+    for (uint32_t u = 2; u <= n; ++u) emit(out.get(u));
+}
+
+// The number of children of every node in breadth-first order from node 1, children in
+// increasing label order (count[k] for the k-th node, count[0] unused): the child lists by a
+// counting sort of the nodes by parent (start, kids), then the queue walked through them, each
+// node's slot of the queue taking its count once it is taken off. Consumes par; peak 11 bytes a
+// node.
+std::vector<uint32_t> bfs_child_counts(parents& par) {
+    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
+    std::vector<uint32_t> start(std::size_t{n} + 2, 0);
+    for (uint32_t v = 2; v <= n; ++v) {
+        if (v + ahead <= n) prefetch(&start[par[v + ahead] + 1]);
+        ++start[par[v] + 1];
+    }
+    for (uint32_t v = 1; v <= n + 1; ++v) start[v] += start[v - 1];
+    label_table kids(n);
+    for (uint32_t v = 2; v <= n; ++v) {
+        if (v + ahead <= n) prefetch(&start[par[v + ahead]]);
+        kids.set(start[par[v]]++, v);
+    }
+    // start[p] now ends p's list, where p + 1's begins: shifted back by one node.
+    for (uint32_t v = n + 1; v >= 1; --v) start[v] = start[v - 1];
+    start[0] = 0;
+    // The parents' table is done with: it holds the queue (every entry is written before it is
+    // read), which spares the making of a new one.
+    std::vector<uint32_t> queue = std::move(par);
+    queue[1] = 1;
+    for (uint32_t head = 1, tail = 2; head <= n; ++head) {
+        // The walk's loads are scattered: ask for them a few nodes ahead (the queue's entries
+        // that far on are known, their lists' starts fetched further back still).
+        if (head + 2 * ahead < tail) prefetch(&start[queue[head + 2 * ahead]]);
+        if (head + ahead < tail) kids.prefetch(start[queue[head + ahead]]);
+        const uint32_t v = queue[head];
+        for (uint32_t i = start[v]; i < start[v + 1]; ++i) queue[tail++] = kids.get(i);
+        queue[head] = start[v + 1] - start[v];
+    }
+    return queue;
+}
+
+// Breadth-first labels: the k-th node is the parent of the next count[k] labels.
+template <class Emit>
+void emit_bfs(parents& par, Emit emit) {
+    const std::vector<uint32_t> count = bfs_child_counts(par);
+    for (uint32_t k = 1; k < count.size(); ++k)
+        for (uint32_t c = 0; c < count[k]; ++c) emit(k);
+}
+
+// Preorder labels, the smaller child's subtree first. The tree is relabelled breadth first
+// (which keeps every node's children in their order), so that each parent comes before its
+// children and the parents run in increasing order; then the subtree sizes in one sweep down
+// the labels, the preorder labels in one sweep up (each child starts where its elder sibling's
+// subtree ends), and the tree renamed by them. Consumes par; peak 11 bytes a node.
+template <class Emit>
+void emit_dfs(parents& par, Emit emit) {
+    std::vector<uint32_t> bfs_par = bfs_child_counts(par);
+    const uint32_t n = static_cast<uint32_t>(bfs_par.size() - 1);
+    // The counts become the parents in place, last first: the k-th node's children take labels
+    // above k, and so slots already read.
+    for (uint32_t k = n, u = n; k >= 1; --k)
+        for (uint32_t c = bfs_par[k]; c > 0; --c) bfs_par[u--] = k;
+    bfs_par[1] = 0;
+    std::vector<uint32_t> pre(std::size_t{n} + 1, 1);
+    for (uint32_t v = n; v >= 2; --v) pre[bfs_par[v]] += pre[v];
+    pre[1] = 1;
+    for (uint32_t v = 2, next = 0, p = 0; v <= n; ++v) {
+        if (bfs_par[v] != p) next = pre[p = bfs_par[v]] + 1;
+        const uint32_t size = pre[v];
+        pre[v] = next;
+        next += size;
+    }
+    emit_relabelled(bfs_par, pre, emit);
+}
+
+// The tree of family f on n nodes as drawn from r, in natural labels.
+parents make_shape(const family_choice& f, uint32_t n, rng& r);
+
+// The tree's new parents of labels 2..n in turn, emit(p) for each: the one path behind
+// make_tree and the streaming write_tree. Peak memory 11 bytes a node beside emit's own.
+template <class Emit>
+void emit_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l, Emit emit) {
+    rng r(seed);
+    parents par = make_shape(f, n, r);
+    if (l == labelling::bfs) return emit_bfs(par, emit);
+    if (l == labelling::dfs) return emit_dfs(par, emit);
+    if (l == labelling::natural) {
+        for (uint32_t u = 2; u <= n; ++u) emit(par[u]);
+        return;
+    }
+    std::vector<uint32_t> lab = new_labels(n, l, r);
+    emit_relabelled(par, lab, emit);
 }
 
 }  // namespace
@@ -221,8 +360,9 @@ bool fits(const family_choice& f, uint32_t n) {
     return true;
 }
 
-parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
-    rng r(seed);
+namespace {
+
+parents make_shape(const family_choice& f, uint32_t n, rng& r) {
     parents par(n + 1, 0);
     const uint32_t half = (n + 1) / 2;
     switch (f.f) {
@@ -264,34 +404,68 @@ parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l
             uniform_tree(par, n, r);
             break;
     }
-    if (l == labelling::natural) return par;
-    const std::vector<uint32_t> lab = new_labels(par, l, r);
+    return par;
+}
+
+}  // namespace
+
+parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     parents out(n + 1, 0);
-    for (uint32_t v = 2; v <= n; ++v) out[lab[v]] = lab[par[v]];
+    uint32_t u = 2;
+    emit_tree(f, n, seed, l, [&](uint32_t p) { out[u++] = p; });
     return out;
 }
 
-bool write_tree(std::FILE* out, const parents& par) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    std::vector<char> buf(1 << 20);
-    std::size_t len = 0;
-    bool ok = true;
-    auto put = [&](uint32_t x, char end) {
-        if (len + 16 > buf.size()) {
-            ok = ok && std::fwrite(buf.data(), 1, len, out) == len;
-            len = 0;
-        }
+namespace {
+
+// The tree input's text in a 1 MiB buffer: n on one line, then the parents of 2..n separated
+// by single blanks, each put() in turn; finish() writes what is left and flushes.
+class tree_writer {
+public:
+    tree_writer(std::FILE* out, uint32_t n) : out_(out), n_(n), buf_(1 << 20) { put(n, '\n'); }
+    void parent(uint32_t p) {
+        ++u_;
+        put(p, u_ == n_ ? '\n' : ' ');
+    }
+    bool finish() {
+        flush();
+        return std::fflush(out_) == 0 && ok_;
+    }
+
+private:
+    void flush() {
+        ok_ = ok_ && std::fwrite(buf_.data(), 1, len_, out_) == len_;
+        len_ = 0;
+    }
+    void put(uint32_t x, char end) {
+        if (len_ + 16 > buf_.size()) flush();
         char digits[12];
         int k = 0;
         do digits[k++] = static_cast<char>('0' + x % 10);
         while ((x /= 10) != 0);
-        while (k > 0) buf[len++] = digits[--k];
-        buf[len++] = end;
-    };
-    put(n, '\n');
-    for (uint32_t u = 2; u <= n; ++u) put(par[u], u == n ? '\n' : ' ');
-    ok = ok && std::fwrite(buf.data(), 1, len, out) == len;
-    return std::fflush(out) == 0 && ok;
+        while (k > 0) buf_[len_++] = digits[--k];
+        buf_[len_++] = end;
+    }
+
+    std::FILE* out_;
+    uint32_t n_, u_ = 1;
+    std::vector<char> buf_;
+    std::size_t len_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+bool write_tree(std::FILE* out, const parents& par) {
+    tree_writer w(out, static_cast<uint32_t>(par.size() - 1));
+    for (std::size_t u = 2; u < par.size(); ++u) w.parent(par[u]);
+    return w.finish();
+}
+
+bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
+    tree_writer w(out, n);
+    emit_tree(f, n, seed, l, [&w](uint32_t p) { w.parent(p); });
+    return w.finish();
 }
 
 std::string tree_text(const parents& par) {

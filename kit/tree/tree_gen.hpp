@@ -1,8 +1,10 @@
 // The tree generator behind gen_tree and stress: a fixed pseudo-random generator with its own
-// range reduction, the tree families and the labellings. Everything is O(N) time and memory
-// in 32-bit arrays (elongated:T costs O(N * |T|)), with no recursion; the same arguments give
-// the same tree on every machine and compiler; the labellings bfs and dfs take their orders from
-// the tree module (parent_tree.hpp). Verified by kit/tree/tests/gen_tree_test.cpp.
+// range reduction, the tree families and the labellings. Everything is O(N) time (elongated:T
+// costs O(N * |T|)), with no recursion; the same arguments give the same tree on every machine
+// and compiler. Memory while a tree is written: 4 bytes a node for natural labels, 8 for the
+// uniform family, at most 11 for the other labellings (one table of three-byte labels beside
+// two of 32-bit words); make_tree's table adds 4. Verified by kit/tree/tests/gen_tree_test.cpp,
+// the labellings against a plain renaming through the tree module's walks (parent_tree.hpp).
 #pragma once
 
 #include <cstdint>
@@ -56,4 +58,7 @@ parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l
 // Writes the tree input: n on one line, then the parents of nodes 2..n on one line separated
 // by single blanks (nothing after n = 1). False when the write fails.
 bool write_tree(std::FILE* out, const parents& par);
+// The same for make_tree(f, n, seed, l), written as it is made: at most 8 bytes a node, where
+// make_tree's table beside the labelling's work takes 12.
+bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l);
 std::string tree_text(const parents& par);

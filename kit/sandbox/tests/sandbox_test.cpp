@@ -5,6 +5,7 @@
 // terminal, the system-call filter in force); files put in and collected out; each forced
 // fallback says what is missing; a missing guard is an error.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,31 @@ TEST(Sandbox, AProgramRunsFromACopyAndFilesGoInAndOut) {
                                         sandbox_limits{}, sandbox_files{{}, "out.txt", out});
     EXPECT_TRUE(o.run.exited_ok()) << o.run.err;
     EXPECT_EQ(slurp(out), "");
+}
+
+// A signal the kit's caller ignores (SIGURG and SIGWINCH: not among those the process runner
+// resets) is at its default in the solution, in every mode: the guard resets what it was started
+// with ignored.
+TEST(Sandbox, TheCallersIgnoredSignalsAreDefaultInTheSolution) {
+    struct restore {
+        ~restore() {
+            signal(SIGURG, SIG_DFL);
+            signal(SIGWINCH, SIG_DFL);
+        }
+    } restored;
+    signal(SIGURG, SIG_IGN);
+    signal(SIGWINCH, SIG_IGN);
+    const uint64_t callers = (uint64_t{1} << (SIGURG - 1)) | (uint64_t{1} << (SIGWINCH - 1));
+    for (sandbox_mode m : {sandbox_mode::none, sandbox_mode::full}) {
+        sandbox box;
+        std::string error;
+        ASSERT_TRUE(box.open({m, bin("run_guard")}, error)) << error;
+        const std::string line = probe(box, "exec grep SigIgn /proc/self/status");
+        ASSERT_EQ(line.compare(0, 8, "SigIgn:\t"), 0) << line;
+        // (glibc's own two signals may show as ignored: its start-up sets them)
+        EXPECT_EQ(std::stoull(line.substr(8), nullptr, 16) & callers, 0u)
+            << sandbox_mode_text(m) << ": " << line;
+    }
 }
 
 // A kit program installed among the system's programs is masked in every run's root.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
 #include "kit_test_util.hpp"
+#include "parent_tree.hpp"
 #include "tree_gen.hpp"
 
 using namespace kit_test;
@@ -64,6 +66,38 @@ bool levels_in_order(const std::vector<int64_t>& par) {
         if (depth[u] < depth[u - 1]) return false;
     }
     return true;
+}
+
+// The tree par renamed by order: the node order[i] gets label i + 1.
+parents renamed(const parents& par, const std::vector<uint32_t>& order) {
+    std::vector<uint32_t> lab(par.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) lab[order[i]] = static_cast<uint32_t>(i + 1);
+    parents out(par.size(), 0);
+    for (std::size_t v = 2; v < par.size(); ++v) out[lab[v]] = lab[par[v]];
+    return out;
+}
+
+// What make_tree(f, n, seed, l) must give for l = bfs, dfs or reverse: the natural tree
+// renamed in the walk's order as the tree module takes it, or by n + 2 - v.
+parents plain_relabelling(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
+    const parents natural = make_tree(f, n, seed, labelling::natural);
+    const parent_tree t(natural);
+    if (l == labelling::bfs) return renamed(natural, t.bfs_order());
+    if (l == labelling::dfs) return renamed(natural, t.preorder());
+    std::vector<uint32_t> order = {1};
+    for (uint32_t v = n; v >= 2; --v) order.push_back(v);
+    return renamed(natural, order);
+}
+
+// The text write_tree streams for the tree make_tree(f, n, seed, l) makes.
+std::string streamed(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
+    std::FILE* out = std::tmpfile();
+    EXPECT_TRUE(out != nullptr && write_tree(out, f, n, seed, l));
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
 }
 
 struct family_case {
@@ -135,9 +169,36 @@ TEST(GenTree, EveryFamilyAndLabellingIsATree) {
     }
 }
 
+// The labellings are made in place, a table at a time; a plain renaming through the tree
+// module's walks must give the same trees, and the streamed text the same bytes.
+TEST(GenTree, LabellingsMatchAPlainRelabelling) {
+    const char* const families[] = {"chain",       "star",  "random", "elongated:3", "elongated:-3",
+                                    "caterpillar", "broom", "binary", "uniform"};
+    for (const char* name : families) {
+        family_choice f;
+        ASSERT_TRUE(parse_family(name, f));
+        for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 31u, 64u, 127u, 200u}) {
+            if (!fits(f, n)) continue;
+            for (uint64_t seed = 1; seed <= 25; ++seed) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(n) + " " +
+                             std::to_string(seed));
+                for (labelling l : {labelling::bfs, labelling::dfs, labelling::reverse})
+                    ASSERT_EQ(make_tree(f, n, seed, l), plain_relabelling(f, n, seed, l))
+                        << labelling_name(l);
+                for (labelling l : all_labellings)
+                    ASSERT_EQ(streamed(f, n, seed, l), tree_text(make_tree(f, n, seed, l)))
+                        << labelling_name(l);
+            }
+        }
+    }
+}
+
 TEST(GenTree, SameBytesEveryTimeAndSeedsDiffer) {
     // Pinned: the generator and its range reduction must not drift between builds.
     EXPECT_EQ(gen({"random", "10", "42"}), "10\n1 1 3 2 2 1 3 8 5\n");
+    EXPECT_EQ(gen({"uniform", "9", "7", "random"}), "9\n3 9 8 7 5 8 2 1\n");
+    EXPECT_EQ(gen({"random", "12", "3", "random"}), "12\n7 9 8 4 9 1 1 4 2 7 7\n");
+    EXPECT_EQ(gen({"caterpillar", "11", "5", "random"}), "11\n1 8 1 1 3 4 11 4 11 9\n");
     EXPECT_EQ(gen({"uniform", "8", "7", "random"}), gen({"uniform", "8", "7", "random"}));
     EXPECT_EQ(gen({"chain", "1", "0"}), "1\n");
     for (const char* f : {"random", "uniform", "caterpillar", "elongated:2"}) {

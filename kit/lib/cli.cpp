@@ -20,6 +20,7 @@
 #include "gate_table.hpp"
 #include "jobs.hpp"
 #include "process_runner.hpp"
+#include "text.hpp"
 
 std::string own_directory(const char* argv0) {
     char buf[PATH_MAX];
@@ -84,6 +85,11 @@ bool decimal_number_syntax(const std::string& text) {
     return i == text.size();
 }
 
+// A refused value as the messages name it: escaped, '' when empty.
+std::string refused_text(const std::string& text) {
+    return text.empty() ? "''" : escaped(text);
+}
+
 }  // namespace
 
 bool parse_number_in(const std::string& text,
@@ -99,8 +105,8 @@ bool parse_number_in(const std::string& text,
         ok = std::isfinite(v) && low <= v && v <= high;
     }
     if (!ok) {
-        error = text + " is not a number of " + unit + " in " + bound_text(low) + ".." +
-                bound_text(high);
+        error = refused_text(text) + " is not a number of " + unit + " in " + bound_text(low) +
+                ".." + bound_text(high);
         return false;
     }
     value = v;
@@ -131,8 +137,8 @@ bool parse_whole_number_in(const std::string& text,
         ok = ok && low <= v && v <= high;
     }
     if (!ok) {
-        error = text + " is not a whole number of " + unit + " in " + std::to_string(low) + ".." +
-                std::to_string(high);
+        error = refused_text(text) + " is not a whole number of " + unit + " in " +
+                std::to_string(low) + ".." + std::to_string(high);
         return false;
     }
     value = v;

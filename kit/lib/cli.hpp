@@ -39,18 +39,18 @@ constexpr double min_timeout = 0.001, max_timeout = 86400;
 void add_common_options(CLI::App& app, common_options& o, const char* argv0);
 
 // The one rule for a number option or argument: a decimal number (digits, an optional fraction
-// and exponent; no hexadecimal, no inf or nan), finite, within low..high. The error is in words
-// and names the value as given: "nan is not a number of seconds in 0.001..86400"; `unit` is
-// what the number counts, in the plural ("seconds"). True with `value` set when the text is
-// accepted.
+// and exponent; no hexadecimal, no inf or nan), finite, within low..high. The command line and
+// problem.yaml both read their numbers by it. The error is in words and names the value as given
+// (escaped, '' when empty): "nan is not a number of seconds in 0.001..86400"; `unit` is what the
+// number counts, in the plural ("seconds"). True with `value` set when the text is accepted.
 bool parse_number_in(const std::string& text,
                      double low,
                      double high,
                      const std::string& unit,
                      double& value,
                      std::string& error);
-// The same for a whole number: decimal digits with an optional sign, within low..high:
-// "0x10 is not a whole number of rounds in 1..1000000".
+// The same for a whole number: decimal digits with an optional sign, within low..high; leading
+// zeros are decimal ("010" is ten): "0x10 is not a whole number of rounds in 1..1000000".
 bool parse_whole_number_in(const std::string& text,
                            int64_t low,
                            int64_t high,

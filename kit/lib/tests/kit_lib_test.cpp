@@ -384,7 +384,8 @@ TEST(CommonOptions, NumberRule) {
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
         } else {
-            EXPECT_EQ(error, std::string(c.text) + " is not a number of seconds in 0.1..10");
+            EXPECT_EQ(error, std::string(*c.text ? c.text : "''") +
+                                 " is not a number of seconds in 0.1..10");
         }
     }
     const struct {

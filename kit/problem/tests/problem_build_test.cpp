@@ -290,7 +290,7 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         const char* error;
     } cases[] = {
         {"full: 40", "full: 50", "points: they add up to 110, not 100"},
-        {"time_limit: 2", "time_limit: fast", "time_limit: CPU seconds"},
+        {"time_limit: 2", "time_limit: fast", "time_limit: fast is not a number of CPU seconds"},
         {"  b: gen", "  a: gen", "two tests are named a"},
         {"name: small", "name: small\nlimit: 3", "unknown field 'limit'"},
         // A key given twice is refused, not taken first in silence.
@@ -302,7 +302,8 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         {"  b: gen star 40 2", "  b: gen star 40 2\n  b.in: gen star 40 3",
          "tests: b and b.in would share the answer b.ans"},
         // What the sandbox and the packages would refuse later, refused when read.
-        {"memory_limit: 256", "memory_limit: 2", "memory_limit: MiB from 4"},
+        {"memory_limit: 256", "memory_limit: 2",
+         "memory_limit: 2 is not a whole number of MiB in 4.."},
         {"name: small", "name: small one", "name: 'small one' holds a byte other than"},
         {"name: small", "name: small\ntitle: \"a\\tb\"", "title: 'a\\tb' is not one line"},
     };

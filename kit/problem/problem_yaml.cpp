@@ -1,7 +1,7 @@
 // problem.yaml read with yaml-cpp into a problem, every field checked: the name, the limits,
 // points per subtask of the gate table adding up to 100, the compile commands, and the plan
 // (`tests:` and `sample:`, NAME: COMMAND ARG...) with names fit for a file and unique. Cost: one
-// small file. Verified by kit/problem/tests/problem_test.cpp.
+// small file. Verified by kit/problem/tests/problem_yaml_test.cpp and problem_build_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>

@@ -223,6 +223,12 @@ TEST(Text, Helpers) {
     EXPECT_EQ(content_hash("abc"), content_hash(std::string("abc")));
     EXPECT_NE(content_hash("abc"), content_hash("abd"));
     EXPECT_NE(content_hash(""), content_hash(std::string(1, '\0')));
+    // The values the build's cache files hold: a change would make every stored key stale.
+    EXPECT_EQ(content_hash(""), 0xf52a15e9a9b5e89bULL);
+    EXPECT_EQ(content_hash("7\n1 1 2 2 3 3\n"), 0xf2aeb35c03d36197ULL);
+    content_hasher pieces;
+    for (const char* piece : {"7", "\n1 1", "", " 2 2 3 3\n"}) pieces.add(piece);
+    EXPECT_EQ(pieces.value(), content_hash("7\n1 1 2 2 3 3\n"));
     EXPECT_EQ(error_text(ENOSPC), "No space left on device");
 }
 

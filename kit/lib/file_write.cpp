@@ -1,11 +1,12 @@
-// staged_files of file_write.hpp: each file goes to a temporary made by mkostemp beside its
-// target (same directory, so the rename is atomic; a short name, recorded for a stop signal),
-// is written in full, given the target's mode, fsync'ed and closed; only then are the
-// temporaries renamed over their targets and the directories synced. A symbolic link or a
-// non-regular file as target is refused. O(size of the contents). Verified by
-// kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size limit, a symbolic link
-// target, output to /dev/full) and kit/testset/tests/testset_report_test.cpp (long names, a
-// stop signal, the leftovers of a killed run).
+// staged_files and staged_output of file_write.hpp: each file goes to a temporary made by
+// mkostemp beside its target (same directory, so the rename is atomic; a short name, recorded
+// for a stop signal), is written in full (by this process or a child), given the target's mode
+// (or the one asked for), fsync'ed and closed; only then are the temporaries renamed over their
+// targets and the directories synced. A symbolic link or a non-regular file as target is
+// refused. O(size of the contents). Verified by kit/lib/tests/kit_lib_test.cpp (a write cut
+// short by a file-size limit, a symbolic link target, output to /dev/full),
+// kit/testset/tests/testset_report_test.cpp (long names, a stop signal, the leftovers of a
+// killed run) and kit/problem/tests/problem_build_test.cpp (a build's tests and programs).
 #include "file_write.hpp"
 
 #include <dirent.h>
@@ -81,15 +82,17 @@ bool is_leftover(const std::string& name) {
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-}  // namespace
-
-staged_files::~staged_files() {
-    discard();
-}
-
-bool staged_files::stage(const std::string& path, std::string_view content, std::string& error) {
+// A temporary beside `path` for its new contents, recorded for a stop signal: `fd` open for
+// writing, `mode` the one it gets (the target's when `wanted` is target_mode). A target that is
+// a link or not a regular file is refused.
+bool open_temp(const std::string& path,
+               mode_t wanted,
+               std::string& temp,
+               int& fd,
+               mode_t& mode,
+               std::string& error) {
     struct stat st {};
-    mode_t mode = 0666 & ~current_umask();
+    mode = 0666 & ~current_umask();
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             error = path + " is a symbolic link";
@@ -104,26 +107,62 @@ bool staged_files::stage(const std::string& path, std::string_view content, std:
         error = cannot_write(path, errno);
         return false;
     }
-    std::string temp = staged_template(directory_of(path));
-    int fd;
-    {
-        stop_guard recording;
-        fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) record_staged(temp, false);
-    }
+    if (wanted != target_mode) mode = wanted;
+    temp = staged_template(directory_of(path));
+    stop_guard recording;
+    fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = cannot_write(path, errno);
         return false;
     }
+    record_staged(temp, false);
+    return true;
+}
+
+// Gives the temporary `fd` its mode, syncs and closes it: 0, or the errno of the first failure.
+int finish_temp(int fd, mode_t mode) {
+    int err = 0;
+    if (fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+void remove_temp(const std::string& temp) {
+    unlink(temp.c_str());
+    forget_staged(temp);
+}
+
+// The renames in `d` on disk; a directory that cannot be synced is no lost data.
+void sync_directory(const std::string& d) {
+    const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+staged_files::~staged_files() {
+    discard();
+}
+
+bool staged_files::stage(const std::string& path,
+                         std::string_view content,
+                         std::string& error,
+                         mode_t wanted) {
+    std::string temp;
+    int fd = -1;
+    mode_t mode = 0;
+    if (!open_temp(path, wanted, temp, fd, mode, error)) return false;
     int err = 0;
     errno = 0;
     if (!write_all(fd, content.data(), content.size())) err = errno != 0 ? errno : EIO;
-    if (err == 0 && fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
+    const int finished = finish_temp(fd, mode);
+    if (err == 0) err = finished;
     if (err != 0) {
-        unlink(temp.c_str());
-        forget_staged(temp);
+        remove_temp(temp);
         error = cannot_write(path, err);
         return false;
     }
@@ -146,23 +185,44 @@ bool staged_files::commit(std::string& error) {
         directories.insert(directory_of(f.target));
     }
     files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(renamed));
-    // The renames themselves on disk; a directory that cannot be synced is no lost data.
-    for (const std::string& d : directories) {
-        const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            fsync(fd);
-            close(fd);
-        }
-    }
+    for (const std::string& d : directories) sync_directory(d);
     return ok;
 }
 
 void staged_files::discard() {
-    for (const staged& f : files_) {
-        unlink(f.temp.c_str());
-        forget_staged(f.temp);
-    }
+    for (const staged& f : files_) remove_temp(f.temp);
     files_.clear();
+}
+
+staged_output::~staged_output() {
+    discard();
+}
+
+bool staged_output::open(const std::string& path, std::string& error, mode_t mode) {
+    discard();
+    target_ = path;
+    return open_temp(path, mode, temp_, fd_, mode_, error);
+}
+
+bool staged_output::commit(std::string& error) {
+    const int err = finish_temp(fd_, mode_);
+    fd_ = -1;
+    if (err != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = cannot_write(target_, err != 0 ? err : errno);
+        discard();
+        return false;
+    }
+    forget_staged(temp_);
+    temp_.clear();
+    sync_directory(directory_of(target_));
+    return true;
+}
+
+void staged_output::discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) remove_temp(temp_);
+    temp_.clear();
 }
 
 bool make_staged_folder(const std::string& target, std::string& temp, std::string& error) {
@@ -177,6 +237,12 @@ bool make_staged_folder(const std::string& target, std::string& temp, std::strin
 }
 
 void forget_staged_folder(const std::string& temp) {
+    forget_staged(temp);
+}
+
+void remove_staged_folder(const std::string& temp) {
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
     forget_staged(temp);
 }
 
@@ -203,9 +269,12 @@ bool remove_leftovers(const std::string& dir,
     return true;
 }
 
-bool replace_file(const std::string& path, std::string_view content, std::string& error) {
+bool replace_file(const std::string& path,
+                  std::string_view content,
+                  std::string& error,
+                  mode_t mode) {
     staged_files files;
-    return files.stage(path, content, error) && files.commit(error);
+    return files.stage(path, content, error, mode) && files.commit(error);
 }
 
 bool flush_standard_output(std::string& error) {

@@ -7,13 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "file_write.hpp"
 
 namespace {
 
@@ -49,12 +48,6 @@ std::vector<pid_t> children() {
     return out;
 }
 
-void remove_temporaries(const std::string& dir, const std::string& mark) {
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-        if (e.path().filename().string().find(mark) != std::string::npos) fs::remove(e.path(), ec);
-}
-
 void watch(const problem* p) {
     char c = 0;
     while (read(wake[0], &c, 1) < 0) {
@@ -75,8 +68,10 @@ void watch(const problem* p) {
 }  // namespace
 
 void sweep_build_leftovers(const problem& p) {
-    remove_temporaries(tests_dir(p), ".treekit-new-");
-    remove_temporaries(cache_dir(p) + "/compiled", ".new-");
+    std::vector<std::string> removed;
+    std::string error;
+    for (const std::string& dir : {tests_dir(p), cache_dir(p), cache_dir(p) + "/compiled"})
+        remove_leftovers(dir, removed, error);
 }
 
 void stop_build_on_signals(const problem& p) {

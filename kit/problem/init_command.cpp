@@ -4,7 +4,6 @@
 // the tests it names are made in a scratch folder and the report asked again until it names
 // nothing new. Exit status 0, 2 a usage or file error. Cost: a few reports on the plan's tests
 // (about a second). Verified by kit/problem/tests/problem_build_test.cpp.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,17 +49,17 @@ bool run_to_file(const std::vector<std::string>& argv,
     run_options o;
     o.wall_seconds = 600;
     o.capture_bytes = std::size_t{1} << 28;
-    int fd = -1;
+    staged_output file;
     if (!doc) {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        o.out = stdout_target::descriptor, o.out_fd = fd;
+        if (!file.open(path, error)) return false;
+        o.out = stdout_target::descriptor, o.out_fd = file.fd();
     }
     const run_outcome r = run_program(argv, "", o);
-    if (fd >= 0) close(fd);
     if (r.exit_status != 0 && !(doc && r.exit_status == 1)) {
         error = argv[1] + " failed (" + how_it_ended(r, o) + "): " + std::string(first_line(r.err));
         return false;
     }
+    if (!doc) return file.commit(error);
     try {
         if (doc) *doc = json::parse(r.out);
     } catch (const json::exception& e) {

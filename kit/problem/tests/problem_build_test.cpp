@@ -379,7 +379,7 @@ TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
         EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build (signal " << sig << ")";
         if (sig == SIGKILL) continue;  // (its temporary is swept by the next build)
         for (const auto& e : fs::directory_iterator(f / "tests"))
-            EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
+            EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos)
                 << e.path();
     }
 }
@@ -524,14 +524,16 @@ TEST(TreekitTrust, ALostCacheIsRebuilt) {
         build_json(f, 0);
         const std::string a = slurp(f / "tests/a");
         c.lose(f);
-        spit(f / "tests/.treekit-new-a", "half\n");
+        // Staged files of a run that is gone (no process has so large an id).
+        const std::string left = ".kit-staged-9999999999-a1B2c3";
+        spit(f / ("tests/" + left), "half\n");
         fs::create_directories(f / ".treekit/compiled");
-        spit(f / ".treekit/compiled/0123.new-99-0", "half\n");
+        spit(f / (".treekit/compiled/" + left), "half\n");
         const run_outcome r = treekit({"build", f.path});
         EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(slurp(f / "tests/a"), a) << c.what;
-        EXPECT_FALSE(fs::exists(f / "tests/.treekit-new-a")) << c.what;
-        EXPECT_FALSE(fs::exists(f / ".treekit/compiled/0123.new-99-0")) << c.what;
+        EXPECT_FALSE(fs::exists(f / ("tests/" + left))) << c.what;
+        EXPECT_FALSE(fs::exists(f / (".treekit/compiled/" + left))) << c.what;
     }
     // A planned name holding other bytes is still not the build's: never overwritten.
     folder f;
@@ -609,6 +611,25 @@ TEST(TreekitTrust, ACompileFaultIsNoVerdict) {
     }
     const json doc = build_json(f, 0);
     EXPECT_EQ(solution(doc, "again.cpp").at("compile"), "compiled") << doc.at("solutions");
+}
+
+// A Python solution's runnable copy cut short (here by a file-size limit) is never cached: once,
+// its failed write went unseen and the cut copy was judged in every later build.
+TEST(TreekitTrust, ACutWriteOfARunnableIsNoCache) {
+    folder f;
+    build_json(f, 0);  // the tests made: the limited build runs no generator
+    const std::string body = brute_py;
+    const std::size_t first_line = body.find('\n') + 1;
+    spit(f / "solutions/long.py", body.substr(0, first_line) + "#" + std::string(64 << 10, 'x') +
+                                      "\n" + body.substr(first_line));
+    run_options limited;
+    limited.capture_bytes = std::size_t{64} << 20;
+    limited.wall_seconds = 600;
+    limited.file_size_bytes = 32 << 10;
+    const run_outcome cut = run({bin("treekit"), "build", f.path}, "", limited);
+    EXPECT_NE(cut.exit_status, 0) << cut.out;
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(solution(doc, "long.py").at("expectation"), "met") << doc.at("solutions");
 }
 
 // One odd solution is one row: a malformed expect line is that solution's NOT MET, the others

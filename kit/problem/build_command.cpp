@@ -110,7 +110,7 @@ int build_command(int argc, char** argv) {
                  "cgroup) cannot be had, instead of saying what that leaves open");
     app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1024));
+        ->transform(whole_number_in(1, 1024, "runs at once"));
     app.add_option("DIR", dir, "the problem folder")->required();
     int status = 0;
     if (!parse_options(app, argc, argv, status)) return status;

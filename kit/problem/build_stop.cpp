@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "file_write.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ volatile sig_atomic_t stop_signal = 0;
 void on_stop(int sig) {
     stop_signal = sig;
     const char c = 1;
-    if (write(wake[1], &c, 1) < 0) _exit(128 + sig);
+    if (write(wake[1], &c, 1) < 0) _exit(code(stopped_by(sig)));
 }
 
 // The processes whose parent is this one.
@@ -62,7 +63,7 @@ void watch(const problem* p) {
     sweep_build_leftovers(*p);
     std::fprintf(stderr, "treekit build: stopped by %s\n",
                  stop_signal == SIGINT ? "SIGINT" : "SIGTERM");
-    _exit(128 + stop_signal);
+    _exit(code(stopped_by(stop_signal)));
 }
 
 }  // namespace

@@ -136,13 +136,13 @@ int init_command(int argc, char** argv) {
         "treekit init"};
     std::string dir;
     app.add_option("DIR", dir, "the new problem folder")->required();
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
     std::error_code ec;
     if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
         std::fprintf(stderr, "treekit init: %s is not empty; init writes only a new folder\n",
                      dir.c_str());
-        return 2;
+        return code(exit_code::usage);
     }
     std::string error;
     std::vector<std::string> plan;
@@ -164,11 +164,11 @@ int init_command(int argc, char** argv) {
          replace_file(dir + "/statement/problem.en.tex", init_statement, error);
     if (!ok) {
         std::fprintf(stderr, "treekit init: %s\n", error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     std::printf(
         "treekit init: wrote %s: problem.yaml (%zu tests and the sample), "
         "solutions/sum.cpp, statement/problem.en.tex\n",
         dir.c_str(), plan.size());
-    return flush_standard_output(error) ? 0 : 2;
+    return code(finish_output("treekit init", exit_code::ok));
 }

@@ -134,6 +134,45 @@ TEST(Treekit, ListsItsSubcommandsAndRefusesAnUnknownOne) {
     EXPECT_EQ(treekit({"build", "--help"}).exit_status, 0);
 }
 
+// Output that cannot be written is status 2 with one line naming the reason, as for every kit
+// command: once, treekit clean said nothing and exited 0, and treekit --version and init exited
+// 2 without a word.
+TEST(Treekit, LostOutputIsNamedWithStatusTwo) {
+    scratch_dir d;
+    const struct {
+        const char* command;
+        std::vector<std::string> args;
+    } commands[] = {
+        {"treekit", {"--version"}},
+        {"treekit clean", {"clean", d.path}},  // nothing to clean: one line
+        {"treekit init", {"init"}},            // a new folder for each run
+    };
+    const struct {
+        stdout_target out;
+        const char* reason;
+    } ways[] = {
+        {stdout_target::dev_full, "No space left on device"},
+        {stdout_target::closed, "it is closed"},
+    };
+    int fresh = 0;
+    for (const auto& c : commands) {
+        for (const auto& w : ways) {
+            std::vector<std::string> argv{bin("treekit")};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            if (c.args == std::vector<std::string>{"init"})
+                argv.push_back(d / ("new" + std::to_string(fresh++)));
+            run_options o;
+            o.out = w.out;
+            o.wall_seconds = 600;
+            const run_outcome r = run(argv, "", o);
+            SCOPED_TRACE(std::string(c.command) + ", " + w.reason);
+            EXPECT_EQ(r.exit_status, 2);
+            EXPECT_EQ(r.err, std::string(c.command) +
+                                 ": cannot write standard output: " + w.reason + "\n");
+        }
+    }
+}
+
 TEST(TreekitInit, WritesAPlanThatReachesEveryLimitAndRefusesAFullFolder) {
     scratch_dir d;
     const std::string dir = d / "p";

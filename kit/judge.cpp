@@ -190,7 +190,7 @@ int judge_command(int argc, char** argv) {
         "judge"};
     command_line c;
     add_judge_options(app, c, argv[0]);
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status) || !settle_options(c, status)) return status;
     judge_result r;
     std::string error;

@@ -442,16 +442,8 @@ TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
         {"gen_tree", {bin("gen_tree"), "--help"}},
         {"testset_report", {bin("testset_report"), "--tools", KIT_BIN_DIR, d.path}},
     };
-    const struct {
-        stdout_target out;
-        const char* reason;
-    } ways[] = {
-        {stdout_target::dev_full, "No space left on device"},
-        {stdout_target::closed, "it is closed"},
-        {stdout_target::broken_pipe, "Broken pipe"},
-    };
     for (const auto& c : commands) {
-        for (const auto& w : ways) {
+        for (const auto& w : lost_output_ways) {
             run_options o;
             o.out = w.out;
             const run_outcome r = run(c.argv, "", o);

@@ -147,16 +147,9 @@ TEST(Treekit, LostOutputIsNamedWithStatusTwo) {
         {"treekit clean", {"clean", d.path}},  // nothing to clean: one line
         {"treekit init", {"init"}},            // a new folder for each run
     };
-    const struct {
-        stdout_target out;
-        const char* reason;
-    } ways[] = {
-        {stdout_target::dev_full, "No space left on device"},
-        {stdout_target::closed, "it is closed"},
-    };
     int fresh = 0;
     for (const auto& c : commands) {
-        for (const auto& w : ways) {
+        for (const auto& w : lost_output_ways) {
             std::vector<std::string> argv{bin("treekit")};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
             if (c.args == std::vector<std::string>{"init"})

@@ -246,6 +246,32 @@ void remove_staged_folder(const std::string& temp) {
     forget_staged(temp);
 }
 
+bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + escaped(path) + ": " + error_text(errno);
+        return false;
+    }
+    errno = 0;
+    int err = write_all(fd, data.data(), data.size()) ? 0 : errno != 0 ? errno : EIO;
+    if (err == 0 && sync && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) error = "cannot write " + escaped(path) + ": " + error_text(err);
+    return err == 0;
+}
+
+bool make_dir(const std::string& path, std::string& error) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    error = "cannot make " + escaped(path) + ": " + error_text(errno);
+    return false;
+}
+
+bool make_link(const std::string& target, const std::string& path, std::string& error) {
+    if (symlink(target.c_str(), path.c_str()) == 0) return true;
+    error = "cannot link " + escaped(path) + ": " + error_text(errno);
+    return false;
+}
+
 bool remove_leftovers(const std::string& dir,
                       std::vector<std::string>& removed,
                       std::string& error) {

@@ -82,6 +82,19 @@ void forget_staged_folder(const std::string& temp);
 // Removes the staged folder `temp` with everything in it, and forgets it.
 void remove_staged_folder(const std::string& temp);
 
+// The parts of a tree written into a staged folder, which is synced and renamed as a whole:
+// each is new (never an existing file, never written through a link). False with `error`
+// naming the path, escaped, and the reason.
+// Writes `data` to the new file `path`; with `sync`, also to disk.
+bool write_new_file(const std::string& path,
+                    std::string_view data,
+                    std::string& error,
+                    bool sync = false);
+// Makes the new folder `path`.
+bool make_dir(const std::string& path, std::string& error);
+// Makes the symbolic link `path` -> `target`.
+bool make_link(const std::string& target, const std::string& path, std::string& error);
+
 // Removes from `dir` every staged temporary (file or folder) that a run no longer running left
 // there (killed before it could clean up), and returns their names in `removed`. An entry of a
 // process still running is left alone; a `dir` that cannot be read holds nothing to remove (the

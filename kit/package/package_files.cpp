@@ -140,42 +140,6 @@ bool write_staged(const package_input& in,
     return body(stage.path(), in, samples, tests, n, error) && stage.commit(error);
 }
 
-bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + escaped(path) + ": " + error_text(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            error = "cannot write " + escaped(path) + ": " + error_text(w < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
-        error = "cannot write " + escaped(path) + ": " + error_text(errno);
-        return false;
-    }
-    return true;
-}
-
-bool make_dir(const std::string& path, std::string& error) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    error = "cannot make " + escaped(path) + ": " + error_text(errno);
-    return false;
-}
-
-bool make_link(const std::string& target, const std::string& path, std::string& error) {
-    if (::symlink(target.c_str(), path.c_str()) == 0) return true;
-    error = "cannot link " + escaped(path) + ": " + error_text(errno);
-    return false;
-}
-
 bool copy_folder(const std::string& from, const std::string& to, std::string& error) {
     if (!make_dir(to, error)) return false;
     DIR* d = ::opendir(from.c_str());

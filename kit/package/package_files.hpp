@@ -1,6 +1,6 @@
-// What both package writers share: the staged output folder, new files and folders written
-// without following links, the statement's copy, YAML scalars, and the checks of the input
-// that both formats need (points, names, canonical text, answers). Internal to kit/package.
+// What both package writers share: the staged output folder, the statement's copy, YAML
+// scalars, and the checks of the input that both formats need (points, names, canonical text,
+// answers). Internal to kit/package.
 // Cost: linear in what is written. Verified through the writers' tests
 // (kit/package/tests/package_test.cpp).
 #pragma once
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_write.hpp"
 #include "package.hpp"
 
 namespace package {
@@ -38,16 +39,8 @@ private:
     std::vector<std::string> removed_;
 };
 
-// Writes `data` to the new file `path` (never an existing one, never through a link); with
-// `sync`, also to disk (a package's files get there by staged_folder::commit).
-bool write_new_file(const std::string& path,
-                    std::string_view data,
-                    std::string& error,
-                    bool sync = false);
-// Makes the new folder `path`.
-bool make_dir(const std::string& path, std::string& error);
-// Makes the relative symbolic link `path` -> `target`.
-bool make_link(const std::string& target, const std::string& path, std::string& error);
+// (A package's files are written by write_new_file, make_dir and make_link of file_write.hpp;
+// they get to disk by staged_folder::commit.)
 // Copies the regular files and folders of `from` into the new folder `to`, but for hidden ones
 // (a name starting with '.', which the Kattis format's file names never do); a link or a
 // special file there is refused.

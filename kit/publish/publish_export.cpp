@@ -29,7 +29,6 @@
 #include "cms_cases.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
-#include "output.hpp"
 #include "publish.hpp"
 #include "publish_plan.hpp"
 #include "text.hpp"
@@ -190,33 +189,6 @@ bool write_csv(const std::string& root,
 }
 
 }  // namespace
-
-// Writes `data` to the new file `path` (never an existing one, never through a link); false
-// with `error` when that fails. The export is synced as a whole before it is moved into place.
-bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    errno = 0;
-    if (!write_all(fd, data.data(), data.size())) {
-        error = "cannot write " + path + ": " + error_text(errno != 0 ? errno : EIO);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    return true;
-}
-
-bool make_dir(const std::string& path, std::string& error) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    error = "cannot create " + path + ": " + error_text(errno);
-    return false;
-}
 
 bool parse_export_format(const std::string& name, export_format& f) {
     if (name == "kattis")

@@ -94,12 +94,6 @@ bool write_group_files(const std::string& secret,
     return true;
 }
 
-bool link_to(const std::string& target, const std::string& link, std::string& error) {
-    if (::symlink(target.c_str(), link.c_str()) == 0) return true;
-    error = "cannot link " + link + ": " + error_text(errno);
-    return false;
-}
-
 }  // namespace
 
 bool canonical_text(const std::string& content, std::string& canonical) {
@@ -189,7 +183,7 @@ bool write_kattis(const std::string& root,
         for (std::size_t j = 1; j < ks.size(); ++j) {
             const std::string folder = secret + "/" + subtask_folder(ks[j], groups[ks[j]].gate);
             for (const char* ext : {".in", ".ans"})
-                if (!link_to("../" + first + "/" + base + ext, folder + "/" + base + ext, error))
+                if (!make_link("../" + first + "/" + base + ext, folder + "/" + base + ext, error))
                     return false;
         }
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_write.hpp"
 #include "publish.hpp"
 
 // One subtask as exported: its gate, points and ok tests (indices into report.tests).
@@ -30,10 +31,8 @@ bool assign_points(std::vector<export_group>& groups,
                    const std::vector<double>& points,
                    std::string& error);
 
-// Writes `data` to the new file `path` (never an existing one, never through a link); false
-// with `error` when that fails. The export is synced as a whole before it is moved into place.
-bool write_new_file(const std::string& path, std::string_view data, std::string& error);
-bool make_dir(const std::string& path, std::string& error);
+// (The export's files are written by write_new_file, make_dir and make_link of file_write.hpp;
+// it is synced as a whole before it is moved into place.)
 
 // The canonical form of an ok test's bytes: n on the first line, the parents of nodes 2..n on
 // the second (none for n = 1), single blanks between them, no sign or leading zero, a final

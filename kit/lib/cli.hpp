@@ -57,12 +57,21 @@ bool parse_whole_number_in(const std::string& text,
                            const std::string& unit,
                            int64_t& value,
                            std::string& error);
+// The same for a whole number up to 2^64 - 1 (a seed, a count of rounds); with `unit` empty the
+// error says what the number is no further: "-1 is not a whole number in 0..18446744073709551615".
+bool parse_unsigned_number_in(const std::string& text,
+                              uint64_t low,
+                              uint64_t high,
+                              const std::string& unit,
+                              uint64_t& value,
+                              std::string& error);
 // Both for CLI11: add_option(...)->check(number_in(...)), add_option(...)->transform(
 // whole_number_in(...)) (a transform, which hands CLI11 the value in plain digits: CLI11 reads a
 // leading 0 as octal). CLI11 puts the option's name in front ("--timeout: nan is not a number of
 // seconds in 0.001..86400").
 CLI::Validator number_in(double low, double high, const std::string& unit);
 CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit);
+CLI::Validator unsigned_number_in(uint64_t low, uint64_t high, const std::string& unit);
 
 // Parses argv; on --help prints to standard output and returns 0 through `status` (2 when the
 // help cannot be written: lost output), on an error prints "COMMAND: what is wrong" and the

@@ -425,6 +425,31 @@ TEST(CommonOptions, NumberRule) {
     std::string error;
     EXPECT_FALSE(parse_whole_number_in("0", 1, 1000000, "rounds", v, error));
     EXPECT_EQ(error, "0 is not a whole number of rounds in 1..1000000");
+    // Up to 2^64 - 1, as seeds and rounds take it; with no unit the message names none.
+    const struct {
+        const char* text;
+        bool ok;
+        uint64_t value;
+    } unsigneds[] = {
+        {"18446744073709551615", true, UINT64_MAX},
+        {"+5", true, 5},
+        {"-0", true, 0},
+        {"007", true, 7},
+        {"18446744073709551616", false, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"1e3", false, 0},
+    };
+    for (const auto& c : unsigneds) {
+        uint64_t u = 1;
+        EXPECT_EQ(parse_unsigned_number_in(c.text, 0, UINT64_MAX, "", u, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(u, c.value) << c.text;
+        } else {
+            EXPECT_EQ(error, std::string(*c.text ? c.text : "''") +
+                                 " is not a whole number in 0..18446744073709551615");
+        }
+    }
 }
 
 // Output that cannot be written is lost output, status 2 with one line saying so, for every

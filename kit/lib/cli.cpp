@@ -173,29 +173,35 @@ CLI::Validator number_in(double low, double high, const std::string& unit) {
         "");
 }
 
-CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit) {
+namespace {
+
+// A CLI11 transform by `parse` (text, value, error): the value is handed on in plain digits, since
+// CLI11 would read a leading 0 as octal.
+template <class T, class Parse>
+CLI::Validator in_plain_digits(Parse parse) {
     return CLI::Validator(
         [=](std::string& text) {
-            int64_t v = 0;
+            T v = 0;
             std::string error;
-            if (!parse_whole_number_in(text, low, high, unit, v, error)) return error;
-            // Handed on in plain digits: CLI11 would read a leading 0 as octal.
+            if (!parse(text, v, error)) return error;
             text = std::to_string(v);
             return std::string();
         },
         "");
 }
 
+}  // namespace
+
+CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit) {
+    return in_plain_digits<int64_t>([=](const std::string& t, int64_t& v, std::string& e) {
+        return parse_whole_number_in(t, low, high, unit, v, e);
+    });
+}
+
 CLI::Validator unsigned_number_in(uint64_t low, uint64_t high, const std::string& unit) {
-    return CLI::Validator(
-        [=](std::string& text) {
-            uint64_t v = 0;
-            std::string error;
-            if (!parse_unsigned_number_in(text, low, high, unit, v, error)) return error;
-            text = std::to_string(v);  // in plain digits, as whole_number_in
-            return std::string();
-        },
-        "");
+    return in_plain_digits<uint64_t>([=](const std::string& t, uint64_t& v, std::string& e) {
+        return parse_unsigned_number_in(t, low, high, unit, v, e);
+    });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,6 +245,70 @@ void remove_staged_folder(const std::string& temp) {
     std::error_code ec;
     std::filesystem::remove_all(temp, ec);
     forget_staged(temp);
+}
+
+namespace {
+
+// rename(2) that never replaces: renameat2's RENAME_NOREPLACE where the kernel has it, else a
+// check and rename (which would replace only an empty folder made in between).
+int rename_no_replace(const char* from, const char* to) {
+#if defined(SYS_renameat2)
+    const long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* NOREPLACE */);
+    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return static_cast<int>(r);
+#endif
+    struct stat st {};
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from, to);
+}
+
+// Every file written under `dir` on disk: 0, or the errno of the failure.
+int sync_tree(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+#if defined(__linux__)
+    const int err = syncfs(fd) == 0 ? 0 : errno;
+#else
+    sync();
+    const int err = 0;
+#endif
+    close(fd);
+    return err;
+}
+
+}  // namespace
+
+staged_folder::~staged_folder() {
+    if (!committed_ && !temp_.empty()) remove_staged_folder(temp_);
+}
+
+bool staged_folder::open(const std::string& target, std::string& error) {
+    target_ = target;
+    std::string temp;
+    if (!make_staged_folder(target, temp, error)) return false;
+    temp_ = temp;
+    return true;
+}
+
+bool staged_folder::commit(const std::string& what, bool replace_empty, std::string& error) {
+    if (const int err = sync_tree(temp_)) {
+        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(err);
+        return false;
+    }
+    if (chmod(temp_.c_str(), 0777 & ~current_umask()) != 0 ||
+        (replace_empty ? rename(temp_.c_str(), target_.c_str())
+                       : rename_no_replace(temp_.c_str(), target_.c_str())) != 0) {
+        error = errno == EEXIST || errno == ENOTEMPTY
+                    ? escaped(target_) + " exists (" + what + " goes into a new folder)"
+                    : "cannot move " + what + " to " + escaped(target_) + ": " + error_text(errno);
+        return false;
+    }
+    committed_ = true;
+    forget_staged(temp_);
+    sync_directory(directory_of(target_));
+    return true;
 }
 
 bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {

@@ -82,6 +82,30 @@ void forget_staged_folder(const std::string& temp);
 // Removes the staged folder `temp` with everything in it, and forgets it.
 void remove_staged_folder(const std::string& temp);
 
+// A folder of many files staged as a whole: open() makes it beside `target` (make_staged_folder),
+// the files go into path() (write_new_file, make_dir, make_link below), and commit() puts all of
+// them on disk at once (one syncfs of the file system rather than an fsync per file; sync where
+// there is none), gives the folder a plain folder's mode (mkdtemp made it private) and renames
+// it onto `target`: never over anything, or with `replace_empty` over an empty folder.
+// Uncommitted, it is removed with everything in it when the object goes.
+class staged_folder {
+public:
+    staged_folder() = default;
+    ~staged_folder();
+    staged_folder(const staged_folder&) = delete;
+    staged_folder& operator=(const staged_folder&) = delete;
+
+    bool open(const std::string& target, std::string& error);
+    const std::string& path() const { return temp_; }
+    // False with `error`: "TARGET exists (WHAT goes into a new folder)" when something took its
+    // place, else "cannot move WHAT to TARGET: REASON"; `what` names the folder ("the package").
+    bool commit(const std::string& what, bool replace_empty, std::string& error);
+
+private:
+    std::string temp_, target_;
+    bool committed_ = false;
+};
+
 // The parts of a tree written into a staged folder, which is synced and renamed as a whole:
 // each is new (never an existing file, never written through a link). False with `error`
 // naming the path, escaped, and the reason.

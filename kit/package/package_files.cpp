@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,92 +34,33 @@ std::string trimmed(std::string dir) {
     return dir;
 }
 
-// rename(2) that never replaces: renameat2's RENAME_NOREPLACE where the kernel has it, else a
-// check and rename (which would replace only an empty folder made in between).
-int rename_no_replace(const char* from, const char* to) {
-#if defined(SYS_renameat2)
-    const long r = ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* NOREPLACE */);
-    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return static_cast<int>(r);
-#endif
-    struct stat st;
-    if (::lstat(to, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from, to);
-}
-
-void sync_folder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-staged_folder::~staged_folder() {
-    if (committed_ || temp_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(temp_, ec);
-    forget_staged_folder(temp_);
-}
-
-bool staged_folder::open(const std::string& out_given, std::string& error) {
-    out_ = trimmed(out_given);
-    if (out_.empty() || out_ == "/" || out_ == "." || out_ == "..") {
+bool package_target(const std::string& out_given,
+                    std::string& out,
+                    std::vector<std::string>& removed,
+                    std::string& error) {
+    out = trimmed(out_given);
+    if (out.empty() || out == "/" || out == "." || out == "..") {
         error = "cannot write a package into '" + escaped(out_given) + "'";
         return false;
     }
     struct stat st;
-    if (::lstat(out_.c_str(), &st) == 0) {
-        error = escaped(out_) + " exists (the package goes into a new folder)";
+    if (::lstat(out.c_str(), &st) == 0) {
+        error = escaped(out) + " exists (the package goes into a new folder)";
         return false;
     }
     if (errno != ENOENT) {
-        error = "cannot use " + escaped(out_) + ": " + error_text(errno);
+        error = "cannot use " + escaped(out) + ": " + error_text(errno);
         return false;
     }
-    const std::size_t slash = out_.rfind('/');
-    parent_ = slash == std::string::npos ? "." : slash == 0 ? "/" : out_.substr(0, slash);
+    const std::size_t slash = out.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : out.substr(0, slash);
     std::vector<std::string> names;
-    if (!remove_leftovers(parent_, names, error)) return false;
-    for (const std::string& name : names) removed_.push_back(parent_ + "/" + name);
-    std::string temp;
-    if (!make_staged_folder(out_, temp, error)) return false;
-    temp_ = temp;
-    return true;
-}
-
-bool staged_folder::commit(std::string& error) {
-    // Every file on disk before the package appears: one syncfs(2) of the file system rather
-    // than an fsync per file (a package holds thousands), sync(2) where there is none.
-    const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#if defined(__linux__)
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
-#else
-    ::sync();
-    const bool synced = fd >= 0;
-#endif
-    const int sync_errno = errno;
-    if (fd >= 0) ::close(fd);
-    if (!synced) {
-        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(sync_errno);
-        return false;
-    }
-    // mkdtemp made it private; the package gets a plain folder's mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(temp_.c_str(), 0777 & ~mask) != 0 ||
-        rename_no_replace(temp_.c_str(), out_.c_str()) != 0) {
-        error = errno == EEXIST || errno == ENOTEMPTY
-                    ? escaped(out_) + " exists (the package goes into a new folder)"
-                    : "cannot move the package to " + escaped(out_) + ": " + error_text(errno);
-        return false;
-    }
-    committed_ = true;
-    forget_staged_folder(temp_);
-    sync_folder(parent_);
+    if (!remove_leftovers(parent, names, error)) return false;
+    for (const std::string& name : names) removed.push_back(parent + "/" + name);
     return true;
 }
 
@@ -134,10 +74,15 @@ bool write_staged(const package_input& in,
     notes local;
     notes& n = said ? *said : local;
     staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    for (const std::string& path : stage.removed())
+    std::string target;
+    std::vector<std::string> removed;
+    if (!check_input(in, options, samples, tests, error) ||
+        !package_target(out, target, removed, error) || !stage.open(target, error))
+        return false;
+    for (const std::string& path : removed)
         n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
-    return body(stage.path(), in, samples, tests, n, error) && stage.commit(error);
+    return body(stage.path(), in, samples, tests, n, error) &&
+           stage.commit("the package", false, error);
 }
 
 bool copy_folder(const std::string& from, const std::string& to, std::string& error) {

@@ -15,32 +15,17 @@
 
 namespace package {
 
-// A new folder staged beside `out` by kit/lib's make_staged_folder (file_write.hpp: a short
-// name with this process's id, removed on a stop signal), renamed onto `out` by commit() (never
-// over anything: `out` must still not exist), and removed with everything in it when the object
-// goes uncommitted. open() first removes the staged files and folders in out's parent whose
-// process is gone (a run killed before it could clean up) and lists them in removed().
-class staged_folder {
-public:
-    staged_folder() = default;
-    ~staged_folder();
-    staged_folder(const staged_folder&) = delete;
-    staged_folder& operator=(const staged_folder&) = delete;
-
-    // False with `error` when `out` exists or the folder cannot be made.
-    bool open(const std::string& out, std::string& error);
-    const std::string& path() const { return temp_; }
-    bool commit(std::string& error);
-    const std::vector<std::string>& removed() const { return removed_; }
-
-private:
-    std::string temp_, out_, parent_;
-    bool committed_ = false;
-    std::vector<std::string> removed_;
-};
+// Where a package goes: `out` without trailing slashes, which must not exist (a package goes
+// into a new folder, staged by file_write's staged_folder); first removes the staged files and
+// folders in its parent whose process is gone (a run killed before it could clean up) and lists
+// them in `removed`. False with `error` naming what is wrong.
+bool package_target(const std::string& out,
+                    std::string& target,
+                    std::vector<std::string>& removed,
+                    std::string& error);
 
 // (A package's files are written by write_new_file, make_dir and make_link of file_write.hpp;
-// they get to disk by staged_folder::commit.)
+// they get to disk by its staged_folder::commit.)
 // Copies the regular files and folders of `from` into the new folder `to`, but for hidden ones
 // (a name starting with '.', which the Kattis format's file names never do); a link or a
 // special file there is refused.

@@ -227,45 +227,6 @@ bool inputs_fit(const std::string& dir,
     return true;
 }
 
-// Flushes everything written under `temp` to the disk: one syncfs of its file system where
-// there is one (one call, however many files), else sync.
-bool sync_folder(const std::string& temp, std::string& error) {
-#if defined(__linux__)
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) error = "cannot sync " + temp + ": " + error_text(err);
-    return ok;
-#else
-    (void)temp;
-    (void)error;
-    ::sync();
-    return true;
-#endif
-}
-
-// Syncs the finished folder `temp`, renames it onto `dir` with a plain folder's mode (mkdtemp
-// made it private) and syncs their parent.
-bool move_into_place(const std::string& temp,
-                     const std::string& dir,
-                     const std::string& parent,
-                     std::string& error) {
-    if (!sync_folder(temp, error)) return false;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(temp.c_str(), 0777 & ~mask) != 0 || ::rename(temp.c_str(), dir.c_str()) != 0) {
-        error = "cannot move the export to " + dir + ": " + error_text(errno);
-        return false;
-    }
-    int pfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pfd >= 0) {
-        ::fsync(pfd);
-        ::close(pfd);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool export_tests(export_format f,
@@ -284,22 +245,14 @@ bool export_tests(export_format f,
         (f == export_format::cms && !cms_points_fit(groups, error)) || !target_free(dir, error))
         return false;
 
-    // The temporary folder's name is short, whatever the length of the target's.
-    const std::size_t slash = dir.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    std::string temp;
-    if (!make_staged_folder(dir, temp, error)) return false;
-    const bool ok =
-        (f == export_format::kattis
-             ? write_kattis(temp, report, answers, groups, bases, options, error)
-         : f == export_format::cms ? write_cms(temp, report, answers, groups, options, error)
-                                   : write_csv(temp, report, answers, error)) &&
-        move_into_place(temp, dir, parent, error);
-    if (!ok) {
-        std::error_code ec;
-        fs::remove_all(temp, ec);
-    }
-    forget_staged_folder(temp);
-    return ok;
+    // The staged folder's name is short, whatever the length of the target's; it may replace an
+    // empty folder.
+    staged_folder stage;
+    if (!stage.open(dir, error)) return false;
+    const std::string& temp = stage.path();
+    return (f == export_format::kattis
+                ? write_kattis(temp, report, answers, groups, bases, options, error)
+            : f == export_format::cms ? write_cms(temp, report, answers, groups, options, error)
+                                      : write_csv(temp, report, answers, error)) &&
+           stage.commit("the export", true, error);
 }

@@ -1,12 +1,13 @@
-// staged_files and staged_output of file_write.hpp: each file goes to a temporary made by
-// mkostemp beside its target (same directory, so the rename is atomic; a short name, recorded
-// for a stop signal), is written in full (by this process or a child), given the target's mode
-// (or the one asked for), fsync'ed and closed; only then are the temporaries renamed over their
-// targets and the directories synced. A symbolic link or a non-regular file as target is
-// refused. O(size of the contents). Verified by kit/lib/tests/kit_lib_test.cpp (a write cut
-// short by a file-size limit, a symbolic link target, output to /dev/full),
-// kit/testset/tests/testset_report_test.cpp (long names, a stop signal, the leftovers of a
-// killed run) and kit/problem/tests/problem_build_test.cpp (a build's tests and programs).
+// staged_files, staged_output and staged_folder of file_write.hpp: each file goes to a temporary
+// made by mkostemp beside its target (same directory, so the rename is atomic; a short name,
+// recorded for a stop signal), is written in full (by this process or a child), given the
+// target's mode (or the one asked for), fsync'ed and closed; only then are the temporaries
+// renamed over their targets and the directories synced; a staged folder is synced once and
+// renamed whole. A symbolic link or a non-regular file as target is refused. O(size of the
+// contents). Verified by kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size
+// limit, a symbolic link target, output to /dev/full), kit/testset/tests/testset_report_test.cpp
+// (long names, a stop signal, the leftovers of a killed run), kit/problem/tests/
+// problem_build_test.cpp (a build's tests and programs) and the export and package tests.
 #include "file_write.hpp"
 
 #include <dirent.h>

@@ -3,7 +3,8 @@
 // (a full disk, say) leaves the old file whole. A target that is a symbolic link or not a
 // regular file is refused, never written through. staged_files does it for many files at
 // once: all are written first, then all renamed; a failure before the renames leaves every
-// old file as it was; staged_output does it for a file that a child process writes.
+// old file as it was; staged_output does it for a file that a child process writes, and
+// staged_folder for a new folder of many files, renamed into place as a whole.
 // Temporaries have short names, whatever the target's length: ".kit-staged-PID-XXXXXX" (PID the
 // writing process) in the target's directory. A stop signal removes them (stop_signal.hpp); the
 // ones a killed run left are found by that pattern and removed by remove_leftovers.

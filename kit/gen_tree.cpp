@@ -24,7 +24,7 @@ const char footer[] =
     "        (elongated:T: each parent the latest (T > 0) or earliest (T < 0) of |T| + 1\n"
     "        uniform picks among the earlier nodes, |T| <= 1000000; binary: N = 2^(d+1) - 1)\n"
     "N       node count, 1..10000000\n"
-    "SEED    decimal unsigned 64-bit integer\n"
+    "SEED    a whole number, 0..18446744073709551615\n"
     "LABELS  natural (default) | random | bfs | dfs | reverse";
 
 // Below this many picks ((|T| + 1) times (N - 1)) elongated:T is over in seconds on any machine,
@@ -118,7 +118,7 @@ int gen_tree_command(int argc, char** argv) {
     std::string family_arg, n_arg, seed_arg, labels_arg = "natural";
     app.add_option("FAMILY", family_arg, "the shape of the tree")->required();
     app.add_option("N", n_arg, "node count, 1..10000000")->required();
-    app.add_option("SEED", seed_arg, "decimal unsigned 64-bit integer")->required();
+    app.add_option("SEED", seed_arg, "a whole number, 0..18446744073709551615")->required();
     app.add_option("LABELS", labels_arg, "how nodes are numbered (default natural)");
     app.footer(footer);
     int status = code(exit_code::ok);
@@ -127,12 +127,12 @@ int gen_tree_command(int argc, char** argv) {
     family_choice f;
     if (!parse_family(family_arg, f)) return usage_error(family_error(family_arg));
     uint64_t n = 0, seed = 0;
-    if (!parse_decimal_u64(n_arg, n) || n < 1 || n > max_nodes)
-        return usage_error("N must be a whole number from 1 to 10000000, not '" + n_arg + "'");
+    std::string error;
+    if (!parse_unsigned_number_in(n_arg, 1, max_nodes, "nodes", n, error))
+        return usage_error("N: " + error);
     if (!fits(f, static_cast<uint32_t>(n))) return usage_error(binary_error(n));
-    if (!parse_decimal_u64(seed_arg, seed))
-        return usage_error("SEED must be a whole number from 0 to 18446744073709551615, not '" +
-                           seed_arg + "'");
+    if (!parse_unsigned_number_in(seed_arg, 0, UINT64_MAX, "", seed, error))
+        return usage_error("SEED: " + error);
     labelling l = labelling::natural;
     if (!parse_labelling(labels_arg, l))
         return usage_error("unknown labelling '" + labels_arg + "'; the labellings are " +

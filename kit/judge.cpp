@@ -87,21 +87,22 @@ struct command_line {
 void add_limit_options(CLI::App& app, judge_options& o) {
     app.add_option("--time-limit", o.time_limit, "CPU seconds per run, more than 0")
         ->type_name("S")
-        ->check(CLI::Range(0.001, 1e5))
+        ->check(number_in(0.001, 1e5, "CPU seconds"))
         ->capture_default_str();
     app.add_option("--wall-limit", o.wall_limit,
                    "wall-clock seconds at which a run is killed (default: 2 x the time limit + 1); "
                    "a run killed there with CPU time under the limit is WALL, not TLE")
-        ->type_name("S");
+        ->type_name("S")
+        ->check(number_in(0, 1e6, "seconds"));
     app.add_option("--memory-limit", o.memory_limit_mib, "MiB of memory per run, 1..1048576")
         ->type_name("MIB")
-        ->check(CLI::Range(1, 1 << 20))
+        ->transform(whole_number_in(1, 1 << 20, "MiB"))
         ->capture_default_str();
     app.add_option("--stack-limit", o.stack_limit_mib,
                    "MiB of stack per run, at most the memory limit (default: 64, or the memory "
                    "limit when less)")
         ->type_name("MIB")
-        ->check(CLI::Range(1, 1 << 20));
+        ->transform(whole_number_in(1, 1 << 20, "MiB"));
 }
 
 void add_judge_options(CLI::App& app, command_line& c, const char* argv0) {
@@ -198,7 +199,7 @@ int judge_command(int argc, char** argv) {
         command};
     command_line c;
     add_judge_options(app, c, argv[0]);
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status) || !settle_options(c, status)) return status;
     judge_result r;
     std::string error;

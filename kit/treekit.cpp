@@ -10,7 +10,6 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "exit_status.hpp"
-#include "file_write.hpp"
 
 namespace {
 
@@ -58,18 +57,17 @@ void print_help(std::FILE* to) {
 int main(int argc, char** argv) {
     start_command();
     const std::string first = argc > 1 ? argv[1] : "";
-    std::string error;
     if (first == "--help" || first == "-h") {
         print_help(stdout);
-        return flush_standard_output(error) ? 0 : 2;
+        return code(finish_output("treekit", exit_code::ok));
     }
     if (first == "--subcommands") {
         for (const subcommand& s : subcommands) std::printf("%s\t%s\n", s.name, s.summary);
-        return flush_standard_output(error) ? 0 : 2;
+        return code(finish_output("treekit", exit_code::ok));
     }
     if (first == "--version") {
         std::printf("treekit %s\n", TREEKIT_VERSION);
-        return flush_standard_output(error) ? 0 : 2;
+        return code(finish_output("treekit", exit_code::ok));
     }
     for (const subcommand& s : subcommands) {
         if (first != s.name) continue;

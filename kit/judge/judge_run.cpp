@@ -250,8 +250,8 @@ run_verdict classify_sandboxed_run(const sandboxed_outcome& so,
 
 int judge_exit_status(const judge_data& d) {
     for (const expectation& e : d.expectations)
-        if (!e.met) return 1;
-    return 0;
+        if (!e.met) return code(exit_code::not_ok);
+    return code(exit_code::ok);
 }
 
 namespace {
@@ -471,7 +471,7 @@ int check_limits(const judge_options& o, judge_data& d, std::string& error) {
     d.stack_limit_mib = o.stack_limit_mib
                             ? o.stack_limit_mib
                             : std::min<uint64_t>(judge_default_stack_mib, o.memory_limit_mib);
-    return 0;
+    return code(exit_code::ok);
 }
 
 // The jobs (cut to the cores, with a note) and the solutions, each startable and named once.
@@ -500,7 +500,7 @@ int check_options(const judge_options& o, judge_result& res, std::string& error)
         }
         d.solutions.push_back(name);
     }
-    return 0;
+    return code(exit_code::ok);
 }
 
 // The expectations, the points and the tools; 2 with `error` for a bad one.
@@ -538,7 +538,7 @@ int check_expectations(const judge_options& o, judge_data& d, std::string& error
             return failed;
         }
     }
-    return 0;
+    return code(exit_code::ok);
 }
 
 // The test set, from the model; 2 with `error` when it cannot be listed, is empty, has two
@@ -551,7 +551,8 @@ int gather_tests(const judge_options& o, judge_result& res, std::string& error) 
     ro.jobs = res.jobs;
     ro.show_progress = o.show_progress;
     if (!build_report(o.test_dir, ro, res.report, error)) return failed;
-    if (report_exit_status(res.report, false) != code(exit_code::file_error)) return 0;
+    if (report_exit_status(res.report, false) != code(exit_code::file_error))
+        return code(exit_code::ok);
     for (const test_result& t : res.report.tests)
         if (t.status == test_status::unreadable) {
             error = t.read_error.empty() ? "cannot read " + display_name(t.path) : t.read_error;
@@ -608,7 +609,7 @@ int select_tests(judge_result& res,
             return failed;
         }
     }
-    return 0;
+    return code(exit_code::ok);
 }
 
 // The sandbox every run goes through; 2 with `error` when it cannot be had, or a part of it is
@@ -630,7 +631,7 @@ int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::s
                         : box.description().find("v2") != std::string::npos
                             ? "cgroup v2 (memory.max)"
                             : "cgroup v1 (memory.limit_in_bytes)";
-    return 0;
+    return code(exit_code::ok);
 }
 
 // One solution's run on one test, in the sandbox, on the snapshot the report checked; "" or
@@ -692,7 +693,7 @@ int check_unchanged(const judge_result& res,
                 " changed during the runs (a file came or went)";
         return failed;
     }
-    return 0;
+    return code(exit_code::ok);
 }
 
 // Every solution on every judged test, solution-major; 2 with `error` when a run could not be
@@ -755,5 +756,5 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     if (int st = run_solutions(o, box, judged, expected, res, error)) return st;
     if (int st = check_unchanged(res, files, error)) return st;
     gather(res);
-    return 0;
+    return code(exit_code::ok);
 }

@@ -21,6 +21,7 @@
 #include "gate_table.hpp"
 #include "jobs.hpp"
 #include "process_runner.hpp"
+#include "text.hpp"
 
 std::string own_directory(const char* argv0) {
     char buf[PATH_MAX];
@@ -85,6 +86,25 @@ bool decimal_number_syntax(const std::string& text) {
     return i == text.size();
 }
 
+// The refusal of `text` in words: the value escaped ('' when empty), what a number of `unit` must
+// be, and its range.
+std::string refusal(const std::string& text,
+                    const char* kind,
+                    const std::string& unit,
+                    const std::string& low,
+                    const std::string& high) {
+    return (text.empty() ? "''" : escaped(text)) + " is not a " + kind +
+           (unit.empty() ? "" : " of " + unit) + " in " + low + ".." + high;
+}
+
+// An optional sign and decimal digits: false when the text is not that or the digits pass
+// 2^64 - 1.
+bool sign_and_magnitude(const std::string& text, bool& negative, uint64_t& magnitude) {
+    const std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    negative = i == 1 && text[0] == '-';
+    return parse_decimal_u64(std::string_view(text).substr(i), magnitude);
+}
+
 }  // namespace
 
 bool parse_number_in(const std::string& text,
@@ -100,8 +120,7 @@ bool parse_number_in(const std::string& text,
         ok = std::isfinite(v) && low <= v && v <= high;
     }
     if (!ok) {
-        error = text + " is not a number of " + unit + " in " + bound_text(low) + ".." +
-                bound_text(high);
+        error = refusal(text, "number", unit, bound_text(low), bound_text(high));
         return false;
     }
     value = v;
@@ -114,26 +133,31 @@ bool parse_whole_number_in(const std::string& text,
                            const std::string& unit,
                            int64_t& value,
                            std::string& error) {
-    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-    const bool negative = i == 1 && text[0] == '-';
-    bool ok = i < text.size();
-    // Accumulated as a magnitude, stopping once it passes both bounds.
+    bool negative = false;
     uint64_t magnitude = 0;
     const uint64_t limit = uint64_t{1} << 63;
-    for (; ok && i < text.size(); ++i) {
-        ok = text[i] >= '0' && text[i] <= '9';
-        magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
-        ok = ok && magnitude <= limit;
+    bool ok = sign_and_magnitude(text, negative, magnitude) &&
+              (negative ? magnitude <= limit : magnitude < limit);
+    const int64_t v =
+        negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    if (!ok || v < low || v > high) {
+        error = refusal(text, "whole number", unit, std::to_string(low), std::to_string(high));
+        return false;
     }
-    int64_t v = 0;
-    if (ok) {
-        ok = negative || magnitude < limit;
-        v = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-        ok = ok && low <= v && v <= high;
-    }
-    if (!ok) {
-        error = text + " is not a whole number of " + unit + " in " + std::to_string(low) + ".." +
-                std::to_string(high);
+    value = v;
+    return true;
+}
+
+bool parse_unsigned_number_in(const std::string& text,
+                              uint64_t low,
+                              uint64_t high,
+                              const std::string& unit,
+                              uint64_t& value,
+                              std::string& error) {
+    bool negative = false;
+    uint64_t v = 0;
+    if (!sign_and_magnitude(text, negative, v) || (negative && v != 0) || v < low || v > high) {
+        error = refusal(text, "whole number", unit, std::to_string(low), std::to_string(high));
         return false;
     }
     value = v;
@@ -150,17 +174,35 @@ CLI::Validator number_in(double low, double high, const std::string& unit) {
         "");
 }
 
-CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit) {
+namespace {
+
+// A CLI11 transform by `parse` (text, value, error): the value is handed on in plain digits, since
+// CLI11 would read a leading 0 as octal.
+template <class T, class Parse>
+CLI::Validator in_plain_digits(Parse parse) {
     return CLI::Validator(
         [=](std::string& text) {
-            int64_t v = 0;
+            T v = 0;
             std::string error;
-            if (!parse_whole_number_in(text, low, high, unit, v, error)) return error;
-            // Handed on in plain digits: CLI11 would read a leading 0 as octal.
+            if (!parse(text, v, error)) return error;
             text = std::to_string(v);
             return std::string();
         },
         "");
+}
+
+}  // namespace
+
+CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit) {
+    return in_plain_digits<int64_t>([=](const std::string& t, int64_t& v, std::string& e) {
+        return parse_whole_number_in(t, low, high, unit, v, e);
+    });
+}
+
+CLI::Validator unsigned_number_in(uint64_t low, uint64_t high, const std::string& unit) {
+    return in_plain_digits<uint64_t>([=](const std::string& t, uint64_t& v, std::string& e) {
+        return parse_unsigned_number_in(t, low, high, unit, v, e);
+    });
 }
 
 namespace {

@@ -39,30 +39,39 @@ constexpr double min_timeout = 0.001, max_timeout = 86400;
 void add_common_options(CLI::App& app, common_options& o, const char* argv0);
 
 // The one rule for a number option or argument: a decimal number (digits, an optional fraction
-// and exponent; no hexadecimal, no inf or nan), finite, within low..high. The error is in words
-// and names the value as given: "nan is not a number of seconds in 0.001..86400"; `unit` is
-// what the number counts, in the plural ("seconds"). True with `value` set when the text is
-// accepted.
+// and exponent; no hexadecimal, no inf or nan), finite, within low..high. The command line and
+// problem.yaml both read their numbers by it. The error is in words and names the value as given
+// (escaped, '' when empty): "nan is not a number of seconds in 0.001..86400"; `unit` is what the
+// number counts, in the plural ("seconds"). True with `value` set when the text is accepted.
 bool parse_number_in(const std::string& text,
                      double low,
                      double high,
                      const std::string& unit,
                      double& value,
                      std::string& error);
-// The same for a whole number: decimal digits with an optional sign, within low..high:
-// "0x10 is not a whole number of rounds in 1..1000000".
+// The same for a whole number: decimal digits with an optional sign, within low..high; leading
+// zeros are decimal ("010" is ten): "0x10 is not a whole number of rounds in 1..1000000".
 bool parse_whole_number_in(const std::string& text,
                            int64_t low,
                            int64_t high,
                            const std::string& unit,
                            int64_t& value,
                            std::string& error);
+// The same for a whole number up to 2^64 - 1 (a seed, a count of rounds); with `unit` empty the
+// error says what the number is no further: "-1 is not a whole number in 0..18446744073709551615".
+bool parse_unsigned_number_in(const std::string& text,
+                              uint64_t low,
+                              uint64_t high,
+                              const std::string& unit,
+                              uint64_t& value,
+                              std::string& error);
 // Both for CLI11: add_option(...)->check(number_in(...)), add_option(...)->transform(
 // whole_number_in(...)) (a transform, which hands CLI11 the value in plain digits: CLI11 reads a
 // leading 0 as octal). CLI11 puts the option's name in front ("--timeout: nan is not a number of
 // seconds in 0.001..86400").
 CLI::Validator number_in(double low, double high, const std::string& unit);
 CLI::Validator whole_number_in(int64_t low, int64_t high, const std::string& unit);
+CLI::Validator unsigned_number_in(uint64_t low, uint64_t high, const std::string& unit);
 
 // Parses argv; on --help prints to standard output, the usage line first, and returns 0 through
 // `status` (2 when the help cannot be written: lost output), on an error prints "COMMAND: what is

@@ -1,17 +1,20 @@
-// staged_files of file_write.hpp: each file goes to a temporary made by mkostemp beside its
-// target (same directory, so the rename is atomic; a short name, recorded for a stop signal),
-// is written in full, given the target's mode, fsync'ed and closed; only then are the
-// temporaries renamed over their targets and the directories synced. A symbolic link or a
-// non-regular file as target is refused. O(size of the contents). Verified by
-// kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size limit, a symbolic link
-// target, output to /dev/full) and kit/testset/tests/testset_report_test.cpp (long names, a
-// stop signal, the leftovers of a killed run).
+// staged_files, staged_output and staged_folder of file_write.hpp: each file goes to a temporary
+// made by mkostemp beside its target (same directory, so the rename is atomic; a short name,
+// recorded for a stop signal), is written in full (by this process or a child), given the
+// target's mode (or the one asked for), fsync'ed and closed; only then are the temporaries
+// renamed over their targets and the directories synced; a staged folder is synced once and
+// renamed whole. A symbolic link or a non-regular file as target is refused. O(size of the
+// contents). Verified by kit/lib/tests/kit_lib_test.cpp (a write cut short by a file-size
+// limit, a symbolic link target, output to /dev/full), kit/testset/tests/testset_report_test.cpp
+// (long names, a stop signal, the leftovers of a killed run), kit/problem/tests/
+// problem_build_test.cpp (a build's tests and programs) and the export and package tests.
 #include "file_write.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,15 +84,17 @@ bool is_leftover(const std::string& name) {
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-}  // namespace
-
-staged_files::~staged_files() {
-    discard();
-}
-
-bool staged_files::stage(const std::string& path, std::string_view content, std::string& error) {
+// A temporary beside `path` for its new contents, recorded for a stop signal: `fd` open for
+// writing, `mode` the one it gets (the target's when `wanted` is target_mode). A target that is
+// a link or not a regular file is refused.
+bool open_temp(const std::string& path,
+               mode_t wanted,
+               std::string& temp,
+               int& fd,
+               mode_t& mode,
+               std::string& error) {
     struct stat st {};
-    mode_t mode = 0666 & ~current_umask();
+    mode = 0666 & ~current_umask();
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             error = path + " is a symbolic link";
@@ -104,26 +109,62 @@ bool staged_files::stage(const std::string& path, std::string_view content, std:
         error = cannot_write(path, errno);
         return false;
     }
-    std::string temp = staged_template(directory_of(path));
-    int fd;
-    {
-        stop_guard recording;
-        fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) record_staged(temp, false);
-    }
+    if (wanted != target_mode) mode = wanted;
+    temp = staged_template(directory_of(path));
+    stop_guard recording;
+    fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = cannot_write(path, errno);
         return false;
     }
+    record_staged(temp, false);
+    return true;
+}
+
+// Gives the temporary `fd` its mode, syncs and closes it: 0, or the errno of the first failure.
+int finish_temp(int fd, mode_t mode) {
+    int err = 0;
+    if (fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+void remove_temp(const std::string& temp) {
+    unlink(temp.c_str());
+    forget_staged(temp);
+}
+
+// The renames in `d` on disk; a directory that cannot be synced is no lost data.
+void sync_directory(const std::string& d) {
+    const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+staged_files::~staged_files() {
+    discard();
+}
+
+bool staged_files::stage(const std::string& path,
+                         std::string_view content,
+                         std::string& error,
+                         mode_t wanted) {
+    std::string temp;
+    int fd = -1;
+    mode_t mode = 0;
+    if (!open_temp(path, wanted, temp, fd, mode, error)) return false;
     int err = 0;
     errno = 0;
     if (!write_all(fd, content.data(), content.size())) err = errno != 0 ? errno : EIO;
-    if (err == 0 && fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
+    const int finished = finish_temp(fd, mode);
+    if (err == 0) err = finished;
     if (err != 0) {
-        unlink(temp.c_str());
-        forget_staged(temp);
+        remove_temp(temp);
         error = cannot_write(path, err);
         return false;
     }
@@ -146,23 +187,44 @@ bool staged_files::commit(std::string& error) {
         directories.insert(directory_of(f.target));
     }
     files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(renamed));
-    // The renames themselves on disk; a directory that cannot be synced is no lost data.
-    for (const std::string& d : directories) {
-        const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            fsync(fd);
-            close(fd);
-        }
-    }
+    for (const std::string& d : directories) sync_directory(d);
     return ok;
 }
 
 void staged_files::discard() {
-    for (const staged& f : files_) {
-        unlink(f.temp.c_str());
-        forget_staged(f.temp);
-    }
+    for (const staged& f : files_) remove_temp(f.temp);
     files_.clear();
+}
+
+staged_output::~staged_output() {
+    discard();
+}
+
+bool staged_output::open(const std::string& path, std::string& error, mode_t mode) {
+    discard();
+    target_ = path;
+    return open_temp(path, mode, temp_, fd_, mode_, error);
+}
+
+bool staged_output::commit(std::string& error) {
+    const int err = finish_temp(fd_, mode_);
+    fd_ = -1;
+    if (err != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = cannot_write(target_, err != 0 ? err : errno);
+        discard();
+        return false;
+    }
+    forget_staged(temp_);
+    temp_.clear();
+    sync_directory(directory_of(target_));
+    return true;
+}
+
+void staged_output::discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) remove_temp(temp_);
+    temp_.clear();
 }
 
 bool make_staged_folder(const std::string& target, std::string& temp, std::string& error) {
@@ -178,6 +240,122 @@ bool make_staged_folder(const std::string& target, std::string& temp, std::strin
 
 void forget_staged_folder(const std::string& temp) {
     forget_staged(temp);
+}
+
+void remove_staged_folder(const std::string& temp) {
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+    forget_staged(temp);
+}
+
+namespace {
+
+// rename(2) that never replaces: renameat2's RENAME_NOREPLACE where the kernel has it, else a
+// check and rename (which would replace only an empty folder made in between).
+int rename_no_replace(const char* from, const char* to) {
+#if defined(SYS_renameat2)
+    const long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* NOREPLACE */);
+    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return static_cast<int>(r);
+#endif
+    struct stat st {};
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from, to);
+}
+
+// Every file written under `dir` on disk: 0, or the errno of the failure.
+int sync_tree(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+#if defined(__linux__)
+    const int err = syncfs(fd) == 0 ? 0 : errno;
+#else
+    sync();
+    const int err = 0;
+#endif
+    close(fd);
+    return err;
+}
+
+}  // namespace
+
+staged_folder::~staged_folder() {
+    if (!committed_ && !temp_.empty()) remove_staged_folder(temp_);
+}
+
+bool staged_folder::open(const std::string& target, std::string& error) {
+    target_ = target;
+    std::string temp;
+    if (!make_staged_folder(target, temp, error)) return false;
+    temp_ = temp;
+    return true;
+}
+
+bool staged_folder::commit(const std::string& what, bool replace_empty, std::string& error) {
+    if (const int err = sync_tree(temp_)) {
+        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(err);
+        return false;
+    }
+    if (chmod(temp_.c_str(), 0777 & ~current_umask()) != 0 ||
+        (replace_empty ? rename(temp_.c_str(), target_.c_str())
+                       : rename_no_replace(temp_.c_str(), target_.c_str())) != 0) {
+        error = errno == EEXIST || errno == ENOTEMPTY
+                    ? escaped(target_) + " exists (" + what + " goes into a new folder)"
+                    : "cannot move " + what + " to " + escaped(target_) + ": " + error_text(errno);
+        return false;
+    }
+    committed_ = true;
+    forget_staged(temp_);
+    sync_directory(directory_of(target_));
+    return true;
+}
+
+bool staged_folder::commit_file(const std::string& name,
+                                const std::string& what,
+                                std::string& error) {
+    if (const int err = sync_tree(temp_)) {
+        error = "cannot write " + escaped(temp_) + " to disk: " + error_text(err);
+        return false;
+    }
+    if (rename_no_replace((temp_ + "/" + name).c_str(), target_.c_str()) != 0) {
+        error = errno == EEXIST
+                    ? escaped(target_) + " exists (" + what + " goes into a new file)"
+                    : "cannot move " + what + " to " + escaped(target_) + ": " + error_text(errno);
+        return false;
+    }
+    rmdir(temp_.c_str());
+    committed_ = true;
+    forget_staged(temp_);
+    sync_directory(directory_of(target_));
+    return true;
+}
+
+bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + escaped(path) + ": " + error_text(errno);
+        return false;
+    }
+    errno = 0;
+    int err = write_all(fd, data.data(), data.size()) ? 0 : errno != 0 ? errno : EIO;
+    if (err == 0 && sync && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) error = "cannot write " + escaped(path) + ": " + error_text(err);
+    return err == 0;
+}
+
+bool make_dir(const std::string& path, std::string& error) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    error = "cannot make " + escaped(path) + ": " + error_text(errno);
+    return false;
+}
+
+bool make_link(const std::string& target, const std::string& path, std::string& error) {
+    if (symlink(target.c_str(), path.c_str()) == 0) return true;
+    error = "cannot link " + escaped(path) + ": " + error_text(errno);
+    return false;
 }
 
 bool remove_leftovers(const std::string& dir,
@@ -203,9 +381,12 @@ bool remove_leftovers(const std::string& dir,
     return true;
 }
 
-bool replace_file(const std::string& path, std::string_view content, std::string& error) {
+bool replace_file(const std::string& path,
+                  std::string_view content,
+                  std::string& error,
+                  mode_t mode) {
     staged_files files;
-    return files.stage(path, content, error) && files.commit(error);
+    return files.stage(path, content, error, mode) && files.commit(error);
 }
 
 bool flush_standard_output(std::string& error) {

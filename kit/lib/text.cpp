@@ -171,17 +171,18 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-uint64_t content_hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
+uint64_t content_hasher::value() const {
     // The splitmix64 finaliser spreads the FNV-1a bits over the whole word.
-    h ^= s.size();
+    uint64_t h = h_ ^ size_;
     h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
     h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
     return h ^ (h >> 31);
+}
+
+uint64_t content_hash(std::string_view s) {
+    content_hasher h;
+    h.add(s);
+    return h.value();
 }
 
 std::string error_text(int err) {

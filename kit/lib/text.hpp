@@ -27,8 +27,26 @@ std::string_view first_line(std::string_view s);
 std::string first_lines(const std::string& s, int count);
 // Natural order: runs of digits compare by value ("2" before "10"), the rest byte by byte.
 bool natural_less(const std::string& a, const std::string& b);
-// A 64-bit hash of `s` (FNV-1a of the bytes, then mixed): equal contents, equal hashes.
+// A 64-bit hash of `s` (FNV-1a of the bytes, then mixed with the length): equal contents, equal
+// hashes. The build's cache keys and records hold it, so its values never change.
 uint64_t content_hash(std::string_view s);
+// content_hash of bytes given piece by piece, for a text that is never built whole: value() is
+// content_hash of all the bytes added, in order.
+class content_hasher {
+public:
+    void add(char c) {
+        h_ = (h_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        ++size_;
+    }
+    void add(std::string_view s) {
+        for (const char c : s) add(c);
+    }
+    uint64_t value() const;
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ULL;
+    uint64_t size_ = 0;
+};
 // strerror(err) without strerror's shared buffer, so any thread may call it.
 std::string error_text(int err);
 // A decimal unsigned 64-bit integer: digits only, at least one, no sign, no overflow.

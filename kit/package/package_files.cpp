@@ -35,120 +35,41 @@ std::string trimmed(std::string dir) {
     return dir;
 }
 
-// rename(2) that never replaces: renameat2's RENAME_NOREPLACE where the kernel has it, else a
-// check and rename (which would replace only an empty folder made in between).
-int rename_no_replace(const char* from, const char* to) {
-#if defined(SYS_renameat2)
-    const long r = ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* NOREPLACE */);
-    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return static_cast<int>(r);
-#endif
-    struct stat st;
-    if (::lstat(to, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from, to);
-}
-
-void sync_folder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-staged_folder::~staged_folder() {
-    if (committed_ || temp_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(temp_, ec);
-    forget_staged_folder(temp_);
-}
-
-bool staged_folder::open(const std::string& out_given, std::string& error, bool empty_ok) {
-    out_ = trimmed(out_given);
-    empty_ok_ = empty_ok;
-    if (out_.empty() || out_ == "/" || out_ == "." || out_ == "..") {
+bool package_target(const std::string& out_given,
+                    std::string& out,
+                    std::vector<std::string>& removed,
+                    std::string& error,
+                    bool empty_ok) {
+    out = trimmed(out_given);
+    if (out.empty() || out == "/" || out == "." || out == "..") {
         error = "cannot write a package into '" + escaped(out_given) + "'";
         return false;
     }
     struct stat st;
     std::error_code ec;
-    if (::lstat(out_.c_str(), &st) == 0) {
+    if (::lstat(out.c_str(), &st) == 0) {
         const char* why = !empty_ok              ? " exists (the package goes into a new folder)"
                           : S_ISLNK(st.st_mode)  ? " is a symbolic link"
                           : !S_ISDIR(st.st_mode) ? " exists and is not a folder"
-                          : !fs::is_empty(out_, ec) || ec ? " exists and is not empty"
-                                                          : nullptr;
+                          : !fs::is_empty(out, ec) || ec ? " exists and is not empty"
+                                                         : nullptr;
         if (why != nullptr) {
-            error = escaped(out_) + why;
+            error = escaped(out) + why;
             return false;
         }
     } else if (errno != ENOENT) {
-        error = "cannot use " + escaped(out_) + ": " + error_text(errno);
+        error = "cannot use " + escaped(out) + ": " + error_text(errno);
         return false;
     }
-    const std::size_t slash = out_.rfind('/');
-    parent_ = slash == std::string::npos ? "." : slash == 0 ? "/" : out_.substr(0, slash);
+    const std::size_t slash = out.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : out.substr(0, slash);
     std::vector<std::string> names;
-    if (!remove_leftovers(parent_, names, error)) return false;
-    for (const std::string& name : names) removed_.push_back(parent_ + "/" + name);
-    std::string temp;
-    if (!make_staged_folder(out_, temp, error)) return false;
-    temp_ = temp;
-    return true;
-}
-
-bool staged_folder::synced(std::string& error) {
-    // Every file on disk before the package appears: one syncfs(2) of the file system rather
-    // than an fsync per file (a package holds thousands), sync(2) where there is none.
-    const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#if defined(__linux__)
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
-#else
-    ::sync();
-    const bool synced = fd >= 0;
-#endif
-    const int sync_errno = errno;
-    if (fd >= 0) ::close(fd);
-    if (!synced) error = "cannot write " + escaped(temp_) + " to disk: " + error_text(sync_errno);
-    return synced;
-}
-
-bool staged_folder::commit(std::string& error) {
-    if (!synced(error)) return false;
-    // mkdtemp made it private; the package gets a plain folder's mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    // An empty folder the caller accepts is replaced by rename(2) itself, atomically.
-    const int moved = ::chmod(temp_.c_str(), 0777 & ~mask) != 0 ? -1
-                      : empty_ok_ ? ::rename(temp_.c_str(), out_.c_str())
-                                  : rename_no_replace(temp_.c_str(), out_.c_str());
-    if (moved != 0) {
-        error = errno == EEXIST || errno == ENOTEMPTY
-                    ? escaped(out_) + " exists (the package goes into a new folder)"
-                    : "cannot move the package to " + escaped(out_) + ": " + error_text(errno);
-        return false;
-    }
-    committed_ = true;
-    forget_staged_folder(temp_);
-    sync_folder(parent_);
-    return true;
-}
-
-bool staged_folder::commit_file(const std::string& name, std::string& error) {
-    if (!synced(error)) return false;
-    if (rename_no_replace((temp_ + "/" + name).c_str(), out_.c_str()) != 0) {
-        error = errno == EEXIST
-                    ? escaped(out_) + " exists (the package goes into a new file)"
-                    : "cannot move the package to " + escaped(out_) + ": " + error_text(errno);
-        return false;
-    }
-    ::rmdir(temp_.c_str());
-    committed_ = true;
-    forget_staged_folder(temp_);
-    sync_folder(parent_);
+    if (!remove_leftovers(parent, names, error)) return false;
+    for (const std::string& name : names) removed.push_back(parent + "/" + name);
     return true;
 }
 
@@ -162,48 +83,23 @@ bool write_staged(const package_input& in,
     notes local;
     notes& n = said ? *said : local;
     staged_folder stage;
-    if (!check_input(in, options, samples, tests, error) || !stage.open(out, error)) return false;
-    for (const std::string& path : stage.removed())
+    std::string target;
+    std::vector<std::string> removed;
+    if (!check_input(in, options, samples, tests, error) ||
+        !package_target(out, target, removed, error) || !stage.open(target, error))
+        return false;
+    for (const std::string& path : removed)
         n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
     if (!options.zip) {
         folder_sink sink(stage.path());
-        return body(sink, in, samples, tests, n, error) && stage.commit(error);
+        return body(sink, in, samples, tests, n, error) &&
+               stage.commit("the package", false, error);
     }
     archive_sink archive;
     std::string bytes;
     return body(archive, in, samples, tests, n, error) && archive.archive(bytes, error) &&
            write_new_file(stage.path() + "/package.zip", bytes, error) &&
-           stage.commit_file("package.zip", error);
-}
-
-bool write_new_file(const std::string& path, std::string_view data, std::string& error, bool sync) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + escaped(path) + ": " + error_text(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            error = "cannot write " + escaped(path) + ": " + error_text(w < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
-        error = "cannot write " + escaped(path) + ": " + error_text(errno);
-        return false;
-    }
-    return true;
-}
-
-bool make_dir(const std::string& path, std::string& error) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    error = "cannot make " + escaped(path) + ": " + error_text(errno);
-    return false;
+           stage.commit_file("package.zip", "the package", error);
 }
 
 bool folder_sink::folder(const std::string& path, std::string& error) {
@@ -223,10 +119,7 @@ bool folder_sink::same_as(const std::string& path, const std::string& earlier, s
     for (std::size_t i = common; i < path.size(); ++i)
         if (path[i] == '/') target += "../";
     target += earlier.substr(common);
-    const std::string link = base_ + "/" + path;
-    if (::symlink(target.c_str(), link.c_str()) == 0) return true;
-    error = "cannot link " + escaped(link) + ": " + error_text(errno);
-    return false;
+    return make_link(target, base_ + "/" + path, error);
 }
 
 bool prefixed_sink::folder(const std::string& path, std::string& error) {

@@ -13,45 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "file_write.hpp"
 #include "package.hpp"
 
 namespace package {
 
-// A new folder staged beside `out` by kit/lib's make_staged_folder (file_write.hpp: a short
-// name with this process's id, removed on a stop signal), renamed onto `out` by commit() (never
-// over anything: `out` must still not exist), and removed with everything in it when the object
-// goes uncommitted. open() first removes the staged files and folders in out's parent whose
-// process is gone (a run killed before it could clean up) and lists them in removed().
-class staged_folder {
-public:
-    staged_folder() = default;
-    ~staged_folder();
-    staged_folder(const staged_folder&) = delete;
-    staged_folder& operator=(const staged_folder&) = delete;
-
-    // False with `error` when `out` exists (with `empty_ok`, when it is anything but an empty
-    // folder, which the commit then replaces) or the folder cannot be made.
-    bool open(const std::string& out, std::string& error, bool empty_ok = false);
-    const std::string& path() const { return temp_; }
-    bool commit(std::string& error);
-    // Renames the file `name` of the staged folder onto `out` in its place (never over
-    // anything) and removes the folder: a package of one file, such as a zip archive.
-    bool commit_file(const std::string& name, std::string& error);
-    const std::vector<std::string>& removed() const { return removed_; }
-
-private:
-    bool synced(std::string& error);
-    std::string temp_, out_, parent_;
-    bool committed_ = false, empty_ok_ = false;
-    std::vector<std::string> removed_;
-};
-
-// Writes `data` to the new file `path` (never an existing one, never through a link); with
-// `sync`, also to disk (a package's files get there by staged_folder::commit).
-bool write_new_file(const std::string& path,
-                    std::string_view data,
+// Where a package goes: `out` without trailing slashes, which must not exist (with `empty_ok`,
+// may be an empty folder, which the commit then replaces); a package goes into a new folder,
+// staged by file_write's staged_folder. First removes the staged files and folders in its parent
+// whose process is gone (a run killed before it could clean up) and lists them in `removed`.
+// False with `error` naming what is wrong.
+bool package_target(const std::string& out,
+                    std::string& target,
+                    std::vector<std::string>& removed,
                     std::string& error,
-                    bool sync = false);
+                    bool empty_ok = false);
 
 // Where a package's files go, each by its path inside the package ("data/secret/x.in").
 class package_sink {
@@ -116,8 +92,6 @@ bool copy_folder(const std::string& from,
                  package_sink& out,
                  const std::string& to,
                  std::string& error);
-// Makes the folder `path` on disk.
-bool make_dir(const std::string& path, std::string& error);
 
 // `s` as a YAML double-quoted scalar.
 std::string yaml_quoted(std::string_view s);

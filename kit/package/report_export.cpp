@@ -56,15 +56,17 @@ bool write_package_data(data_format format,
                         const package_options& options) {
     std::vector<written_test> samples, tests;
     staged_folder stage;
+    std::string target;
+    std::vector<std::string> removed;
     if (!check_data(in.points, in.samples, in.tests, options, samples, tests, error) ||
-        !stage.open(out, error, true))
+        !package_target(out, target, removed, error, true) || !stage.open(target, error))
         return false;
     folder_sink sink(stage.path());
     std::vector<std::size_t> number;
     return (format == data_format::kattis
                 ? write_kattis_data(sink, in.points, samples, tests, error)
                 : write_cms_data(sink, in.points, samples, tests, number, error)) &&
-           stage.commit(error);
+           stage.commit("the export", true, error);
 }
 
 bool export_report(export_format format,

@@ -26,7 +26,7 @@ namespace {
 
 int fail(const std::string& error) {
     std::fprintf(stderr, "treekit build: %s\n", error.c_str());
-    return 2;
+    return code(exit_code::usage);
 }
 
 void prepare_solutions(const problem& p,
@@ -43,49 +43,52 @@ void prepare_solutions(const problem& p,
         });
 }
 
-// Every step of the build; the status, or 2 with `error` set.
-int build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
+// Every step of the build; the status, or exit_code::file_error with `error` set.
+exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
     std::error_code ec;
-    if (!own_folders_are_real(p, error)) return 2;
+    constexpr exit_code failed = exit_code::file_error;
+    if (!own_folders_are_real(p, error)) return failed;
     fs::create_directories(cache_dir(p), ec);
-    if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), 2;
+    if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), failed;
     // One build of a folder at a time: the lock goes with the process.
     const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0) return error = "cannot open " + cache_dir(p) + "/lock: " + error_text(errno), 2;
+    if (lock < 0)
+        return error = "cannot open " + cache_dir(p) + "/lock: " + error_text(errno), failed;
     if (flock(lock, LOCK_EX | LOCK_NB) != 0)
         return error = errno == EWOULDBLOCK
                            ? "another build of " + p.dir + " is running"
                            : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno),
-               2;
+               failed;
     sweep_build_leftovers(p);
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
-    if (!error.empty()) return 2;
-    if (f.require_sandbox && !open_compile_sandbox(true, error)) return 2;
+    if (!error.empty()) return failed;
+    if (f.require_sandbox && !open_compile_sandbox(true, error)) return failed;
     progress_line progress("steps", p.plan.size() + files.size() + 2);
-    if (!make_tests(p, state, jobs, progress, f.tests, error)) return 2;
+    if (!make_tests(p, state, jobs, progress, f.tests, error)) return failed;
     progress.advance(p.plan.size() - f.tests.made.size());
-    if (!save_state(p, state, error)) return 2;
+    if (!save_state(p, state, error)) return failed;
     if (!f.tests.errors.empty()) {
         progress.clear();
-        return 1;
+        return exit_code::not_ok;
     }
-    if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
+    if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return failed;
     progress.advance();
     prepare_solutions(p, files, jobs, progress, f);
     for (const program& s : f.solutions)
         if (s.fault)
-            return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)), 2;
+            return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)),
+                   failed;
     if (!run_judge(p, state, f.solutions, jobs, f.require_sandbox, f.judge, error) ||
         !save_state(p, state, error))
-        return 2;
+        return failed;
     progress.advance();
     progress.clear();
     std::string page;
     if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
-        return error = "cannot read the page in " + cache_dir(p), 2;
-    if (!replace_file(p.dir + "/report.html", page, error)) return 2;
-    return 0;
+        return error = "cannot read the page in " + cache_dir(p), failed;
+    if (!replace_file(p.dir + "/report.html", page, error)) return failed;
+    return exit_code::ok;
 }
 
 }  // namespace
@@ -110,21 +113,22 @@ int build_command(int argc, char** argv) {
                  "cgroup) cannot be had, instead of saying what that leaves open");
     app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1024));
+        ->transform(whole_number_in(1, 1024, "runs at once"));
     app.add_option("DIR", dir, "the problem folder")->required();
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
     problem p;
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
     stop_build_on_signals(p);
-    status = unless_stopped(build_steps(p, jobs, f, error));
-    if (status == 2) return fail(error);
-    if (status == 1) {
+    const exit_code steps = build_steps(p, jobs, f, error);
+    unless_stopped(code(steps));
+    if (steps == exit_code::file_error) return fail(error);
+    if (steps == exit_code::not_ok) {
         for (const std::string& e : f.tests.errors)
             std::fprintf(stderr, "treekit build: %s\n", e.c_str());
-        return 1;
+        return code(exit_code::not_ok);
     }
     if (json)
         std::printf("%s\n", build_json(f).dump(2).c_str());

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "exit_status.hpp"
 #include "gate_table.hpp"
 #include "text.hpp"
 #include "text_table.hpp"
@@ -201,12 +202,12 @@ std::string why_not_well(const build_findings& f) {
 }
 
 int build_status(const build_findings& f) {
-    if (!bad_tests(f).empty()) return 1;
+    if (!bad_tests(f).empty()) return code(exit_code::not_ok);
     for (const program& s : f.solutions) {
         const std::string e = expectation(f, s);
-        if (s.executable.empty() || e.rfind("NOT MET", 0) == 0) return 1;
+        if (s.executable.empty() || e.rfind("NOT MET", 0) == 0) return code(exit_code::not_ok);
     }
-    return f.strict && !missing_limits(f).empty() ? 1 : 0;
+    return code(f.strict && !missing_limits(f).empty() ? exit_code::not_ok : exit_code::ok);
 }
 
 void print_build(const build_findings& f, std::FILE* to) {

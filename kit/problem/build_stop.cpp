@@ -7,13 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "exit_status.hpp"
+#include "file_write.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ volatile sig_atomic_t stop_signal = 0;
 void on_stop(int sig) {
     stop_signal = sig;
     const char c = 1;
-    if (write(wake[1], &c, 1) < 0) _exit(128 + sig);
+    if (write(wake[1], &c, 1) < 0) _exit(code(stopped_by(sig)));
 }
 
 // The processes whose parent is this one.
@@ -49,12 +49,6 @@ std::vector<pid_t> children() {
     return out;
 }
 
-void remove_temporaries(const std::string& dir, const std::string& mark) {
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-        if (e.path().filename().string().find(mark) != std::string::npos) fs::remove(e.path(), ec);
-}
-
 void watch(const problem* p) {
     char c = 0;
     while (read(wake[0], &c, 1) < 0) {
@@ -69,14 +63,16 @@ void watch(const problem* p) {
     sweep_build_leftovers(*p);
     std::fprintf(stderr, "treekit build: stopped by %s\n",
                  stop_signal == SIGINT ? "SIGINT" : "SIGTERM");
-    _exit(128 + stop_signal);
+    _exit(code(stopped_by(stop_signal)));
 }
 
 }  // namespace
 
 void sweep_build_leftovers(const problem& p) {
-    remove_temporaries(tests_dir(p), ".treekit-new-");
-    remove_temporaries(cache_dir(p) + "/compiled", ".new-");
+    std::vector<std::string> removed;
+    std::string error;
+    for (const std::string& dir : {tests_dir(p), cache_dir(p), cache_dir(p) + "/compiled"})
+        remove_leftovers(dir, removed, error);
 }
 
 void stop_build_on_signals(const problem& p) {

@@ -1,15 +1,16 @@
 // What a stop signal does to treekit build: SIGINT or SIGTERM wakes a watcher thread, which
 // ends every process the build started (each child of this process is the leader of its own
 // process group, so its group gets SIGTERM, then SIGKILL a second later), removes the hidden
-// temporaries of the tests and of the compiled programs, and exits 130 or 143. Children are
-// found in /proc (the process runner keeps no list). Cost: one idle thread.
-// Verified by kit/problem/tests/problem_build_test.cpp (a build stopped in a slow generator).
+// staged files of the tests, the cache and the compiled programs, and exits 130 or 143. Children
+// are found in /proc (the process runner keeps no list). Cost: one idle thread. Verified by
+// kit/problem/tests/problem_build_test.cpp (a build stopped in a slow generator).
 #pragma once
 
 #include "problem.hpp"
 
-// Removes the hidden temporaries a build leaves when it is killed (tests/.treekit-new-*,
-// .treekit/compiled/*.new-*): at a stop, and at the start of the next build (under its lock).
+// Removes the staged files a build leaves when it is stopped or killed (file_write.hpp's
+// temporaries in tests/, .treekit/ and .treekit/compiled/): at a stop, this process's own; at
+// the start of the next build (under its lock), those of runs that are gone.
 void sweep_build_leftovers(const problem& p);
 
 // Installs the handlers for building `p` (which must outlive the build).

@@ -85,7 +85,7 @@ int clean_command(int argc, char** argv) {
         "treekit clean"};
     std::string dir;
     app.add_option("DIR", dir, "the problem folder")->required();
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
     problem p;
     p.dir = dir;
@@ -96,7 +96,7 @@ int clean_command(int argc, char** argv) {
     if (!fs::exists(cache_dir(p), ec)) {
         std::printf("treekit clean: %s holds nothing treekit build made (no .treekit)\n",
                     dir.c_str());
-        return code(exit_code::ok);
+        return code(finish_output("treekit clean", exit_code::ok));
     }
     const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CLOEXEC);
     if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0)
@@ -122,5 +122,5 @@ int clean_command(int argc, char** argv) {
     if (!c.kept.empty()) std::printf("; kept %zu changed since the build:", c.kept.size());
     std::printf("\n");
     for (const std::string& k : c.kept) std::printf("  kept %s\n", display_name(k).c_str());
-    return code(exit_code::ok);
+    return code(finish_output("treekit clean", exit_code::ok));
 }

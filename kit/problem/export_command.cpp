@@ -26,7 +26,7 @@ namespace {
 
 int fail(const std::string& error) {
     std::fprintf(stderr, "treekit export: %s\n", error.c_str());
-    return 2;
+    return code(exit_code::usage);
 }
 
 bool ends_in_zip(const std::string& out) {
@@ -117,7 +117,7 @@ int export_command(int argc, char** argv) {
                  "of its folder");
     app.add_option("DIR", dir, "the problem folder, built")->required();
     app.add_option("OUT", out, "the new folder (or Kattis zip archive) to write")->required();
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
     // A stop kills the report behind `all` and ends by the signal; the package's staged folder
     // left then is removed by the next export into the same parent.
@@ -149,5 +149,5 @@ int export_command(int argc, char** argv) {
                 out.c_str(), format.c_str(), in.samples.size(), in.tests.size(),
                 in.solutions.size());
     for (const std::string& n : said) std::printf("note: %s\n", n.c_str());
-    return flush_standard_output(error) ? 0 : 2;
+    return code(finish_output("treekit export", exit_code::ok));
 }

@@ -4,7 +4,6 @@
 // the tests it names are made in a scratch folder and the report asked again until it names
 // nothing new. Exit status 0, 2 a usage or file error. Cost: a few reports on the plan's tests
 // (about a second). Verified by kit/problem/tests/problem_build_test.cpp.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,18 +46,18 @@ bool run_to_file(const std::vector<std::string>& argv,
     run_options o;
     o.wall_seconds = 600;
     o.capture_bytes = std::size_t{1} << 28;
-    int fd = -1;
+    staged_output file;
     if (!doc) {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        o.out = stdout_target::descriptor, o.out_fd = fd;
+        if (!file.open(path, error)) return false;
+        o.out = stdout_target::descriptor, o.out_fd = file.fd();
     }
     const run_outcome r = run_program(argv, "", o);
-    if (fd >= 0) close(fd);
     if (!r.exited_ok() && !(doc && r.exited() && r.exit_status == 1)) {
         error = "treekit " + argv[1] + " failed (" + how_it_ended(r, o) +
                 "): " + std::string(first_line(r.err));
         return false;
     }
+    if (!doc) return file.commit(error);
     try {
         if (doc) *doc = json::parse(r.out);
     } catch (const json::exception& e) {
@@ -135,13 +134,13 @@ int init_command(int argc, char** argv) {
         "treekit init"};
     std::string dir;
     app.add_option("DIR", dir, "the new problem folder")->required();
-    int status = 0;
+    int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
     std::error_code ec;
     if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
         std::fprintf(stderr, "treekit init: %s is not empty; init writes only a new folder\n",
                      dir.c_str());
-        return 2;
+        return code(exit_code::usage);
     }
     std::string error;
     std::vector<std::string> plan;
@@ -163,11 +162,11 @@ int init_command(int argc, char** argv) {
          replace_file(dir + "/statement/problem.en.tex", init_statement, error);
     if (!ok) {
         std::fprintf(stderr, "treekit init: %s\n", error.c_str());
-        return 2;
+        return code(exit_code::file_error);
     }
     std::printf(
         "treekit init: wrote %s: problem.yaml (%zu tests and the sample), "
         "solutions/sum.cpp, statement/problem.en.tex\n",
         dir.c_str(), plan.size());
-    return flush_standard_output(error) ? 0 : 2;
+    return code(finish_output("treekit init", exit_code::ok));
 }

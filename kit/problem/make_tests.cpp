@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 
+#include "file_write.hpp"
 #include "jobs.hpp"
+#include "output.hpp"
 #include "process_runner.hpp"
 #include "programs.hpp"
 #include "progress.hpp"
@@ -23,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char temp_prefix[] = ".treekit-new-";
 constexpr uint64_t max_test_bytes = uint64_t{64} << 20;  // a test is at most 64 MiB
 
 bool is_planned(const problem& p, const std::string& name) {
@@ -49,10 +50,6 @@ bool check_tests_dir(const problem& p,
     if (!fs::exists(dir)) return fs::create_directories(dir, ec) || !ec;
     for (const fs::directory_entry& d : fs::directory_iterator(dir, ec)) {
         const std::string n = d.path().filename().string();
-        if (n.rfind(temp_prefix, 0) == 0) {
-            fs::remove(d.path(), ec);
-            continue;
-        }
         if (n[0] == '.' || s.tests.count(n) || is_answer_of(n, s)) continue;
         const std::string base =
             n.size() > 4 && n.compare(n.size() - 4, 4, ".out") == 0 ? n.substr(0, n.size() - 4) : n;
@@ -169,24 +166,21 @@ bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j
     return true;
 }
 
-// Runs one job into DIR/tests/NAME through a hidden temporary; sets j.error when it fails.
+// Runs one job into DIR/tests/NAME through a staged file; sets j.error when it fails.
 void run_job(const problem& p, job& j) {
     const std::string target = tests_dir(p) + "/" + j.entry->name;
-    const std::string temp = tests_dir(p) + "/" + temp_prefix + j.entry->name;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        j.error = "cannot write " + temp + ": " + error_text(errno);
-        return;
-    }
+    staged_output out;
+    if (!out.open(target, j.error)) return;
     bool ok = true;
     std::string err;
     if (j.argv.empty()) {
-        ok = write(fd, j.source.data(), j.source.size()) == static_cast<ssize_t>(j.source.size());
-        if (!ok) j.error = "cannot write " + temp + ": " + error_text(errno);
+        errno = 0;
+        ok = write_all(out.fd(), j.source.data(), j.source.size());
+        if (!ok) j.error = "cannot write " + target + ": " + error_text(errno != 0 ? errno : EIO);
     } else {
         run_options o;
         o.out = stdout_target::descriptor;
-        o.out_fd = fd;
+        o.out_fd = out.fd();
         o.wall_seconds = 300;
         o.file_size_bytes = max_test_bytes;  // beyond it: SIGXFSZ
         o.die_with_parent = true;
@@ -201,30 +195,23 @@ void run_job(const problem& p, job& j) {
             if (!r.err.empty()) j.error += ": " + shortened(first_line(r.err), 200);
         }
     }
-    const off_t size = lseek(fd, 0, SEEK_END);
-    if (close(fd) != 0 && ok) ok = false, j.error = "cannot write " + temp;
-    if (ok && size <= 0) {
+    if (ok && lseek(out.fd(), 0, SEEK_END) <= 0) {
         ok = false;
         j.error = "the generator printed nothing on its standard output";
         if (!err.empty())
             j.error += " (its standard error: " + shortened(first_line(err), 200) + ")";
     }
     // A test there that the manifest does not know stays only when it is what the line makes.
-    if (ok && j.unowned && file_hash(temp) != file_hash(target)) {
-        fs::remove(temp);
+    if (ok && j.unowned && file_hash(out.temp()) != file_hash(target)) {
         j.refused = true;
         j.error = target +
                   " was not made by treekit build; it is never overwritten: move it away (a "
                   "hand-made test goes into the plan as `NAME: file PATH`)";
         return;
     }
+    if (ok && out.commit(j.error)) return;
     std::error_code ec;
-    if (ok) fs::rename(temp, target, ec);
-    if (ok && ec) j.error = "cannot rename " + temp + ": " + ec.message();
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        if (!j.unowned) fs::remove(target, ec);  // the old test of this line is stale now
-    }
+    if (!j.unowned) fs::remove(target, ec);  // the old test of this line is stale now
 }
 
 bool unchanged(const problem& p, const build_state& s, const job& j) {

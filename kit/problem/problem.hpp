@@ -1,7 +1,7 @@
 // A problem folder as treekit reads it: problem.yaml (the name, the limits, the points, the
 // compile commands and the plan of the tests and samples), and where its parts live. Reading
 // checks every field and names the bad one with what is accepted. Cost: one small file read.
-// Verified by kit/problem/tests/problem_test.cpp.
+// Verified by kit/problem/tests/problem_yaml_test.cpp and problem_build_test.cpp.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // problem.yaml read with yaml-cpp into a problem, every field checked: the name, the limits,
 // points per subtask of the gate table adding up to 100, the compile commands, and the plan
 // (`tests:` and `sample:`, NAME: COMMAND ARG...) with names fit for a file and unique. Cost: one
-// small file. Verified by kit/problem/tests/problem_test.cpp.
+// small file. Verified by kit/problem/tests/problem_yaml_test.cpp and problem_build_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli.hpp"
 #include "gate_table.hpp"
 #include "package.hpp"
 #include "problem.hpp"
@@ -26,6 +27,32 @@ namespace {
 std::string lower_case(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A field's value as the number rule reads it: a scalar's text, anything else as YAML writes it
+// on one line ("[1, 2]", "~" for no value), so that a refusal names what was given.
+std::string value_text(const YAML::Node& v) {
+    if (v.IsScalar()) return v.Scalar();
+    YAML::Emitter out;
+    out << YAML::Flow << v;
+    return out.c_str();
+}
+
+// time_limit and memory_limit, each by the number rule when given.
+bool read_limits(const YAML::Node& root, problem& p, std::string& error) {
+    if (const YAML::Node v = root["time_limit"];
+        v && !parse_number_in(value_text(v), 0.001, 1e5, "CPU seconds", p.time_limit, error))
+        return error = "time_limit: " + error, false;
+    const YAML::Node v = root["memory_limit"];
+    if (!v) return true;
+    int64_t mib = 0;
+    if (!parse_whole_number_in(value_text(v), static_cast<int64_t>(sandbox_min_memory_mib), 1 << 20,
+                               "MiB", mib, error))
+        return error = "memory_limit: " + error + " (" + std::to_string(sandbox_min_memory_mib) +
+                       " MiB: what an empty C program needs to start)",
+               false;
+    p.memory_limit = static_cast<int>(mib);
+    return true;
 }
 
 bool read_plan(const YAML::Node& node,
@@ -88,14 +115,13 @@ bool read_points(const YAML::Node& node, problem& p, std::string& error) {
     int sum = 0;
     for (const gate_constants& g : gate_table) {
         const YAML::Node v = node[g.subtask];
-        int pts = -1;
-        if (v && v.IsScalar() && YAML::convert<int>::decode(v, pts) && pts >= 0 && pts <= 100) {
-            p.points.emplace_back(g.subtask, pts);
-            sum += pts;
-            continue;
-        }
-        error = std::string("points: ") + g.subtask + " needs a whole number 0..100";
-        return false;
+        const std::string where = std::string("points: ") + g.subtask + ": ";
+        if (!v) return error = where + "a whole number of points in 0..100 is needed", false;
+        int64_t pts = 0;
+        if (!parse_whole_number_in(value_text(v), 0, 100, "points", pts, error))
+            return error = where + error, false;
+        p.points.emplace_back(g.subtask, static_cast<int>(pts));
+        sum += static_cast<int>(pts);
     }
     for (const auto& kv : node) {
         const std::string k = kv.first.as<std::string>();
@@ -176,18 +202,7 @@ bool read_fields(const YAML::Node& root, problem& p, std::string& error) {
         return false;
     }
     p.name = root["name"].as<std::string>();
-    if (root["time_limit"] && (!YAML::convert<double>::decode(root["time_limit"], p.time_limit) ||
-                               !(p.time_limit >= 0.001 && p.time_limit <= 1e5))) {
-        error = "time_limit: CPU seconds from 0.001 to 100000 are needed";
-        return false;
-    }
-    if (root["memory_limit"] &&
-        (!YAML::convert<int>::decode(root["memory_limit"], p.memory_limit) ||
-         p.memory_limit < static_cast<int>(sandbox_min_memory_mib) || p.memory_limit > (1 << 20))) {
-        error = "memory_limit: MiB from " + std::to_string(sandbox_min_memory_mib) +
-                " (what an empty C program needs to start) to 1048576 are needed";
-        return false;
-    }
+    if (!read_limits(root, p, error)) return false;
     for (auto [key, field] : {std::pair<const char*, std::string*>{"title", &p.title},
                               {"source", &p.source},
                               {"license", &p.license}}) {

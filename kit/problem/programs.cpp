@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -83,26 +82,28 @@ void make_runnable(const problem& p,
         return;
     }
     fs::create_directories(dir);
-    static std::atomic<int> made{0};
-    const std::string temp =
-        base + ".new-" + std::to_string(getpid()) + "-" + std::to_string(made++);
-    if (form.empty()) {  // python: the source behind a #! line
+    std::string runnable;  // what goes into `base`
+    if (form.empty()) {    // python: the source behind a #! line
         // Python 3 whatever its own #! line says (ours takes its place, so that a coding line
         // stays within the first two); a UTF-8 byte order mark goes, as Python 3 reads UTF-8
         // without it.
         std::string body = source.substr(source.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
         if (body.rfind("#!", 0) == 0)
             body = body.find('\n') == std::string::npos ? "" : body.substr(body.find('\n') + 1);
-        std::string text = "#!/usr/bin/env python3\n" + body;
-        std::ofstream(temp, std::ios::binary) << text;
-        chmod(temp.c_str(), 0755);
+        runnable = "#!/usr/bin/env python3\n" + body;
     } else {
-        sandbox* box = compile_sandbox(error);
+        // The compiler's binary is made in a staged folder (the sandbox collects it into a new
+        // file), then staged over `base` like every other file.
+        std::string folder;
+        const bool staged = make_staged_folder(base, folder, error);
+        sandbox* box = staged ? compile_sandbox(error) : nullptr;
         const compile_outcome c =
-            box ? compile_in_sandbox(*box, form, fs::absolute(e.path).string(), temp)
+            box ? compile_in_sandbox(*box, form, fs::absolute(e.path).string(), folder + "/binary")
                 : compile_outcome{compile_outcome::end::fault, "cannot compile: " + error + "\n"};
+        const bool read =
+            c.ended == compile_outcome::end::compiled && read_file(folder + "/binary", runnable);
+        if (staged) remove_staged_folder(folder);
         if (c.ended != compile_outcome::end::compiled) {
-            fs::remove(temp);
             e.state = "CE", e.error = c.message;
             // Only the compiler's word on the source is kept; a fault of the kit or the
             // machine is no verdict.
@@ -112,9 +113,15 @@ void make_runnable(const problem& p,
                 e.fault = true;
             return;
         }
-        chmod(temp.c_str(), 0755);
+        if (!read) {
+            e.state = "CE", e.error = "cannot read what the compiler made\n", e.fault = true;
+            return;
+        }
     }
-    fs::rename(temp, base);
+    if (!replace_file(base, runnable, error, 0755)) {
+        e.state = "CE", e.error = "cannot compile: " + error + "\n", e.fault = true;
+        return;
+    }
     e.executable = base, e.state = "compiled";
 }
 

@@ -30,8 +30,10 @@ bool parse_export_format(const std::string& name, export_format& f);
 
 // --points "full=40,binary=20" for the exports: points per gate of the gate table, NaN for a
 // subtask not named (it shares what the named ones leave of 100). False with `error` naming
-// the bad part and what is accepted: an unknown subtask, a repeated one, a value that is not a
-// decimal number from 0 to 1e9.
+// the bad part and what is accepted: an unknown subtask, a repeated one, a value that the number
+// rule (parse_number_in) refuses in 0..max_export_points ("full: -1 is not a number of points in
+// 0..1000000000").
+constexpr double max_export_points = 1e9;
 bool parse_export_points(const std::string& text,
                          std::vector<double>& per_gate,
                          std::string& error);

@@ -21,7 +21,6 @@
 
 #include "file_write.hpp"
 #include "gate_table.hpp"
-#include "output.hpp"
 #include "publish.hpp"
 #include "publish_plan.hpp"
 #include "text.hpp"
@@ -55,27 +54,6 @@ bool target_free(const std::string& dir, std::string& error) {
     std::error_code ec;
     if (!fs::is_empty(dir, ec) || ec) {
         error = ec ? "cannot read " + dir + ": " + ec.message() : dir + " exists and is not empty";
-        return false;
-    }
-    return true;
-}
-
-// Writes `data` to the new file `path` (never an existing one, never through a link); false
-// with `error` when that fails. The export is synced as a whole before it is moved into place.
-bool write_new_file(const std::string& path, std::string_view data, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
-        return false;
-    }
-    errno = 0;
-    if (!write_all(fd, data.data(), data.size())) {
-        error = "cannot write " + path + ": " + error_text(errno != 0 ? errno : EIO);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write " + path + ": " + error_text(errno);
         return false;
     }
     return true;
@@ -154,45 +132,6 @@ bool inputs_fit(const std::string& dir,
     return true;
 }
 
-// Flushes everything written under `temp` to the disk: one syncfs of its file system where
-// there is one (one call, however many files), else sync.
-bool sync_folder(const std::string& temp, std::string& error) {
-#if defined(__linux__)
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) error = "cannot sync " + temp + ": " + error_text(err);
-    return ok;
-#else
-    (void)temp;
-    (void)error;
-    ::sync();
-    return true;
-#endif
-}
-
-// Syncs the finished folder `temp`, renames it onto `dir` with a plain folder's mode (mkdtemp
-// made it private) and syncs their parent.
-bool move_into_place(const std::string& temp,
-                     const std::string& dir,
-                     const std::string& parent,
-                     std::string& error) {
-    if (!sync_folder(temp, error)) return false;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(temp.c_str(), 0777 & ~mask) != 0 || ::rename(temp.c_str(), dir.c_str()) != 0) {
-        error = "cannot move the export to " + dir + ": " + error_text(errno);
-        return false;
-    }
-    int pfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pfd >= 0) {
-        ::fsync(pfd);
-        ::close(pfd);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool plan_export(const report_data& report,
@@ -230,18 +169,9 @@ bool export_csv(const std::string& dir_given,
     if (!inputs_fit(dir, dir_given, report, answers, error) || !target_free(dir, error))
         return false;
 
-    // The temporary folder's name is short, whatever the length of the target's.
-    const std::size_t slash = dir.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    std::string temp;
-    if (!make_staged_folder(dir, temp, error)) return false;
-    const bool ok =
-        write_csv(temp, report, answers, error) && move_into_place(temp, dir, parent, error);
-    if (!ok) {
-        std::error_code ec;
-        fs::remove_all(temp, ec);
-    }
-    forget_staged_folder(temp);
-    return ok;
+    // The staged folder's name is short, whatever the length of the target's; it may replace an
+    // empty folder.
+    staged_folder stage;
+    return stage.open(dir, error) && write_csv(stage.path(), report, answers, error) &&
+           stage.commit("the export", true, error);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_write.hpp"
 #include "publish.hpp"
 
 // `v` in its shortest decimal form ("25", "12.5").

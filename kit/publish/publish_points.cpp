@@ -5,10 +5,8 @@
 // value that exports the rest. Cost: O(subtasks). Verified by
 // kit/publish/tests/publish_test.cpp (the shares, the refusals, the hint's value run again).
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "cli.hpp"
 #include "gate_table.hpp"
@@ -85,16 +83,11 @@ bool parse_export_points(const std::string& text,
             error = "subtask " + std::string(gate_table[g].subtask) + " is named twice";
             return false;
         }
-        const std::string v = part.substr(eq + 1);
-        char* end = nullptr;
-        errno = 0;
-        const double p = v.empty() ? -1 : std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || errno != 0 || !(p >= 0) || p > 1e9 ||
-            v.find_first_not_of("0123456789.") != std::string::npos) {
-            error = "\"" + v + "\" is not a number of points (a decimal number from 0 to 1e9)";
+        double& p = per_gate[static_cast<std::size_t>(g)];
+        if (!parse_number_in(part.substr(eq + 1), 0, max_export_points, "points", p, error)) {
+            error = std::string(gate_table[g].subtask) + ": " + error;
             return false;
         }
-        per_gate[static_cast<std::size_t>(g)] = p;
     }
     return true;
 }

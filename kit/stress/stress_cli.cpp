@@ -1,6 +1,6 @@
-// stress's command line (see stress_cli.hpp). Integer options are taken as text and converted
-// by parse_decimal_u64, since CLI11's own conversion also takes a sign (-1 becomes 2^64 - 1),
-// 0x10 and octal; real options are checked to be finite (CLI11's ranges let NaN through).
+// stress's command line (see stress_cli.hpp). Every number takes the kit's number rule
+// (unsigned_number_in, number_in), since CLI11's own conversion takes -1 as 2^64 - 1, 0x10 and
+// octal, and its ranges let NaN through.
 // O(arguments). Verified by kit/stress/tests/stress_test.cpp (BadArgumentsAreNamed).
 #include "stress_cli.hpp"
 
@@ -22,38 +22,28 @@ namespace {
 const char command[] = "treekit stress";  // the name it speaks as, whichever started it
 
 std::string range_words(uint64_t lo, uint64_t hi) {
-    return "a decimal integer " + std::to_string(lo) + ".." + std::to_string(hi);
+    return "a whole number " + std::to_string(lo) + ".." + std::to_string(hi);
 }
 
-// A check that the text is a decimal integer in lo..hi, digits only.
-CLI::Validator decimal_in(uint64_t lo, uint64_t hi) {
-    return CLI::Validator(
-        [=](std::string& v) {
-            uint64_t x = 0;
-            if (parse_decimal_u64(v, x) && x >= lo && x <= hi) return std::string();
-            return "'" + escaped(v) + "' is not " + range_words(lo, hi);
-        },
-        "", "decimal");
-}
-
-// A decimal integer option or positional of `app` in lo..hi, stored in `target`.
+// A whole-number option or positional of `app` in lo..hi, counting `unit`, stored in `target`.
 template <class T>
 CLI::Option* add_decimal(CLI::App& app,
                          const std::string& name,
                          T& target,
                          uint64_t lo,
                          uint64_t hi,
+                         const std::string& unit,
                          const std::string& help) {
     return app
         .add_option_function<std::string>(
             name,
             [&target](const std::string& v) {
                 uint64_t x = 0;
-                parse_decimal_u64(v, x);
+                parse_decimal_u64(v, x);  // plain digits, from unsigned_number_in
                 target = static_cast<T>(x);
             },
             help)
-        ->check(decimal_in(lo, hi));
+        ->transform(unsigned_number_in(lo, hi, unit));
 }
 
 bool usage_error(const std::string& what, int& status) {
@@ -131,7 +121,7 @@ void add_space_options(CLI::App& app,
                        stress_options& o,
                        std::vector<std::string>& families,
                        std::vector<std::string>& labels) {
-    add_decimal(app, "--min-n", o.space.min_n, 1, max_nodes,
+    add_decimal(app, "--min-n", o.space.min_n, 1, max_nodes, "nodes",
                 "the smallest n drawn, " + range_words(1, max_nodes) + " (default 1)")
         ->type_name("N");
     app.add_option(
@@ -164,7 +154,7 @@ constexpr uint64_t max_mib = uint64_t{1} << 20;
 // --shrink-tries, --shrink-time and --require-sandbox, each needing `needs` when it is given.
 void add_shrink_options(CLI::App& app, stress_options& o, CLI::Option* needs) {
     std::vector<CLI::Option*> added = {
-        add_decimal(app, "--shrink-tries", o.shrink_tries, 0, 1000000000,
+        add_decimal(app, "--shrink-tries", o.shrink_tries, 0, 1000000000, "trees",
                     "candidate trees a shrink may try, " + range_words(0, 1000000000) +
                         " (default 20000; 0: no shrink)")
             ->type_name("N"),
@@ -197,11 +187,11 @@ void add_solution_options(CLI::App& app, stress_options& o) {
         ->capture_default_str()
         ->needs(solution);
     add_decimal(
-        *sol, "--memory-limit", o.memory_limit_mib, 1, max_mib,
+        *sol, "--memory-limit", o.memory_limit_mib, 1, max_mib, "MiB",
         "MiB of memory per run of the solution, " + range_words(1, max_mib) + " (default 256)")
         ->type_name("MIB")
         ->needs(solution);
-    add_decimal(*sol, "--stack-limit", o.stack_limit_mib, 1, max_mib,
+    add_decimal(*sol, "--stack-limit", o.stack_limit_mib, 1, max_mib, "MiB",
                 "MiB of stack per run of the solution, " + range_words(1, max_mib) +
                     " (default 64, never above the memory limit)")
         ->type_name("MIB")
@@ -225,14 +215,14 @@ bool parse_stress_command_line(int argc, char** argv, stress_options& o, int& st
     std::vector<std::string> families, labels;
     add_draw_options(app, o, families, labels);
     add_solution_options(app, o);
-    add_decimal(app, "SEED", o.space.seed, 0, UINT64_MAX, range_words(0, UINT64_MAX))
+    add_decimal(app, "SEED", o.space.seed, 0, UINT64_MAX, "", range_words(0, UINT64_MAX))
         ->type_name("UINT")
         ->required();
-    add_decimal(app, "ROUNDS", o.rounds, 1, UINT64_MAX,
+    add_decimal(app, "ROUNDS", o.rounds, 1, UINT64_MAX, "rounds",
                 "number of rounds, " + range_words(1, UINT64_MAX))
         ->type_name("UINT")
         ->required();
-    add_decimal(app, "MAXN", o.space.max_n, 1, max_nodes,
+    add_decimal(app, "MAXN", o.space.max_n, 1, max_nodes, "nodes",
                 "the largest n drawn, " + range_words(1, max_nodes) + " (default 100)")
         ->type_name("UINT");
     if (!parse_options(app, argc, argv, status)) return false;
@@ -266,15 +256,15 @@ bool parse_stress_folder_command_line(int argc,
     std::vector<std::string> families, labels;
     add_space_options(app, o, families, labels);
     add_shrink_options(app, o, nullptr);
-    add_decimal(app, "--seed", o.space.seed, 0, UINT64_MAX,
+    add_decimal(app, "--seed", o.space.seed, 0, UINT64_MAX, "",
                 "the seed of the rounds, " + range_words(0, UINT64_MAX) + " (default 1)")
         ->type_name("UINT");
-    add_decimal(app, "--rounds", o.rounds, 1, UINT64_MAX,
+    add_decimal(app, "--rounds", o.rounds, 1, UINT64_MAX, "rounds",
                 "rounds per solution, spread evenly over its subtasks, " +
                     range_words(1, UINT64_MAX) + " (default 200)")
         ->type_name("UINT");
     add_decimal(
-        app, "--max-n", o.space.max_n, 1, max_nodes,
+        app, "--max-n", o.space.max_n, 1, max_nodes, "nodes",
         "the largest n drawn, " + range_words(1, max_nodes) + " (default: each subtask's bound)")
         ->type_name("N");
     app.add_option("--save", out,

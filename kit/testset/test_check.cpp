@@ -31,21 +31,9 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// FNV-1a over a stream of bytes, mixed at the end like content_hash.
-struct stream_hash {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    void add(unsigned char c) { h = (h ^ c) * 0x100000001b3ULL; }
-    uint64_t value() const {
-        uint64_t z = h;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-};
-
-// The tokens of `s` joined by single blanks, hashed without building the string.
+// content_hash of the tokens of `s` joined by single blanks, without building the string.
 uint64_t normalised_hash_of(const std::string& s) {
-    stream_hash h;
+    content_hasher h;
     bool in_token = false, any = false;
     for (const char ch : s) {
         if (is_input_space(ch)) {
@@ -54,7 +42,7 @@ uint64_t normalised_hash_of(const std::string& s) {
         }
         if (!in_token && any) h.add(' ');
         in_token = any = true;
-        h.add(static_cast<unsigned char>(ch));
+        h.add(ch);
     }
     return h.value();
 }

@@ -371,7 +371,8 @@ TEST(JudgeAttacks, RefusalsExitTwoBeforeAnyRun) {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {{"--time-limit", "nan", dir, right}, "--time-limit nan: expected a number of seconds"},
+        {{"--time-limit", "nan", dir, right},
+         "--time-limit: nan is not a number of CPU seconds in 0.001..100000"},
         {{"--time-limit", "inf", dir, right}, "--time-limit"},
         {{"--memory-limit", "1", dir, right}, "below the 4 MiB an empty C program needs"},
         {{"--memory-limit", "16", "--stack-limit", "32", dir, right},

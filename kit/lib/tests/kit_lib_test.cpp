@@ -225,6 +225,12 @@ TEST(Text, Helpers) {
     EXPECT_EQ(content_hash("abc"), content_hash(std::string("abc")));
     EXPECT_NE(content_hash("abc"), content_hash("abd"));
     EXPECT_NE(content_hash(""), content_hash(std::string(1, '\0')));
+    // The values the build's cache files hold: a change would make every stored key stale.
+    EXPECT_EQ(content_hash(""), 0xf52a15e9a9b5e89bULL);
+    EXPECT_EQ(content_hash("7\n1 1 2 2 3 3\n"), 0xf2aeb35c03d36197ULL);
+    content_hasher pieces;
+    for (const char* piece : {"7", "\n1 1", "", " 2 2 3 3\n"}) pieces.add(piece);
+    EXPECT_EQ(pieces.value(), content_hash("7\n1 1 2 2 3 3\n"));
     EXPECT_EQ(error_text(ENOSPC), "No space left on device");
 }
 
@@ -403,7 +409,8 @@ TEST(CommonOptions, NumberRule) {
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
         } else {
-            EXPECT_EQ(error, std::string(c.text) + " is not a number of seconds in 0.1..10");
+            EXPECT_EQ(error, std::string(*c.text ? c.text : "''") +
+                                 " is not a number of seconds in 0.1..10");
         }
     }
     const struct {
@@ -437,6 +444,31 @@ TEST(CommonOptions, NumberRule) {
     std::string error;
     EXPECT_FALSE(parse_whole_number_in("0", 1, 1000000, "rounds", v, error));
     EXPECT_EQ(error, "0 is not a whole number of rounds in 1..1000000");
+    // Up to 2^64 - 1, as seeds and rounds take it; with no unit the message names none.
+    const struct {
+        const char* text;
+        bool ok;
+        uint64_t value;
+    } unsigneds[] = {
+        {"18446744073709551615", true, UINT64_MAX},
+        {"+5", true, 5},
+        {"-0", true, 0},
+        {"007", true, 7},
+        {"18446744073709551616", false, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"1e3", false, 0},
+    };
+    for (const auto& c : unsigneds) {
+        uint64_t u = 1;
+        EXPECT_EQ(parse_unsigned_number_in(c.text, 0, UINT64_MAX, "", u, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(u, c.value) << c.text;
+        } else {
+            EXPECT_EQ(error, std::string(*c.text ? c.text : "''") +
+                                 " is not a whole number in 0..18446744073709551615");
+        }
+    }
 }
 
 // Output that cannot be written is lost output, status 2 with one line saying so, for every
@@ -454,16 +486,8 @@ TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
         {"treekit gen", {bin("gen_tree"), "--help"}},
         {"treekit report", {bin("testset_report"), "--tools", KIT_BIN_DIR, d.path}},
     };
-    const struct {
-        stdout_target out;
-        const char* reason;
-    } ways[] = {
-        {stdout_target::dev_full, "No space left on device"},
-        {stdout_target::closed, "it is closed"},
-        {stdout_target::broken_pipe, "Broken pipe"},
-    };
     for (const auto& c : commands) {
-        for (const auto& w : ways) {
+        for (const auto& w : lost_output_ways) {
             run_options o;
             o.out = w.out;
             const run_outcome r = run(c.argv, "", o);

@@ -127,6 +127,17 @@ inline std::string line_starting(const std::string& text, const std::string& sta
     return "";
 }
 
+// The ways a command's standard output is lost, each with the reason the command names.
+struct lost_output_way {
+    stdout_target out;
+    const char* reason;
+};
+inline const lost_output_way lost_output_ways[] = {
+    {stdout_target::dev_full, "No space left on device"},
+    {stdout_target::closed, "it is closed"},
+    {stdout_target::broken_pipe, "Broken pipe"},
+};
+
 // Sets environment variables of this process (and so of the commands it runs) for a scope.
 struct scoped_env {
     std::vector<std::string> names;

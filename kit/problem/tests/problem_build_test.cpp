@@ -135,6 +135,38 @@ TEST(Treekit, ListsItsSubcommandsAndRefusesAnUnknownOne) {
     EXPECT_EQ(treekit({"build", "--help"}).exit_status, 0);
 }
 
+// Output that cannot be written is status 2 with one line naming the reason, as for every kit
+// command: once, treekit clean said nothing and exited 0, and treekit --version and init exited
+// 2 without a word.
+TEST(Treekit, LostOutputIsNamedWithStatusTwo) {
+    scratch_dir d;
+    const struct {
+        const char* command;
+        std::vector<std::string> args;
+    } commands[] = {
+        {"treekit", {"--version"}},
+        {"treekit clean", {"clean", d.path}},  // nothing to clean: one line
+        {"treekit init", {"init"}},            // a new folder for each run
+    };
+    int fresh = 0;
+    for (const auto& c : commands) {
+        for (const auto& w : lost_output_ways) {
+            std::vector<std::string> argv{bin("treekit")};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            if (c.args == std::vector<std::string>{"init"})
+                argv.push_back(d / ("new" + std::to_string(fresh++)));
+            run_options o;
+            o.out = w.out;
+            o.wall_seconds = 600;
+            const run_outcome r = run(argv, "", o);
+            SCOPED_TRACE(std::string(c.command) + ", " + w.reason);
+            EXPECT_EQ(r.exit_status, 2);
+            EXPECT_EQ(r.err, std::string(c.command) +
+                                 ": cannot write standard output: " + w.reason + "\n");
+        }
+    }
+}
+
 TEST(TreekitInit, WritesAPlanThatReachesEveryLimitAndRefusesAFullFolder) {
     scratch_dir d;
     const std::string dir = d / "p";
@@ -320,7 +352,7 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         const char* error;
     } cases[] = {
         {"full: 40", "full: 50", "points: they add up to 110, not 100"},
-        {"time_limit: 2", "time_limit: fast", "time_limit: CPU seconds"},
+        {"time_limit: 2", "time_limit: fast", "time_limit: fast is not a number of CPU seconds"},
         {"  b: gen", "  a: gen", "two tests are named a"},
         {"name: small", "name: small\nlimit: 3", "unknown field 'limit'"},
         // A key given twice is refused, not taken first in silence.
@@ -332,7 +364,8 @@ TEST(TreekitBuild, RefusesABadProblemFile) {
         {"  b: gen star 40 2", "  b: gen star 40 2\n  b.in: gen star 40 3",
          "tests: b and b.in would share the answer b.ans"},
         // What the sandbox and the packages would refuse later, refused when read.
-        {"memory_limit: 256", "memory_limit: 2", "memory_limit: MiB from 4"},
+        {"memory_limit: 256", "memory_limit: 2",
+         "memory_limit: 2 is not a whole number of MiB in 4.."},
         {"name: small", "name: small one", "name: 'small one' holds a byte other than"},
         {"name: small", "name: small\ntitle: \"a\\tb\"", "title: 'a\\tb' is not one line"},
     };
@@ -408,7 +441,7 @@ TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
         EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build (signal " << sig << ")";
         if (sig == SIGKILL) continue;  // (its temporary is swept by the next build)
         for (const auto& e : fs::directory_iterator(f / "tests"))
-            EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
+            EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos)
                 << e.path();
     }
 }
@@ -553,14 +586,16 @@ TEST(TreekitTrust, ALostCacheIsRebuilt) {
         build_json(f, 0);
         const std::string a = slurp(f / "tests/a");
         c.lose(f);
-        spit(f / "tests/.treekit-new-a", "half\n");
+        // Staged files of a run that is gone (no process has so large an id).
+        const std::string left = ".kit-staged-9999999999-a1B2c3";
+        spit(f / ("tests/" + left), "half\n");
         fs::create_directories(f / ".treekit/compiled");
-        spit(f / ".treekit/compiled/0123.new-99-0", "half\n");
+        spit(f / (".treekit/compiled/" + left), "half\n");
         const run_outcome r = treekit({"build", f.path});
         EXPECT_EQ(r.exit_status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(slurp(f / "tests/a"), a) << c.what;
-        EXPECT_FALSE(fs::exists(f / "tests/.treekit-new-a")) << c.what;
-        EXPECT_FALSE(fs::exists(f / ".treekit/compiled/0123.new-99-0")) << c.what;
+        EXPECT_FALSE(fs::exists(f / ("tests/" + left))) << c.what;
+        EXPECT_FALSE(fs::exists(f / (".treekit/compiled/" + left))) << c.what;
     }
     // A planned name holding other bytes is still not the build's: never overwritten.
     folder f;
@@ -638,6 +673,25 @@ TEST(TreekitTrust, ACompileFaultIsNoVerdict) {
     }
     const json doc = build_json(f, 0);
     EXPECT_EQ(solution(doc, "again.cpp").at("compile"), "compiled") << doc.at("solutions");
+}
+
+// A Python solution's runnable copy cut short (here by a file-size limit) is never cached: once,
+// its failed write went unseen and the cut copy was judged in every later build.
+TEST(TreekitTrust, ACutWriteOfARunnableIsNoCache) {
+    folder f;
+    build_json(f, 0);  // the tests made: the limited build runs no generator
+    const std::string body = brute_py;
+    const std::size_t first_line = body.find('\n') + 1;
+    spit(f / "solutions/long.py", body.substr(0, first_line) + "#" + std::string(64 << 10, 'x') +
+                                      "\n" + body.substr(first_line));
+    run_options limited;
+    limited.capture_bytes = std::size_t{64} << 20;
+    limited.wall_seconds = 600;
+    limited.file_size_bytes = 32 << 10;
+    const run_outcome cut = run({bin("treekit"), "build", f.path}, "", limited);
+    EXPECT_NE(cut.exit_status, 0) << cut.out;
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(solution(doc, "long.py").at("expectation"), "met") << doc.at("solutions");
 }
 
 // One odd solution is one row: a malformed expect line is that solution's NOT MET, the others

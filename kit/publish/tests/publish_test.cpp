@@ -519,16 +519,31 @@ TEST(export_points, bad_values_are_named) {
         {"x=1", "\"x=1\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
         {"full", "\"full\" is not SUBTASK=P with SUBTASK one of full, binary, 500, 50"},
         {"full=1,full=2", "subtask full is named twice"},
-        {"full=", "\"\" is not a number of points (a decimal number from 0 to 1e9)"},
-        {"full=-1", "\"-1\" is not a number of points (a decimal number from 0 to 1e9)"},
-        {"full=1e2", "\"1e2\" is not a number of points (a decimal number from 0 to 1e9)"},
-        {"full=nan", "\"nan\" is not a number of points (a decimal number from 0 to 1e9)"},
+        // The command line's number rule: the value as given and the range.
+        {"full=", "full: '' is not a number of points in 0..1000000000"},
+        {"full=-1", "full: -1 is not a number of points in 0..1000000000"},
+        {"full=1e10", "full: 1e10 is not a number of points in 0..1000000000"},
+        {"full=nan", "full: nan is not a number of points in 0..1000000000"},
+        {"50=0x10", "50: 0x10 is not a number of points in 0..1000000000"},
+        {"500=1\t", "500: 1\\t is not a number of points in 0..1000000000"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<double> points;
         std::string error;
         EXPECT_FALSE(parse_export_points(text, points, error)) << text;
         EXPECT_EQ(error, message) << text;
+    }
+    // Once refused while the message named 1e9 as the bound.
+    const std::vector<std::pair<std::string, double>> accepted = {{"full=1e2", 100},
+                                                                  {"full=1e9", 1e9},
+                                                                  {"full=+12.5", 12.5},
+                                                                  {"full=.5", 0.5},
+                                                                  {"full=0", 0}};
+    for (const auto& [text, value] : accepted) {
+        std::vector<double> points;
+        std::string error;
+        ASSERT_TRUE(parse_export_points(text, points, error)) << text << ": " << error;
+        EXPECT_EQ(points.at(0), value) << text;
     }
 }
 

@@ -338,12 +338,12 @@ TEST(Stress, BadArgumentsAreNamed) {
         {{"--families", "binary", "--min-n", "40", "1", "5", "50"}, "no perfect binary size"},
         {{"--reference", "gate_50", "1", "5"}, "--solution"},
         // Decimal only, each number in its range, NaN and infinities refused.
-        {{"-1", "2"}, "SEED: '-1' is not a decimal integer 0..18446744073709551615"},
-        {{"99999999999999999999", "2"}, "'99999999999999999999' is not a decimal integer"},
-        {{"0x10", "2"}, "SEED: '0x10' is not a decimal integer"},
-        {{"1", "-1"}, "ROUNDS: '-1' is not a decimal integer 1..18446744073709551615"},
-        {{"1", "5", "0x10"}, "MAXN: '0x10' is not a decimal integer 1..10000000"},
-        {{"--min-n", "+3", "1", "5"}, "--min-n: '+3' is not a decimal integer"},
+        {{"-1", "2"}, "SEED: -1 is not a whole number in 0..18446744073709551615"},
+        {{"99999999999999999999", "2"}, "99999999999999999999 is not a whole number in"},
+        {{"0x10", "2"}, "SEED: 0x10 is not a whole number in"},
+        {{"1", "-1"}, "ROUNDS: -1 is not a whole number of rounds in 1..18446744073709551615"},
+        {{"1", "5", "0x10"}, "MAXN: 0x10 is not a whole number of nodes in 1..10000000"},
+        {{"--min-n", "3.0", "1", "5"}, "--min-n: 3.0 is not a whole number of nodes in"},
         {{"--timeout", "nan", "1", "5"},
          "--timeout: nan is not a number of seconds in 0.001..86400"},
         {{"--solution", "x", "--shrink-time", "nan", "1", "5"},
@@ -351,11 +351,11 @@ TEST(Stress, BadArgumentsAreNamed) {
         {{"--solution", "x", "--time-limit", "inf", "1", "5"},
          "--time-limit: inf is not a number of seconds in 0.001..100000"},
         {{"--solution", "x", "--shrink-tries", "1e3", "1", "5"},
-         "--shrink-tries: '1e3' is not a decimal integer 0..1000000000"},
+         "--shrink-tries: 1e3 is not a whole number of trees in 0..1000000000"},
         {{"--solution", "x", "--memory-limit", "0", "1", "5"},
-         "--memory-limit: '0' is not a decimal integer 1..1048576"},
+         "--memory-limit: 0 is not a whole number of MiB in 1..1048576"},
         {{"--solution", "x", "--stack-limit", "-8", "1", "5"},
-         "--stack-limit: '-8' is not a decimal integer 1..1048576"},
+         "--stack-limit: -8 is not a whole number of MiB in 1..1048576"},
     };
     for (const auto& c : cases) {
         const run_outcome r = stress(c.first);

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/personality.h>
@@ -31,8 +32,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -101,8 +104,9 @@ bool make_pipe(fd_holder& read_end, fd_holder& write_end) {
     return p[0] >= 0 && p[1] >= 0;
 }
 
-// What the fork child reports through its error pipe before it gives up.
-enum class child_step : int { exec, cgroup, rlimit };
+// What the fork child reports through its error pipe: why it gives up, or (no_namespace) why it
+// goes on without the PID namespace it was asked for.
+enum class child_step : int { exec, cgroup, rlimit, no_namespace };
 struct child_failure {
     child_step step;
     int err;
@@ -146,7 +150,111 @@ struct fork_plan {
     rlim_t file_size = 0;
     bool fixed_layout = false;
     pid_t parent = 0;  // > 0: die with this parent (PR_SET_PDEATHSIG)
+    bool pid_namespace = false;
+    char uid_map[32] = "", gid_map[32] = "";  // "ID ID 1\n": the caller's ids, for a user namespace
 };
+
+void write_text(const char* path, const char* text, int report_fd) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || write(fd, text, strlen(text)) < 0) child_fail(report_fd, child_step::exec);
+    close(fd);
+}
+
+// Closes descriptors first..last (last: any number), by close_range where the kernel has it.
+void close_range_of(int first, int last) {
+    if (first > last) return;
+    if (syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0U) ==
+        0)
+        return;
+    struct rlimit rl {};
+    const int open_max = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < 65536
+                             ? static_cast<int>(rl.rlim_cur)
+                             : 65536;
+    for (int fd = first; fd <= last && fd < open_max; ++fd) close(fd);
+}
+
+// Closes every descriptor above `last_kept` but `also_kept`.
+void close_above(int last_kept, int also_kept) {
+    close_range_of(last_kept + 1, also_kept - 1);
+    close_range_of(std::max(last_kept, also_kept) + 1, INT_MAX);
+}
+
+// In the fork child: a new PID namespace for its children, as root or through a user namespace
+// that maps the caller's own ids; false (errno set) when the machine allows neither.
+bool enter_pid_namespace(const fork_plan& plan, int report_fd) {
+    if (unshare(CLONE_NEWPID) == 0) return true;
+    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return false;
+    write_text("/proc/self/uid_map", plan.uid_map, report_fd);
+    write_text("/proc/self/setgroups", "deny", report_fd);
+    write_text("/proc/self/gid_map", plan.gid_map, report_fd);
+    return true;
+}
+
+// The namespace's first process: orphans of the run come to it and, with SIGCHLD ignored, are
+// reaped at once; it ends when the hold pipe does (the child's end, or its parent's), and with
+// it the kernel kills every process of the namespace.
+[[noreturn]] void hold_namespace(int hold_fd) {
+    close_above(-1, hold_fd);
+    signal(SIGCHLD, SIG_IGN);
+    char c;
+    while (read(hold_fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
+// Ends this process as `status` says the program ended: the same exit status or signal.
+[[noreturn]] void end_as(int status) {
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const struct rlimit no_core { 0, 0 };
+        setrlimit(RLIMIT_CORE, &no_core);
+        signal(sig, SIG_DFL);
+        raise(sig);
+        _exit(128 + sig);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// Replaces this process by the program.
+[[noreturn]] void exec_program(const fork_plan& plan, int report_fd) {
+    if (plan.fixed_layout) {
+        char* const no_environment[] = {nullptr};
+        personality(ADDR_NO_RANDOMIZE);
+        execve(plan.argv[0], plan.argv, no_environment);
+    } else {
+        execv(plan.argv[0], plan.argv);
+    }
+    child_fail(report_fd, child_step::exec);
+}
+
+// Runs the program in the PID namespace just made: its first process holds it, the program is
+// the second, and this process (outside it) waits for the program, lets the namespace go and
+// ends as the program did. The caller's other descriptors are closed here, so that no pipe of
+// another run stays open for as long as this one lasts.
+[[noreturn]] void run_contained(const fork_plan& plan, int report_fd) {
+    if (plan.parent > 0) {  // (a new user namespace is new credentials: armed again)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != plan.parent) _exit(127);
+    }
+    close_above(plan.fds.report >= 0 ? 3 : 2, report_fd);
+    int hold[2];
+    if (pipe2(hold, O_CLOEXEC) != 0) child_fail(report_fd, child_step::exec);
+    const pid_t holder = fork();
+    if (holder < 0) child_fail(report_fd, child_step::exec);
+    if (holder == 0) hold_namespace(hold[0]);
+    close(hold[0]);
+    const pid_t program = fork();
+    if (program < 0) child_fail(report_fd, child_step::exec);
+    if (program == 0) exec_program(plan, report_fd);
+    close_above(-1, hold[1]);  // the program's exec alone now closes the error pipe
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(hold[1]);
+    while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    end_as(status);
+}
 
 // The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
 [[noreturn]] void run_child(const fork_plan& plan, int report_fd) {
@@ -171,21 +279,35 @@ struct fork_plan {
     if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2) ||
         (plan.fds.report >= 0 && !install(plan.fds.report, 3)))
         child_fail(report_fd, child_step::exec);
-    if (plan.fixed_layout) {
-        char* const no_environment[] = {nullptr};
-        personality(ADDR_NO_RANDOMIZE);
-        execve(plan.argv[0], plan.argv, no_environment);
-    } else {
-        execv(plan.argv[0], plan.argv);
+    if (plan.pid_namespace) {
+        if (enter_pid_namespace(plan, report_fd)) run_contained(plan, report_fd);
+        const child_failure note{child_step::no_namespace, errno};
+        ssize_t ignored = write(report_fd, &note, sizeof note);
+        (void)ignored;
     }
-    child_fail(report_fd, child_step::exec);
+    exec_program(plan, report_fd);
+}
+
+// The child's failure record on the error pipe, if it sends one; a note that it goes on
+// without its PID namespace sets `uncontained` and is read past.
+bool child_failed(int report_fd, child_failure& f, std::string& uncontained) {
+    for (;;) {
+        ssize_t got;
+        do {
+            got = read(report_fd, &f, sizeof f);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(sizeof f)) return false;  // exec closed the pipe: it runs
+        if (f.step != child_step::no_namespace) return true;
+        uncontained = "cannot make a PID namespace: " + error_text(f.err);
+    }
 }
 
 // Starts the child by fork and exec; the pid, or -1 with `error` set.
 pid_t start_by_fork(const fork_plan& plan,
                     const std::string& path,
                     const std::string& cgroup,
-                    std::string& error) {
+                    std::string& error,
+                    std::string& uncontained) {
     fd_holder report_read, report_write;
     if (!make_pipe(report_read, report_write)) {
         error = "cannot run " + path + ": " + error_text(errno);
@@ -200,11 +322,7 @@ pid_t start_by_fork(const fork_plan& plan,
     setpgid(pid, pid);  // also from here, so that a kill at once reaches the group
     report_write.reset();
     child_failure f{};
-    ssize_t got;
-    do {
-        got = read(report_read.fd, &f, sizeof f);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof f)) return pid;  // exec closed the pipe: it runs
+    if (!child_failed(report_read.fd, f, uncontained)) return pid;
     int st;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
@@ -218,6 +336,8 @@ pid_t start_by_fork(const fork_plan& plan,
             break;
         case child_step::rlimit:
             error = "cannot run " + path + ": cannot set its limits: " + error_text(f.err);
+            break;
+        case child_step::no_namespace:
             break;
     }
     return -1;
@@ -404,7 +524,7 @@ run_outcome run_program(const std::vector<std::string>& argv,
     const bool use_fork = limits.cpu_seconds > 0 || limits.memory_bytes > 0 ||
                           limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
                           !limits.cgroup_dir.empty() || limits.fixed_layout ||
-                          limits.die_with_parent;
+                          limits.die_with_parent || limits.own_pid_namespace;
     pid_t pid;
     std::optional<stop_guard> recording{std::in_place};  // a stop kills this group too
     if (use_fork) {
@@ -419,8 +539,11 @@ run_outcome run_program(const std::vector<std::string>& argv,
         plan.limit_file_size = limits.file_size_bytes.has_value();
         plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
         plan.fixed_layout = limits.fixed_layout;
-        if (limits.die_with_parent) plan.parent = getpid();
-        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
+        if (limits.die_with_parent || limits.own_pid_namespace) plan.parent = getpid();
+        plan.pid_namespace = limits.own_pid_namespace;
+        std::snprintf(plan.uid_map, sizeof plan.uid_map, "%u %u 1\n", geteuid(), geteuid());
+        std::snprintf(plan.gid_map, sizeof plan.gid_map, "%u %u 1\n", getegid(), getegid());
+        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error, r.uncontained);
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);
     }

@@ -49,6 +49,14 @@ struct run_options {
     // (PR_SET_PDEATHSIG; started by fork): for the children of a command that must leave
     // nothing running behind it.
     bool die_with_parent = false;
+    // die_with_parent, and so does every process the child starts, also one that leaves its
+    // process group: the child runs as the second process of a PID namespace of its own
+    // (through a user namespace that maps only the caller's ids when it is not root), whose
+    // first process ends with the child or its parent, and the kernel then kills every process
+    // left in it. Where the machine gives no PID namespace the run goes on without one and
+    // run_outcome::uncontained says why. For the setter's programs: the kit's own commands name
+    // processes in /proc by number, which inside a namespace would not match.
+    bool own_pid_namespace = false;
     int in_fd = -1;   // with stdin_source::descriptor
     int out_fd = -1;  // with stdout_target::descriptor
     int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty
@@ -77,6 +85,9 @@ struct run_outcome {
     uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
     std::string output_limit;        // "standard output" or "standard error": cut off there
     std::string report;              // with report_pipe: what the child wrote on descriptor 3
+    // With own_pid_namespace: "" when the run had its namespace, else why not ("cannot make a
+    // PID namespace: Operation not permitted").
+    std::string uncontained;
     // It ran and exited with status 0: no signal, no deadline, no output limit.
     bool exited_ok() const {
         return started && !timed_out && signal == 0 && exit_status == 0 && output_limit.empty();

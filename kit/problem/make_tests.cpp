@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "jobs.hpp"
@@ -169,6 +171,18 @@ bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j
     return true;
 }
 
+// Says once that the generators run without a PID namespace, and what that leaves open.
+void say_uncontained(const std::string& why) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::fprintf(stderr,
+                     "treekit build: the generators run without a PID namespace of their own "
+                     "(%s): a process a generator starts may outlive a build that is killed "
+                     "(SIGKILL)\n",
+                     why.c_str());
+    });
+}
+
 // Runs one job into DIR/tests/NAME through a hidden temporary; sets j.error when it fails.
 void run_job(const problem& p, job& j) {
     const std::string target = tests_dir(p) + "/" + j.entry->name;
@@ -189,8 +203,9 @@ void run_job(const problem& p, job& j) {
         o.out_fd = fd;
         o.wall_seconds = 300;
         o.file_size_bytes = max_test_bytes;  // beyond it: SIGXFSZ
-        o.die_with_parent = true;
+        o.own_pid_namespace = true;          // nothing the generator starts outlives the build
         const run_outcome r = run_program(j.argv, "", o);
+        if (!r.uncontained.empty()) say_uncontained(r.uncontained);
         err = r.err;
         if (r.signal == SIGXFSZ) {
             ok = false;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "kit_test_util.hpp"
 #include "treekit_test.hpp"
@@ -406,6 +407,51 @@ TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndAllItStartedAndLeavesNoTemporar
             EXPECT_EQ(e.path().filename().string().find(".treekit-new-"), std::string::npos)
                 << e.path();
     }
+}
+
+// The names in `dir`.
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A stop is no verdict: a build stopped by SIGTERM while it compiles a solution exits 143 and
+// keeps nothing of that compile, neither a program nor a compile error; the next build compiles
+// it and judges it.
+TEST(TreekitBuild, ACompileStoppedBySigtermIsNotCached) {
+    folder f;
+    build_json(f, 0);
+    const std::string compiled = f / ".treekit/compiled", err = f / "build.err";
+    const std::set<std::string> before = names_in(compiled);
+    // Two seconds or so of the compiler's constant evaluation.
+    spit(f / "solutions/slow.cpp", std::string(right_cpp) + R"(
+constexpr long slow(long k) {
+    long s = k;
+    for (long i = 0; i < 800; ++i)
+        for (long j = 0; j < 800; ++j) s += (i ^ j) & 1;
+    return s;
+}
+static_assert(slow(1) > 0);
+static_assert(slow(2) > 0);
+)");
+    const pid_t build = start_build(f.path, err);
+    ASSERT_GT(build, 0);
+    // The compile has begun once the file it is collected into exists.
+    bool compiling = false;
+    for (int i = 0; i < 6000 && !compiling; ++i, usleep(10000))
+        for (const std::string& n : names_in(compiled))
+            compiling = compiling || n.find(".new-") != std::string::npos;
+    ASSERT_TRUE(compiling) << slurp(err);
+    kill(build, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(build, &st, 0), build);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st << slurp(err);
+    EXPECT_TRUE(has(slurp(err), "treekit build: stopped by SIGTERM")) << slurp(err);
+    EXPECT_EQ(names_in(compiled), before);
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(solution(doc, "slow.cpp").at("compile"), "compiled") << doc.at("solutions");
+    EXPECT_EQ(solution(doc, "slow.cpp").at("expectation"), "met") << doc.at("solutions");
 }
 
 TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {

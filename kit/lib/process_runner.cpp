@@ -396,8 +396,9 @@ void kill_group(pid_t pid) {
 }
 
 // The children being run now, for kill_running_children: a fixed table of lock-free slots, so
-// that a signal handler may walk it. A run that finds no free slot is simply not listed.
-constexpr int running_slots = 1024;
+// that a signal handler may walk it. The kit runs at most 1024 at once (--jobs) plus a run
+// guard's few; a run that found no free slot would not be listed.
+constexpr int running_slots = 4096;
 std::atomic<pid_t> running[running_slots];
 
 int list_running(pid_t pid) {
@@ -526,7 +527,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
                           !limits.cgroup_dir.empty() || limits.fixed_layout ||
                           limits.die_with_parent || limits.own_pid_namespace;
     pid_t pid;
-    std::optional<stop_guard> recording{std::in_place};  // a stop kills this group too
+    // The start and its listing are one step for a stop: it kills this group too.
+    std::optional<stop_guard> recording{std::in_place};
     if (use_fork) {
         fork_plan plan;
         plan.argv = args.data();
@@ -547,7 +549,8 @@ run_outcome run_program(const std::vector<std::string>& argv,
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);
     }
-    record_group(pid);
+    const int slot = pid > 0 ? list_running(pid) : -1;
+    if (pid > 0 && stop_began()) kill_group(pid);  // the stop's kill may have come before
     recording.reset();
     in_child.reset();
     out_child.reset();
@@ -555,7 +558,6 @@ run_outcome run_program(const std::vector<std::string>& argv,
     report_child.reset();
     if (pid < 0) return r;
     r.started = true;
-    const int slot = list_running(pid);
 
     if (input.empty()) in_parent.reset();
     if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
@@ -677,10 +679,9 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     int st = 0;
     struct rusage ru {};
-    forget_group(pid);
+    unlist_running(slot);  // before its number is free for another process
     while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
     }
-    unlist_running(slot);
     r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
     r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
     r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
@@ -724,11 +725,21 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits) {
     return "exit " + std::to_string(r.exit_status);
 }
 
-void kill_running_children() {
+void signal_running_children(int sig) {
     for (auto& slot : running) {
         const pid_t pid = slot.load();
-        if (pid > 0) kill_group(pid);
+        if (pid > 0 && killpg(pid, sig) != 0) kill(pid, sig);
     }
+}
+
+void kill_running_children() {
+    signal_running_children(SIGKILL);
+}
+
+bool children_running() {
+    for (auto& slot : running)
+        if (slot.load() > 0) return true;
+    return false;
 }
 
 void guard_standard_descriptors() {

@@ -8,7 +8,7 @@
 // instead be descriptors the caller opened (a file whose size limit applies, say). An output
 // limit ends the run at once when either stream goes beyond it; a report pipe gives the child a
 // descriptor 3 whose bytes come back (the run guard of kit/sandbox reports through it). Every
-// running child is listed, so that a stop handler can kill them all. Safe to call from several
+// running child is listed, so that the kit's stop can kill them all. Safe to call from several
 // threads at once.
 // Peak memory: the kernel's figure for a child is at least what its address space held before
 // exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
@@ -107,10 +107,15 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits = {});
 // "SIGSEGV" for 11, "signal 77" for a number without a name.
 std::string signal_name(int sig);
 
-// Sends SIGKILL to the process group of every child run_program is running now, from any
-// thread or from a signal handler (async-signal-safe): a command stopped by a signal calls it so
-// that nothing it started outlives it.
+// Sends SIGKILL (signal_running_children: `sig`) to the process group of every child
+// run_program is running now, from any thread or from a signal handler (async-signal-safe): the
+// kit's stop (stop_signal.hpp) calls it so that nothing a command started outlives it. This list
+// is the kit's one record of the children it runs; a child listed after a stop has begun is
+// killed as soon as it is listed.
 void kill_running_children();
+void signal_running_children(int sig);
+// Whether run_program is running a child now, in any thread.
+bool children_running();
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no pipe or file the
 // kit opens later takes one of their numbers. Every kit command calls it first.

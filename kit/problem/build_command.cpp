@@ -18,6 +18,7 @@
 #include "jobs.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -118,7 +119,8 @@ int build_command(int argc, char** argv) {
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
-    stop_build_on_signals(p);
+    // A stop: every run ends, the temporaries go, "treekit build: stopped by SIGTERM", 143.
+    stop_cleanly_on_signals("treekit build");
     status = unless_stopped(build_steps(p, jobs, f, error));
     if (status == 2) return fail(error);
     if (status == 1) {

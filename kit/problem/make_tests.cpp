@@ -19,6 +19,7 @@
 #include "process_runner.hpp"
 #include "programs.hpp"
 #include "progress.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -183,15 +184,9 @@ void say_uncontained(const std::string& why) {
     });
 }
 
-// Runs one job into DIR/tests/NAME through a hidden temporary; sets j.error when it fails.
-void run_job(const problem& p, job& j) {
-    const std::string target = tests_dir(p) + "/" + j.entry->name;
-    const std::string temp = tests_dir(p) + "/" + temp_prefix + j.entry->name;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        j.error = "cannot write " + temp + ": " + error_text(errno);
-        return;
-    }
+// Writes the job's test into `fd` (then closed): the file's bytes, or what the generator
+// prints. False with j.error set when it fails.
+bool fill_test(job& j, int fd, const std::string& temp) {
     bool ok = true;
     std::string err;
     if (j.argv.empty()) {
@@ -224,6 +219,12 @@ void run_job(const problem& p, job& j) {
         if (!err.empty())
             j.error += " (its standard error: " + shortened(first_line(err), 200) + ")";
     }
+    return ok;
+}
+
+// Renames the filled temporary into place, or removes it (and, when the line failed, its old
+// test).
+void place_test(job& j, bool ok, const std::string& temp, const std::string& target) {
     // A test there that the manifest does not know stays only when it is what the line makes.
     if (ok && j.unowned && file_hash(temp) != file_hash(target)) {
         fs::remove(temp);
@@ -240,6 +241,25 @@ void run_job(const problem& p, job& j) {
         fs::remove(temp, ec);
         if (!j.unowned) fs::remove(target, ec);  // the old test of this line is stale now
     }
+}
+
+// Runs one job into DIR/tests/NAME through a hidden temporary, which a stop removes; sets
+// j.error when it fails.
+void run_job(const problem& p, job& j) {
+    const std::string target = tests_dir(p) + "/" + j.entry->name;
+    const std::string temp = tests_dir(p) + "/" + temp_prefix + j.entry->name;
+    int fd;
+    {
+        stop_guard recording;
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) record_staged(temp, false);
+    }
+    if (fd < 0) {
+        j.error = "cannot write " + temp + ": " + error_text(errno);
+        return;
+    }
+    place_test(j, fill_test(j, fd, temp), temp, target);
+    forget_staged(temp);
 }
 
 bool unchanged(const problem& p, const build_state& s, const job& j) {

@@ -19,6 +19,7 @@
 #include "gate_table.hpp"
 #include "process_runner.hpp"
 #include "sandbox_compile.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,8 @@ void make_runnable(const problem& p,
     static std::atomic<int> made{0};
     const std::string temp =
         base + ".new-" + std::to_string(getpid()) + "-" + std::to_string(made++);
-    if (form.empty()) {  // python: the source behind a #! line
+    record_staged(temp, false);  // a stop removes it (made by this process or its compile)
+    if (form.empty()) {          // python: the source behind a #! line
         // Python 3 whatever its own #! line says (ours takes its place, so that a coding line
         // stays within the first two); a UTF-8 byte order mark goes, as Python 3 reads UTF-8
         // without it.
@@ -103,6 +105,7 @@ void make_runnable(const problem& p,
                 : compile_outcome{compile_outcome::end::fault, "cannot compile: " + error + "\n"};
         if (c.ended != compile_outcome::end::compiled) {
             fs::remove(temp);
+            forget_staged(temp);
             e.state = "CE", e.error = c.message;
             // Only the compiler's word on the source is kept; a fault of the kit or the
             // machine is no verdict.
@@ -115,6 +118,7 @@ void make_runnable(const problem& p,
         chmod(temp.c_str(), 0755);
     }
     fs::rename(temp, base);
+    forget_staged(temp);
     e.executable = base, e.state = "compiled";
 }
 

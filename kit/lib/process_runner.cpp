@@ -1,18 +1,20 @@
 // The process runner of process_runner.hpp. A child without limits starts by posix_spawn (no
 // copy of the kit's memory); one with rlimits or a cgroup starts by fork and exec, setting them
-// between the two. Either way it gets a process group of its own, pipes made with O_CLOEXEC
-// (so no other thread's child inherits them) and its signal dispositions back to the defaults.
-// A caller's descriptor for a standard stream is first copied above the standard numbers, so
-// that installing 0, 1 and 2 in the child never overwrites it.
-// The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
-// each, kills the whole group at the deadline and after the child has ended, and reaps it with
-// wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
-// The parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so
-// that its end is seen at once.
-// Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
-// signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
-// closed descriptors, the caller's descriptors as standard streams, limits, the output limit,
-// the report pipe, killing every running child).
+// between the two. With own_pid_namespace the fork child enters a new PID namespace and forks
+// twice, the namespace's holder and then the program, and waits for the program (three
+// processes, two forks more). Either way it gets a process group of its own, pipes made with
+// O_CLOEXEC (so no other thread's child inherits them) and its signal dispositions back to the
+// defaults. A caller's descriptor for a standard stream is first copied above the standard numbers,
+// so that installing 0, 1 and 2 in the child never overwrites it. The parent feeds the input and
+// drains both outputs in one poll loop, keeps capture_bytes of each, kills the whole group at the
+// deadline and after the child has ended, and reaps it with wait4. Cost: O(input + output) time,
+// O(capture_bytes) memory however much the child prints. The parent waits in poll on the pipes and,
+// where the kernel has one, a pidfd of the child, so that its end is seen at once. Verified by
+// kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore signals and
+// grandchildren that hold the pipes, 1 GiB of output, unread input, start errors, closed
+// descriptors, the caller's descriptors as standard streams, limits, the output limit, the report
+// pipe, killing every running child, a PID namespace that ends every process the child started and
+// passes its end on).
 #include "process_runner.hpp"
 
 #include <fcntl.h>

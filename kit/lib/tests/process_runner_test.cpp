@@ -3,12 +3,16 @@
 // whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
 // input larger than a pipe; start errors; every standard input and output mode on both start
 // paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
-// the file-size limit on files and not on pipes; many threads at once.
+// the file-size limit on files and not on pipes; many threads at once; a child in a PID
+// namespace of its own (its end passed on, every process it started gone with the run), and
+// the same run on a machine that gives no namespace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -291,6 +295,38 @@ TEST(ProcessRunner, OwnPidNamespaceEndsEveryProcessTheChildStarted) {
     for (int i = 0; i < 200 && got != 0; ++i, usleep(10000)) got = read(held, &c, 1);
     EXPECT_EQ(got, 0) << "a process of the run outlived it";
     close(held);
+}
+
+// Writes `text` into an existing file; false when it cannot.
+bool write_into(const std::string& path, const std::string& text) {
+    std::ofstream f(path);
+    f << text;
+    f.flush();
+    return static_cast<bool>(f);
+}
+
+TEST(ProcessRunner, WithoutAPidNamespaceTheRunGoesOnAndSaysWhy) {
+    // A machine that gives no namespace: a user namespace of the test's own child whose limits
+    // allow no further PID or user namespace.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string map = "0 " + std::to_string(geteuid()) + " 1\n";
+        const std::string gmap = "0 " + std::to_string(getegid()) + " 1\n";
+        if (unshare(CLONE_NEWUSER) != 0 || !write_into("/proc/self/uid_map", map) ||
+            !write_into("/proc/self/setgroups", "deny") ||
+            !write_into("/proc/self/gid_map", gmap) ||
+            !write_into("/proc/sys/user/max_pid_namespaces", "0") ||
+            !write_into("/proc/sys/user/max_user_namespaces", "0"))
+            _exit(77);
+        const run_outcome r = run_program({child(), "exit", "3"}, "", contained());
+        const bool said = r.uncontained == "cannot make a PID namespace: No space left on device";
+        _exit(how_it_ended(r) == "exit 3" && said ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 77) GTEST_SKIP() << "no user namespace to try it in";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }
 
 TEST(ProcessRunner, KitWithClosedStandardDescriptors) {

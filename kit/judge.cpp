@@ -8,7 +8,6 @@
 // SIGINT/SIGTERM (every running sandbox killed; "treekit judge: stopped by SIGINT after K of N
 // runs" or the JSON {"stopped": "SIGINT", ...} on standard output). Cost: the report's five tool
 // runs per test plus one run per solution and test. Verified by kit/judge/tests/judge_test.cpp.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,28 +20,13 @@
 #include "process_runner.hpp"
 #include "publish.hpp"
 #include "publish_plan.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace {
 
 // The name the command speaks as, in its help and its messages, whichever name started it.
 const char command[] = "treekit judge";
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-// SIGINT and SIGTERM: no new run starts and every running sandbox is killed at once.
-void on_stop(int sig) {
-    stop_signal = sig;
-    kill_running_children();
-}
-
-void catch_stop_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
 
 // What judge prints when stopped: a line, or the JSON document saying so.
 void print_stopped(const judge_result& r, bool json) {
@@ -192,7 +176,7 @@ int show_findings(judge_result& r, const command_line& c) {
 
 int judge_command(int argc, char** argv) {
     start_command();
-    catch_stop_signals();
+    stop_on_signals();  // no new run starts and every running sandbox is killed at once
     CLI::App app{
         "Runs solutions on a test set and judges them per subtask.\n"
         "Exit status: 0 all expectations met, 1 some not met, 2 usage or file error.",

@@ -1,22 +1,25 @@
 // The process runner of process_runner.hpp. A child without limits starts by posix_spawn (no
 // copy of the kit's memory); one with rlimits or a cgroup starts by fork and exec, setting them
-// between the two. Either way it gets a process group of its own, pipes made with O_CLOEXEC
-// (so no other thread's child inherits them) and its signal dispositions back to the defaults.
-// A caller's descriptor for a standard stream is first copied above the standard numbers, so
-// that installing 0, 1 and 2 in the child never overwrites it.
-// The parent feeds the input and drains both outputs in one poll loop, keeps capture_bytes of
-// each, kills the whole group at the deadline and after the child has ended, and reaps it with
-// wait4. Cost: O(input + output) time, O(capture_bytes) memory however much the child prints.
-// The parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so
-// that its end is seen at once.
-// Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore
-// signals and grandchildren that hold the pipes, 1 GiB of output, unread input, start errors,
-// closed descriptors, the caller's descriptors as standard streams, limits, the output limit,
-// the report pipe, killing every running child).
+// between the two. With own_pid_namespace the fork child enters a new PID namespace and forks
+// twice, the namespace's holder and then the program, and waits for the program (three
+// processes, two forks more). Either way it gets a process group of its own, pipes made with
+// O_CLOEXEC (so no other thread's child inherits them) and its signal dispositions back to the
+// defaults. A caller's descriptor for a standard stream is first copied above the standard numbers,
+// so that installing 0, 1 and 2 in the child never overwrites it. The parent feeds the input and
+// drains both outputs in one poll loop, keeps capture_bytes of each, kills the whole group at the
+// deadline and after the child has ended, and reaps it with wait4. Cost: O(input + output) time,
+// O(capture_bytes) memory however much the child prints. The parent waits in poll on the pipes and,
+// where the kernel has one, a pidfd of the child, so that its end is seen at once. Verified by
+// kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore signals and
+// grandchildren that hold the pipes, 1 GiB of output, unread input, start errors, closed
+// descriptors, the caller's descriptors as standard streams, limits, the output limit, the report
+// pipe, killing every running child, a PID namespace that ends every process the child started and
+// passes its end on).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/personality.h>
@@ -31,8 +34,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -101,8 +106,9 @@ bool make_pipe(fd_holder& read_end, fd_holder& write_end) {
     return p[0] >= 0 && p[1] >= 0;
 }
 
-// What the fork child reports through its error pipe before it gives up.
-enum class child_step : int { exec, cgroup, rlimit };
+// What the fork child reports through its error pipe: why it gives up, or (no_namespace) why it
+// goes on without the PID namespace it was asked for.
+enum class child_step : int { exec, cgroup, rlimit, no_namespace };
 struct child_failure {
     child_step step;
     int err;
@@ -146,7 +152,111 @@ struct fork_plan {
     rlim_t file_size = 0;
     bool fixed_layout = false;
     pid_t parent = 0;  // > 0: die with this parent (PR_SET_PDEATHSIG)
+    bool pid_namespace = false;
+    char uid_map[32] = "", gid_map[32] = "";  // "ID ID 1\n": the caller's ids, for a user namespace
 };
+
+void write_text(const char* path, const char* text, int report_fd) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || write(fd, text, strlen(text)) < 0) child_fail(report_fd, child_step::exec);
+    close(fd);
+}
+
+// Closes descriptors first..last (last: any number), by close_range where the kernel has it.
+void close_range_of(int first, int last) {
+    if (first > last) return;
+    if (syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0U) ==
+        0)
+        return;
+    struct rlimit rl {};
+    const int open_max = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < 65536
+                             ? static_cast<int>(rl.rlim_cur)
+                             : 65536;
+    for (int fd = first; fd <= last && fd < open_max; ++fd) close(fd);
+}
+
+// Closes every descriptor above `last_kept` but `also_kept`.
+void close_above(int last_kept, int also_kept) {
+    close_range_of(last_kept + 1, also_kept - 1);
+    close_range_of(std::max(last_kept, also_kept) + 1, INT_MAX);
+}
+
+// In the fork child: a new PID namespace for its children, as root or through a user namespace
+// that maps the caller's own ids; false (errno set) when the machine allows neither.
+bool enter_pid_namespace(const fork_plan& plan, int report_fd) {
+    if (unshare(CLONE_NEWPID) == 0) return true;
+    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return false;
+    write_text("/proc/self/uid_map", plan.uid_map, report_fd);
+    write_text("/proc/self/setgroups", "deny", report_fd);
+    write_text("/proc/self/gid_map", plan.gid_map, report_fd);
+    return true;
+}
+
+// The namespace's first process: orphans of the run come to it and, with SIGCHLD ignored, are
+// reaped at once; it ends when the hold pipe does (the child's end, or its parent's), and with
+// it the kernel kills every process of the namespace.
+[[noreturn]] void hold_namespace(int hold_fd) {
+    close_above(-1, hold_fd);
+    signal(SIGCHLD, SIG_IGN);
+    char c;
+    while (read(hold_fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
+// Ends this process as `status` says the program ended: the same exit status or signal.
+[[noreturn]] void end_as(int status) {
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const struct rlimit no_core { 0, 0 };
+        setrlimit(RLIMIT_CORE, &no_core);
+        signal(sig, SIG_DFL);
+        raise(sig);
+        _exit(128 + sig);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// Replaces this process by the program.
+[[noreturn]] void exec_program(const fork_plan& plan, int report_fd) {
+    if (plan.fixed_layout) {
+        char* const no_environment[] = {nullptr};
+        personality(ADDR_NO_RANDOMIZE);
+        execve(plan.argv[0], plan.argv, no_environment);
+    } else {
+        execv(plan.argv[0], plan.argv);
+    }
+    child_fail(report_fd, child_step::exec);
+}
+
+// Runs the program in the PID namespace just made: its first process holds it, the program is
+// the second, and this process (outside it) waits for the program, lets the namespace go and
+// ends as the program did. The caller's other descriptors are closed here, so that no pipe of
+// another run stays open for as long as this one lasts.
+[[noreturn]] void run_contained(const fork_plan& plan, int report_fd) {
+    if (plan.parent > 0) {  // (a new user namespace is new credentials: armed again)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != plan.parent) _exit(127);
+    }
+    close_above(plan.fds.report >= 0 ? 3 : 2, report_fd);
+    int hold[2];
+    if (pipe2(hold, O_CLOEXEC) != 0) child_fail(report_fd, child_step::exec);
+    const pid_t holder = fork();
+    if (holder < 0) child_fail(report_fd, child_step::exec);
+    if (holder == 0) hold_namespace(hold[0]);
+    close(hold[0]);
+    const pid_t program = fork();
+    if (program < 0) child_fail(report_fd, child_step::exec);
+    if (program == 0) exec_program(plan, report_fd);
+    close_above(-1, hold[1]);  // the program's exec alone now closes the error pipe
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(hold[1]);
+    while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    end_as(status);
+}
 
 // The fork child: a group of its own, default signals, limits, cgroup, descriptors, exec.
 [[noreturn]] void run_child(const fork_plan& plan, int report_fd) {
@@ -171,21 +281,35 @@ struct fork_plan {
     if (!install(plan.fds.in, 0) || !install(plan.fds.out, 1) || !install(plan.fds.err, 2) ||
         (plan.fds.report >= 0 && !install(plan.fds.report, 3)))
         child_fail(report_fd, child_step::exec);
-    if (plan.fixed_layout) {
-        char* const no_environment[] = {nullptr};
-        personality(ADDR_NO_RANDOMIZE);
-        execve(plan.argv[0], plan.argv, no_environment);
-    } else {
-        execv(plan.argv[0], plan.argv);
+    if (plan.pid_namespace) {
+        if (enter_pid_namespace(plan, report_fd)) run_contained(plan, report_fd);
+        const child_failure note{child_step::no_namespace, errno};
+        ssize_t ignored = write(report_fd, &note, sizeof note);
+        (void)ignored;
     }
-    child_fail(report_fd, child_step::exec);
+    exec_program(plan, report_fd);
+}
+
+// The child's failure record on the error pipe, if it sends one; a note that it goes on
+// without its PID namespace sets `uncontained` and is read past.
+bool child_failed(int report_fd, child_failure& f, std::string& uncontained) {
+    for (;;) {
+        ssize_t got;
+        do {
+            got = read(report_fd, &f, sizeof f);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(sizeof f)) return false;  // exec closed the pipe: it runs
+        if (f.step != child_step::no_namespace) return true;
+        uncontained = "cannot make a PID namespace: " + error_text(f.err);
+    }
 }
 
 // Starts the child by fork and exec; the pid, or -1 with `error` set.
 pid_t start_by_fork(const fork_plan& plan,
                     const std::string& path,
                     const std::string& cgroup,
-                    std::string& error) {
+                    std::string& error,
+                    std::string& uncontained) {
     fd_holder report_read, report_write;
     if (!make_pipe(report_read, report_write)) {
         error = "cannot run " + path + ": " + error_text(errno);
@@ -200,11 +324,7 @@ pid_t start_by_fork(const fork_plan& plan,
     setpgid(pid, pid);  // also from here, so that a kill at once reaches the group
     report_write.reset();
     child_failure f{};
-    ssize_t got;
-    do {
-        got = read(report_read.fd, &f, sizeof f);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof f)) return pid;  // exec closed the pipe: it runs
+    if (!child_failed(report_read.fd, f, uncontained)) return pid;
     int st;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
@@ -218,6 +338,8 @@ pid_t start_by_fork(const fork_plan& plan,
             break;
         case child_step::rlimit:
             error = "cannot run " + path + ": cannot set its limits: " + error_text(f.err);
+            break;
+        case child_step::no_namespace:
             break;
     }
     return -1;
@@ -276,8 +398,9 @@ void kill_group(pid_t pid) {
 }
 
 // The children being run now, for kill_running_children: a fixed table of lock-free slots, so
-// that a signal handler may walk it. A run that finds no free slot is simply not listed.
-constexpr int running_slots = 1024;
+// that a signal handler may walk it. The kit runs at most 1024 at once (--jobs) plus a run
+// guard's few; a run that found no free slot would not be listed.
+constexpr int running_slots = 4096;
 std::atomic<pid_t> running[running_slots];
 
 int list_running(pid_t pid) {
@@ -404,9 +527,10 @@ run_outcome run_program(const std::vector<std::string>& argv,
     const bool use_fork = limits.cpu_seconds > 0 || limits.memory_bytes > 0 ||
                           limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
                           !limits.cgroup_dir.empty() || limits.fixed_layout ||
-                          limits.die_with_parent;
+                          limits.die_with_parent || limits.own_pid_namespace;
     pid_t pid;
-    std::optional<stop_guard> recording{std::in_place};  // a stop kills this group too
+    // The start and its listing are one step for a stop: it kills this group too.
+    std::optional<stop_guard> recording{std::in_place};
     if (use_fork) {
         fork_plan plan;
         plan.argv = args.data();
@@ -419,12 +543,16 @@ run_outcome run_program(const std::vector<std::string>& argv,
         plan.limit_file_size = limits.file_size_bytes.has_value();
         plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
         plan.fixed_layout = limits.fixed_layout;
-        if (limits.die_with_parent) plan.parent = getpid();
-        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error);
+        if (limits.die_with_parent || limits.own_pid_namespace) plan.parent = getpid();
+        plan.pid_namespace = limits.own_pid_namespace;
+        std::snprintf(plan.uid_map, sizeof plan.uid_map, "%u %u 1\n", geteuid(), geteuid());
+        std::snprintf(plan.gid_map, sizeof plan.gid_map, "%u %u 1\n", getegid(), getegid());
+        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error, r.uncontained);
     } else {
         pid = start_by_spawn(args.data(), fds, path, r.start_error);
     }
-    record_group(pid);
+    const int slot = pid > 0 ? list_running(pid) : -1;
+    if (pid > 0 && stop_began()) kill_group(pid);  // the stop's kill may have come before
     recording.reset();
     in_child.reset();
     out_child.reset();
@@ -432,7 +560,6 @@ run_outcome run_program(const std::vector<std::string>& argv,
     report_child.reset();
     if (pid < 0) return r;
     r.started = true;
-    const int slot = list_running(pid);
 
     if (input.empty()) in_parent.reset();
     if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
@@ -554,10 +681,9 @@ run_outcome run_program(const std::vector<std::string>& argv,
 
     int st = 0;
     struct rusage ru {};
-    forget_group(pid);
+    unlist_running(slot);  // before its number is free for another process
     while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
     }
-    unlist_running(slot);
     r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
     r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
     r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
@@ -601,11 +727,21 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits) {
     return "exit " + std::to_string(r.exit_status);
 }
 
-void kill_running_children() {
+void signal_running_children(int sig) {
     for (auto& slot : running) {
         const pid_t pid = slot.load();
-        if (pid > 0) kill_group(pid);
+        if (pid > 0 && killpg(pid, sig) != 0) kill(pid, sig);
     }
+}
+
+void kill_running_children() {
+    signal_running_children(SIGKILL);
+}
+
+bool children_running() {
+    for (auto& slot : running)
+        if (slot.load() > 0) return true;
+    return false;
 }
 
 void guard_standard_descriptors() {

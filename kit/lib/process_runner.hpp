@@ -8,7 +8,7 @@
 // instead be descriptors the caller opened (a file whose size limit applies, say). An output
 // limit ends the run at once when either stream goes beyond it; a report pipe gives the child a
 // descriptor 3 whose bytes come back (the run guard of kit/sandbox reports through it). Every
-// running child is listed, so that a stop handler can kill them all. Safe to call from several
+// running child is listed, so that the kit's stop can kill them all. Safe to call from several
 // threads at once.
 // Peak memory: the kernel's figure for a child is at least what its address space held before
 // exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
@@ -49,6 +49,14 @@ struct run_options {
     // (PR_SET_PDEATHSIG; started by fork): for the children of a command that must leave
     // nothing running behind it.
     bool die_with_parent = false;
+    // die_with_parent, and so does every process the child starts, also one that leaves its
+    // process group: the child runs as the second process of a PID namespace of its own
+    // (through a user namespace that maps only the caller's ids when it is not root), whose
+    // first process ends with the child or its parent, and the kernel then kills every process
+    // left in it. Where the machine gives no PID namespace the run goes on without one and
+    // run_outcome::uncontained says why. For the setter's programs: the kit's own commands name
+    // processes in /proc by number, which inside a namespace would not match.
+    bool own_pid_namespace = false;
     int in_fd = -1;   // with stdin_source::descriptor
     int out_fd = -1;  // with stdout_target::descriptor
     int err_fd = -1;  // >= 0: standard error goes there, not to a pipe, and err stays empty
@@ -77,6 +85,9 @@ struct run_outcome {
     uint64_t peak_memory_bytes = 0;  // ru_maxrss of the child
     std::string output_limit;        // "standard output" or "standard error": cut off there
     std::string report;              // with report_pipe: what the child wrote on descriptor 3
+    // With own_pid_namespace: "" when the run had its namespace, else why not ("cannot make a
+    // PID namespace: Operation not permitted").
+    std::string uncontained;
     // It ran and exited by itself, with any status: no signal, no deadline, no output limit.
     bool exited() const {
         return started && !timed_out && signal == 0 && exit_status >= 0 && output_limit.empty();
@@ -98,10 +109,15 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits = {});
 // "SIGSEGV" for 11, "signal 77" for a number without a name.
 std::string signal_name(int sig);
 
-// Sends SIGKILL to the process group of every child run_program is running now, from any
-// thread or from a signal handler (async-signal-safe): a command stopped by a signal calls it so
-// that nothing it started outlives it.
+// Sends SIGKILL (signal_running_children: `sig`) to the process group of every child
+// run_program is running now, from any thread or from a signal handler (async-signal-safe): the
+// kit's stop (stop_signal.hpp) calls it so that nothing a command started outlives it. This list
+// is the kit's one record of the children it runs; a child listed after a stop has begun is
+// killed as soon as it is listed.
 void kill_running_children();
+void signal_running_children(int sig);
+// Whether run_program is running a child now, in any thread.
+bool children_running();
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no pipe or file the
 // kit opens later takes one of their numbers. Every kit command calls it first.

@@ -1,19 +1,22 @@
-// The stop of stop_signal.hpp: the handler writes the signal's number to a pipe; a thread
-// waiting on it marks the stop, waits for the starts and creations in flight, kills each
-// recorded group with SIGKILL, removes each staged path, restores the signal's default action
-// and raises it. Nothing in the handler but write() (and, with a callback, the callback), so
-// nothing else needs to be async-signal-safe. With a callback the thread stays: after the
-// cleanup the stop is over (a stop_guard no longer waits) and each group recorded later is
-// killed as it is recorded. Cost: O(1) per record; a stop O(groups + staged paths). Verified by
-// kit/testset/tests/testset_report_test.cpp.
+// The stop of stop_signal.hpp. The handler takes the first stop signal only: it sets the flags
+// and, in the going-on form, kills the runner's children itself (killpg on the runner's
+// lock-free list is async-signal-safe); in the ending form it writes the signal's number to a
+// pipe, and a thread waiting on it marks the stop, waits for the creations in flight, ends the
+// runs (SIGTERM, then SIGKILL), removes each staged path and ends the process. Nothing in the
+// handler but atomics, killpg and write(), so nothing else needs to be async-signal-safe. A
+// command of the ending form that reaches exit() while its stop is under way waits there for
+// the stop to end it. Cost: O(1) per record; a stop O(runs + staged paths). Verified by the
+// tests named in stop_signal.hpp.
 #include "stop_signal.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iterator>
@@ -21,17 +24,21 @@
 #include <set>
 #include <thread>
 
+#include "process_runner.hpp"
+
+volatile sig_atomic_t stop_signal = 0;
+
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The first stop signal; sequentially consistent, so that a run the runner lists as it comes
+// is either seen by the handler's kill or sees the stop itself.
+std::atomic<int> first_signal{0};
 
 struct registry {
     std::mutex m;
     std::condition_variable cv;
     int in_flight = 0;
-    bool stopping = false;
-    bool stopped = false;  // with a callback: the cleanup is done, later groups die at once
-    std::set<pid_t> groups;
+    bool stopping = false;  // the ending form's stop has begun: a stop_guard waits for the end
     std::set<std::string> files, folders;
 };
 
@@ -41,73 +48,76 @@ registry& reg() {
     return *r;
 }
 
-int signal_pipe[2] = {-1, -1};
-void (*stop_callback)(int) = nullptr;
+int signal_pipe[2] = {-1, -1};  // the ending form's: the handler's byte to the thread
+const char* ending_command = nullptr;
 
 extern "C" void on_stop_signal(int sig) {
     const int saved = errno;
-    if (stop_callback) stop_callback(sig);
-    const unsigned char c = static_cast<unsigned char>(sig);
-    if (write(signal_pipe[1], &c, 1) < 0) {
-        // Nothing to do: the pipe is only full when a stop is already under way.
+    int none = 0;
+    if (first_signal.compare_exchange_strong(none, sig)) {
+        stop_signal = sig;
+        if (signal_pipe[1] < 0) {
+            kill_running_children();
+        } else {
+            const unsigned char c = static_cast<unsigned char>(sig);
+            ssize_t ignored = write(signal_pipe[1], &c, 1);
+            (void)ignored;
+        }
     }
     errno = saved;
 }
 
-void kill_group(pid_t pid) {
-    if (killpg(pid, SIGKILL) != 0) kill(pid, SIGKILL);
+// The runs: SIGTERM, so that a kit command run as a child cleans up after itself, and SIGKILL
+// to whatever is left a second later.
+void end_runs() {
+    signal_running_children(SIGTERM);
+    for (int i = 0; i < 100 && children_running(); ++i) usleep(10000);
+    kill_running_children();
 }
 
-// Kills the recorded groups and removes the staged paths, once no start or creation is in
-// flight.
-void clean_up() {
+// The ending form's stop, once no creation is in flight; ends the process.
+[[noreturn]] void end_by_stop(int sig) {
     registry& r = reg();
-    std::unique_lock<std::mutex> lock(r.m);
-    r.stopping = true;
-    r.cv.wait(lock, [&] { return r.in_flight == 0; });
-    for (const pid_t pid : r.groups) kill_group(pid);
-    for (const std::string& f : r.files) unlink(f.c_str());
-    std::error_code ec;
-    for (const std::string& d : r.folders) std::filesystem::remove_all(d, ec);
-    if (stop_callback) {
-        r.stopping = false;
-        r.stopped = true;
-        r.cv.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(r.m);
+        r.stopping = true;
+        r.cv.wait(lock, [&] { return r.in_flight == 0; });
     }
-}
-
-void stop_now(int sig) {
-    clean_up();
+    end_runs();
+    {
+        std::lock_guard<std::mutex> lock(r.m);
+        for (const std::string& f : r.files) unlink(f.c_str());
+        std::error_code ec;
+        for (const std::string& d : r.folders) std::filesystem::remove_all(d, ec);
+    }
+    if (ending_command) {
+        std::fprintf(stderr, "%s: stopped by %s\n", ending_command, signal_name(sig).c_str());
+        std::fflush(stderr);
+        _exit(128 + sig);
+    }
     signal(sig, SIG_DFL);
     raise(sig);
     _exit(128 + sig);
 }
 
-// The thread that waits for the handler's byte: one stop that ends the process, or, with a
-// callback, a cleanup for each signal. It says it is up before it waits.
-void wait_for_stops(std::promise<void> up) {
+// The ending form's thread: waits for the handler's byte. It says it is up before it waits.
+void wait_for_stop(std::promise<void> up) {
     up.set_value();
-    for (;;) {
-        unsigned char c = 0;
-        ssize_t got;
-        do {
-            got = read(signal_pipe[0], &c, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got != 1) return;
-        if (!stop_callback) stop_now(c);
-        clean_up();
-    }
+    unsigned char c = 0;
+    ssize_t got;
+    do {
+        got = read(signal_pipe[0], &c, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1) end_by_stop(c);
 }
 
-void install(const int* signals, std::size_t count, int flags) {
-    if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
-    // Only once the thread is up and idle does the command go on: a command that forks
-    // (stress's workers) must not fork while the thread is still being set up, in the C
-    // library's or a sanitizer's allocator, whose lock the child would inherit held.
-    std::promise<void> up;
-    std::future<void> is_up = up.get_future();
-    std::thread(wait_for_stops, std::move(up)).detach();
-    is_up.wait();
+// exit() after a stop has begun waits for the stop to end the process.
+extern "C" void wait_for_the_stop_at_exit() {
+    if (stop_began())
+        for (;;) pause();
+}
+
+void handle(const int* signals, std::size_t count, int flags) {
     for (std::size_t i = 0; i < count; ++i) {
         struct sigaction old {};
         if (sigaction(signals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -119,22 +129,45 @@ void install(const int* signals, std::size_t count, int flags) {
     }
 }
 
+void install_ending(const char* command) {
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    ending_command = command;
+    if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
+    std::promise<void> up;
+    std::future<void> is_up = up.get_future();
+    std::thread(wait_for_stop, std::move(up)).detach();
+    is_up.wait();
+    std::atexit(wait_for_the_stop_at_exit);
+    handle(signals, std::size(signals), SA_RESTART);
+}
+
 std::once_flag installed;
 
 }  // namespace
 
 void stop_cleanly_on_signals() {
-    std::call_once(installed, [] { install(stop_signals, std::size(stop_signals), SA_RESTART); });
+    std::call_once(installed, [] { install_ending(nullptr); });
 }
 
-void stop_on_signals_with(void (*on_stop)(int)) {
+void stop_cleanly_on_signals(const char* command) {
+    std::call_once(installed, [command] { install_ending(command); });
+}
+
+void stop_on_signals() {
     static constexpr int signals[] = {SIGINT, SIGTERM};
-    std::call_once(installed, [&] {
-        stop_callback = on_stop;
-        // Not restarted: a wait of the command's own (a poll, a sleep) ends with EINTR and
-        // looks at the flag the callback set.
-        install(signals, std::size(signals), 0);
-    });
+    // Not restarted: a wait of the command's own (a poll, a sleep) ends with EINTR and looks at
+    // stop_signal.
+    std::call_once(installed, [] { handle(signals, std::size(signals), 0); });
+}
+
+int unless_stopped(int status) {
+    if (signal_pipe[1] >= 0 && stop_began())
+        for (;;) pause();
+    return status;
+}
+
+bool stop_began() {
+    return first_signal.load() != 0;
 }
 
 stop_guard::stop_guard() {
@@ -150,20 +183,6 @@ stop_guard::~stop_guard() {
     std::lock_guard<std::mutex> lock(r.m);
     --r.in_flight;
     r.cv.notify_all();
-}
-
-void record_group(pid_t pid) {
-    registry& r = reg();
-    std::lock_guard<std::mutex> lock(r.m);
-    if (pid <= 0) return;
-    r.groups.insert(pid);
-    if (r.stopped) kill_group(pid);
-}
-
-void forget_group(pid_t pid) {
-    registry& r = reg();
-    std::lock_guard<std::mutex> lock(r.m);
-    r.groups.erase(pid);
 }
 
 void record_staged(const std::string& path, bool folder) {

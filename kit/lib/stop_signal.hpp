@@ -1,33 +1,50 @@
-// What a stop signal does in a kit command that asks for it: SIGINT, SIGTERM and SIGHUP kill
-// every process group the runner has started and not yet reaped, all at once, remove every
-// staged file and folder not yet renamed into place, and then end the command by the same
-// signal, so that its caller sees it was stopped. The runner and the staged files record here
-// what they start and create; every command records, only one that calls
-// stop_cleanly_on_signals acts on a signal. A signal that was ignored when the command started
-// (nohup) stays ignored. A command that reports what it found before it ends (stress) asks for
-// the same stop with a callback instead of the re-raise: stop_on_signals_with(on_stop).
-// Cost: a mutex and a set insertion per start and per staged file.
+// The kit's one stop: what SIGINT and SIGTERM (and, for a command that ends at once, SIGHUP) do
+// in every kit command. It comes in two forms.
+//   - A command that ends at once (report, export, build: stop_cleanly_on_signals): every
+//     process the runner has running gets SIGTERM, and SIGKILL a second later if it is still
+//     there; no run or staged file is started meanwhile; every staged file and folder not yet
+//     renamed into place is removed; then the command ends by the same signal, or, given its
+//     name, says "NAME: stopped by SIGTERM" and exits 128 + the signal.
+//   - A command that ends by itself and says what it found (judge, stress: stop_on_signals):
+//     stop_signal is set, every process the runner has running is killed (SIGKILL) at once, and
+//     so is each one started later; the command reads stop_signal and ends itself.
+// The processes are those the process runner lists (process_runner.hpp), its one record of the
+// children it runs; staged files record here what they create. A signal that was ignored when
+// the command started (nohup) stays ignored. The going-on form starts no thread, so a command
+// that forks worker processes (stress) forks from a process of one thread; the ending form has
+// one thread that does the stop's work outside the handler.
+// Cost: a mutex and a set insertion per staged file; a stop O(runs + staged paths).
 // Verified by kit/testset/tests/testset_report_test.cpp (a report stopped by SIGTERM and SIGINT
 // leaves no tool running and no staged file behind), kit/lib/tests/kit_lib_test.cpp (the
-// callback form kills the run in flight and one started later, and the command goes on) and the
-// stress stop tests.
+// going-on form kills the run in flight and one started later, and the command goes on),
+// kit/problem/tests/problem_build_test.cpp and the stress and judge stop tests.
 #pragma once
 
-#include <sys/types.h>
+#include <signal.h>
 
 #include <string>
 
-// Installs the handlers and the thread that does the work of a stop. Call once, early.
+// The signal that stopped the command, 0 until one came.
+extern volatile sig_atomic_t stop_signal;
+
+// The ending form, ending by the same signal. Call once, early.
 void stop_cleanly_on_signals();
+// The ending form for `command` ("treekit build"): it says "COMMAND: stopped by SIGTERM" on
+// standard error and exits 128 + the signal.
+void stop_cleanly_on_signals(const char* command);
+// The going-on form, for SIGINT and SIGTERM. Call once, early; a process forked later keeps it.
+void stop_on_signals();
 
-// The same stop for SIGINT and SIGTERM, but the command goes on and ends by itself: on_stop(sig)
-// is called in the signal handler (so it must be async-signal-safe, e.g. set a sig_atomic_t),
-// then the thread kills every recorded group and removes the staged paths, and from then on
-// kills each group recorded later at once. Call once, early, instead of stop_cleanly_on_signals.
-void stop_on_signals_with(void (*on_stop)(int));
+// Passes `status` through, unless a stop has begun: in the ending form the stop then ends the
+// process, so that a step the stop cut short is not taken for the command's outcome.
+int unless_stopped(int status);
 
-// Brackets a start or a creation that a stop must not cut in two: while one is open, a stop
-// waits for it to be recorded; once a stop has begun, opening one waits for the end.
+// Whether a stop has begun (for the runner: a run listed after it is killed at once).
+bool stop_began();
+
+// Brackets a creation that a stop must not cut in two (a staged file and its record; a start
+// of the runner and its listing): while one is open, the ending form's stop waits for it; once
+// that stop has begun, opening one waits for the end. The going-on form never waits.
 class stop_guard {
 public:
     stop_guard();
@@ -35,10 +52,6 @@ public:
     stop_guard(const stop_guard&) = delete;
     stop_guard& operator=(const stop_guard&) = delete;
 };
-
-// The runner's groups: recorded when started (inside a stop_guard), forgotten before reaping.
-void record_group(pid_t pid);
-void forget_group(pid_t pid);
 
 // Staged files and folders: recorded when created (inside a stop_guard), forgotten once renamed
 // or removed.

@@ -18,6 +18,7 @@
 #include "jobs.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -121,7 +122,8 @@ int build_command(int argc, char** argv) {
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
-    stop_build_on_signals(p);
+    // A stop: every run ends, the temporaries go, "treekit build: stopped by SIGTERM", 143.
+    stop_cleanly_on_signals("treekit build");
     const exit_code steps = build_steps(p, jobs, f, error);
     unless_stopped(code(steps));
     if (steps == exit_code::file_error) return fail(error);

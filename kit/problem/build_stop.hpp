@@ -1,21 +1,13 @@
-// What a stop signal does to treekit build: SIGINT or SIGTERM wakes a watcher thread, which
-// ends every process the build started (each child of this process is the leader of its own
-// process group, so its group gets SIGTERM, then SIGKILL a second later), removes the hidden
-// staged files of the tests, the cache and the compiled programs, and exits 130 or 143. Children
-// are found in /proc (the process runner keeps no list). Cost: one idle thread. Verified by
-// kit/problem/tests/problem_build_test.cpp (a build stopped in a slow generator).
+// What a killed treekit build leaves: the staged temporaries (file_write.hpp's) of the tests,
+// the cache and the compiled programs. A stop signal removes them itself (the kit's one stop,
+// stop_signal.hpp, in its ending form); one killed by SIGKILL leaves them for the next build,
+// which sweeps them under its lock. Cost: one listing of each folder. Verified by
+// kit/problem/tests/problem_build_test.cpp (a build stopped in a slow generator and in a slow
+// compile).
 #pragma once
 
 #include "problem.hpp"
 
-// Removes the staged files a build leaves when it is stopped or killed (file_write.hpp's
-// temporaries in tests/, .treekit/ and .treekit/compiled/): at a stop, this process's own; at
-// the start of the next build (under its lock), those of runs that are gone.
+// Removes the staged files of runs that are gone (file_write.hpp's temporaries in tests/,
+// .treekit/ and .treekit/compiled/), at the start of a build under its lock.
 void sweep_build_leftovers(const problem& p);
-
-// Installs the handlers for building `p` (which must outlive the build).
-void stop_build_on_signals(const problem& p);
-
-// Passes `status` through, unless a stop signal came: then waits for the watcher's exit, so
-// that a step the signal ended is not taken for the build's outcome.
-int unless_stopped(int status);

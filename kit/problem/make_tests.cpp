@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "file_write.hpp"
@@ -19,6 +21,7 @@
 #include "process_runner.hpp"
 #include "programs.hpp"
 #include "progress.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -166,25 +169,36 @@ bool plan_job(const problem& p, std::map<std::string, program>& programs, job& j
     return true;
 }
 
-// Runs one job into DIR/tests/NAME through a staged file; sets j.error when it fails.
-void run_job(const problem& p, job& j) {
-    const std::string target = tests_dir(p) + "/" + j.entry->name;
-    staged_output out;
-    if (!out.open(target, j.error)) return;
+// Says once that the generators run without a PID namespace, and what that leaves open.
+void say_uncontained(const std::string& why) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::fprintf(stderr,
+                     "treekit build: the generators run without a PID namespace of their own "
+                     "(%s): a process a generator starts may outlive a build that is killed "
+                     "(SIGKILL)\n",
+                     why.c_str());
+    });
+}
+
+// Writes the job's test into `fd`: the file's bytes, or what the generator prints. False with
+// j.error set when it fails.
+bool fill_test(job& j, int fd, const std::string& target) {
     bool ok = true;
     std::string err;
     if (j.argv.empty()) {
         errno = 0;
-        ok = write_all(out.fd(), j.source.data(), j.source.size());
+        ok = write_all(fd, j.source.data(), j.source.size());
         if (!ok) j.error = "cannot write " + target + ": " + error_text(errno != 0 ? errno : EIO);
     } else {
         run_options o;
         o.out = stdout_target::descriptor;
-        o.out_fd = out.fd();
+        o.out_fd = fd;
         o.wall_seconds = 300;
         o.file_size_bytes = max_test_bytes;  // beyond it: SIGXFSZ
-        o.die_with_parent = true;
+        o.own_pid_namespace = true;          // nothing the generator starts outlives the build
         const run_outcome r = run_program(j.argv, "", o);
+        if (!r.uncontained.empty()) say_uncontained(r.uncontained);
         err = r.err;
         if (r.signal == SIGXFSZ) {
             ok = false;
@@ -195,12 +209,22 @@ void run_job(const problem& p, job& j) {
             if (!r.err.empty()) j.error += ": " + shortened(first_line(r.err), 200);
         }
     }
-    if (ok && lseek(out.fd(), 0, SEEK_END) <= 0) {
+    if (ok && lseek(fd, 0, SEEK_END) <= 0) {
         ok = false;
         j.error = "the generator printed nothing on its standard output";
         if (!err.empty())
             j.error += " (its standard error: " + shortened(first_line(err), 200) + ")";
     }
+    return ok;
+}
+
+// Runs one job into DIR/tests/NAME through a staged file, which a stop removes; sets j.error
+// when it fails.
+void run_job(const problem& p, job& j) {
+    const std::string target = tests_dir(p) + "/" + j.entry->name;
+    staged_output out;
+    if (!out.open(target, j.error)) return;
+    const bool ok = fill_test(j, out.fd(), target);
     // A test there that the manifest does not know stays only when it is what the line makes.
     if (ok && j.unowned && file_hash(out.temp()) != file_hash(target)) {
         j.refused = true;

@@ -18,6 +18,7 @@
 #include "gate_table.hpp"
 #include "process_runner.hpp"
 #include "sandbox_compile.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;

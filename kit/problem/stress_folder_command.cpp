@@ -25,7 +25,7 @@
 #include "solution_run.hpp"
 #include "solution_stress.hpp"
 #include "stress_cli.hpp"
-#include "stress_stop.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -309,16 +309,14 @@ int stress_folder(int argc, char** argv) {
         whole = stress_solution(r, solutions[i]);
     std::string error;
     if (stop_signal) {
-        // (The stop removes the staged folder.)
+        remove_staged_folder(r.staged);  // the stop goes on to here: nothing of this run stays
         std::printf("%s: stopped by %s; no tree saved\n", command,
                     signal_name(static_cast<int>(stop_signal)).c_str());
         finish_output(command, exit_code::ok);
         return code(stopped_by(stop_signal));
     }
     if (!whole || !put_in_place(r, error)) {
-        std::error_code ec;
-        fs::remove_all(r.staged, ec);
-        forget_staged_folder(r.staged);
+        remove_staged_folder(r.staged);
         return error.empty() ? r.status : fail(error, code(exit_code::file_error));
     }
     const std::string found = r.failed.empty() ? "no fault"
@@ -345,6 +343,6 @@ int stress_folder_command(int argc, char** argv) {
     }
     if (!names_a_folder(argc, argv)) return stress_command(argc, argv);
     start_command();
-    catch_stop_signals();
+    stop_on_signals();
     return stress_folder(argc, argv);
 }

@@ -18,7 +18,7 @@
 #include "parent_tree.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
-#include "stress_stop.hpp"
+#include "stop_signal.hpp"
 #include "stress_workers.hpp"
 #include "test_check.hpp"
 #include "text.hpp"

@@ -23,7 +23,7 @@
 #include "jobs.hpp"
 #include "progress.hpp"
 #include "solution_run.hpp"
-#include "stress_stop.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 #include "tree_shrink.hpp"
 

@@ -11,12 +11,12 @@
 #include "exit_status.hpp"
 #include "gate_stress.hpp"
 #include "solution_stress.hpp"
+#include "stop_signal.hpp"
 #include "stress_cli.hpp"
-#include "stress_stop.hpp"
 
 int stress_command(int argc, char** argv) {
     start_command();
-    catch_stop_signals();
+    stop_on_signals();
     stress_options o;
     int status = code(exit_code::ok);
     if (!parse_stress_command_line(argc, argv, o, status)) return status;

@@ -1,12 +1,16 @@
 // run_striped of stress_workers.hpp. Each worker writes frames (a 4-byte length, then the
 // message) on its pipe; the parent reads worker i % W for round i, with poll bounding each wait
 // by the round deadline, and keeps any bytes read ahead in a buffer per worker. The workers
-// catch SIGINT and SIGTERM (a terminal's Ctrl-C reaches them too) and stop after the round they
-// are in; they also get SIGTERM when the parent dies (PR_SET_PDEATHSIG), and a write to a parent
-// that has closed its end fails with EPIPE (the command ignores SIGPIPE from its start, and the
-// workers inherit that), which ends them. Cost: O(workers) forks, one frame
-// per round. Verified by kit/stress/tests/stress_test.cpp (the same output for 1 and 8 workers,
-// the first fault, SIGTERM, a worker killed in the middle, a hanging tool).
+// have the kit's stop in its going-on form (stop_signal.hpp; a terminal's Ctrl-C reaches them
+// too): a stop signal kills the runs of the round they are in at once, and any they start
+// later, and they stop after that round; they also get SIGTERM when the parent dies
+// (PR_SET_PDEATHSIG), and a write to a parent that has closed its end fails with EPIPE (the
+// command ignores SIGPIPE from its start, and the workers inherit that), which ends them. The
+// workers are forked before the process has any thread but its first (the going-on stop starts
+// none), so no lock of the C library or of a sanitizer's allocator is held in a worker from its
+// start. Cost: O(workers) forks, one frame per round. Verified by kit/stress/tests/stress_test.cpp
+// (the same output for 1 and 8 workers, the first fault, SIGTERM, a worker killed in the middle, a
+// hanging tool).
 #include "stress_workers.hpp"
 
 #include <fcntl.h>
@@ -26,7 +30,7 @@
 
 #include "output.hpp"
 #include "process_runner.hpp"
-#include "stress_stop.hpp"
+#include "stop_signal.hpp"
 #include "text.hpp"
 
 namespace {
@@ -37,12 +41,6 @@ using steady = std::chrono::steady_clock;
 // are killed, so a worker still there after this is stuck, and is killed.
 constexpr double stop_grace_seconds = 3;
 
-volatile sig_atomic_t worker_stop = 0;
-
-void on_worker_stop(int) {
-    worker_stop = 1;
-}
-
 // The worker process: rounds first, first + step, ... until count or a stop.
 [[noreturn]] void run_worker(int out_fd,
                              pid_t parent,
@@ -50,17 +48,13 @@ void on_worker_stop(int) {
                              std::size_t step,
                              std::size_t count,
                              const std::function<std::string(std::size_t)>& work) {
-    struct sigaction sa {};
-    sa.sa_handler = on_worker_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    stop_on_signals();  // (kept from the parent when it has it)
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(0);  // the parent went before the line above
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd >= 0) dup2(null_fd, 1);
     try {
-        for (std::size_t i = first; i < count && !worker_stop; i += step) {
+        for (std::size_t i = first; i < count && !stop_signal; i += step) {
             const std::string message = work(i);
             const uint32_t size = static_cast<uint32_t>(message.size());
             char head[4];
@@ -96,18 +90,16 @@ void nap(long microseconds) {
     nanosleep(&ts, nullptr);
 }
 
-// Closes the pipes (a worker blocked on a full one gets EPIPE), asks every worker to stop,
-// kills the runs they have going (their rounds are no longer wanted: the first fault is taken,
-// or a stop signal came) and any they start before they see the request, waits up to
-// `deadline` seconds for them, kills those still running and reaps them all.
+// Closes the pipes (a worker blocked on a full one gets EPIPE), asks every worker to stop (its
+// stop kills the runs it has going, whose rounds are no longer wanted: the first fault is
+// taken, or a stop signal came, and any it starts later), waits up to `deadline` seconds for
+// them, kills those still running and reaps them all.
 void end_workers(std::vector<worker>& ws, double deadline) {
     for (worker& w : ws) {
         if (w.fd >= 0) close(w.fd);
         w.fd = -1;
         if (!w.reaped) kill(w.pid, SIGTERM);
     }
-    for (worker& w : ws)
-        if (!w.reaped) kill_child_groups(w.pid);
     const auto until = steady::now() + std::chrono::duration_cast<steady::duration>(
                                            std::chrono::duration<double>(deadline));
     long pause = 100;
@@ -121,8 +113,6 @@ void end_workers(std::vector<worker>& ws, double deadline) {
         }
         if (all) return;
         if (steady::now() >= until) break;
-        for (worker& w : ws)
-            if (!w.reaped) kill_child_groups(w.pid);
         nap(pause);
         pause = std::min(pause * 2, 20000L);
     }

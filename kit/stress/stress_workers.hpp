@@ -1,5 +1,6 @@
 // Rounds on worker processes, taken in order: run_striped forks `workers` single-threaded
-// processes at once (call it before the process starts any thread); worker w runs rounds w,
+// processes at once (call it while the process has one thread: stress calls it before it
+// starts any, and the kit's going-on stop starts none); worker w runs rounds w,
 // w + W, w + 2W, ... and sends each round's message (any bytes, kept small) back through a pipe
 // of its own, and the calling process takes the messages in round order, so whatever it prints
 // is the same for every number of workers. Processes and not threads: starting programs from
@@ -25,10 +26,11 @@ struct striped_run {
 // take() returning false ends the run (refused); so does *stop becoming non-zero (a signal
 // handler's flag; stopped), or a worker that dies, sends a broken message or none within
 // round_deadline seconds (failed, with the reason). At the end every worker is told to stop
-// (SIGTERM: it ends after its current round), the programs its round has running are killed
-// at once (kill_child_groups), and it is given round_deadline seconds, then killed, and reaped.
-// work() runs in the child with SIGINT and SIGTERM caught, and must not touch standard output; an
-// exception from it ends the worker with its message on standard error.
+// (SIGTERM: its stop kills the programs its round has running at once, and it ends after that
+// round), and it is given round_deadline seconds, then killed, and reaped. work() runs in the
+// child with the kit's going-on stop (stop_signal.hpp) for SIGINT and SIGTERM, and must not
+// touch standard output; an exception from it ends the worker with its message on standard
+// error.
 striped_run run_striped(std::size_t count,
                         int workers,
                         double round_deadline,

@@ -500,15 +500,14 @@ TEST(LostOutput, EveryCommandSaysSoWithStatusTwo) {
     }
 }
 
-// The callback form of the stop (stress's): the callback sees the signal, the command goes on,
-// and both the run in flight and a run started after the stop are killed (the child ignores
-// SIGTERM, so only the stop's SIGKILL ends it before its deadline).
-TEST(StopSignal, CallbackFormKillsRunsInFlightAndLaterAndGoesOn) {
+// The going-on form of the stop (judge's and stress's): stop_signal tells the signal, the
+// command goes on, and both the run in flight and a run started after the stop are killed (the
+// child ignores SIGTERM, so only the stop's SIGKILL ends it before its deadline).
+TEST(StopSignal, GoingOnFormKillsRunsInFlightAndLaterAndGoesOn) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        static volatile sig_atomic_t got = 0;
-        stop_on_signals_with([](int sig) { got = sig; });
+        stop_on_signals();
         std::thread([] {
             usleep(200000);
             kill(getpid(), SIGTERM);
@@ -520,7 +519,7 @@ TEST(StopSignal, CallbackFormKillsRunsInFlightAndLaterAndGoesOn) {
         const run_outcome later = run_program(argv, "", o);
         const bool killed = in_flight.signal == SIGKILL && !in_flight.timed_out &&
                             later.signal == SIGKILL && !later.timed_out;
-        _exit(got == SIGTERM && killed ? 0 : 1);
+        _exit(stop_signal == SIGTERM && killed ? 0 : 1);
     }
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);

@@ -3,12 +3,16 @@
 // whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
 // input larger than a pipe; start errors; every standard input and output mode on both start
 // paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
-// the file-size limit on files and not on pipes; many threads at once.
+// the file-size limit on files and not on pipes; many threads at once; a child in a PID
+// namespace of its own (its end passed on, every process it started gone with the run), and
+// the same run on a machine that gives no namespace.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +46,13 @@ bool dead(int pid) {
 run_options fork_path() {
     run_options o;
     o.stack_bytes = std::size_t{8} << 20;  // a limit: started by fork and exec
+    return o;
+}
+
+// The child as the second process of a PID namespace, a process outside it waiting for it.
+run_options contained() {
+    run_options o;
+    o.own_pid_namespace = true;
     return o;
 }
 
@@ -85,6 +96,9 @@ TEST(ProcessRunner, HowItEnded) {
     EXPECT_EQ(how_it_ended(run_program({child(), "exit", "3"}, "")), "exit 3");
     EXPECT_EQ(how_it_ended(run_program({child(), "kill", "11"}, "")), "SIGSEGV");
     EXPECT_EQ(how_it_ended(run_program({child(), "kill", "15"}, "", fork_path())), "SIGTERM");
+    // In a PID namespace: the program's own end, passed on by the process that waited for it.
+    EXPECT_EQ(how_it_ended(run_program({child(), "exit", "3"}, "", contained())), "exit 3");
+    EXPECT_EQ(how_it_ended(run_program({child(), "kill", "11"}, "", contained())), "SIGSEGV");
     run_options half;
     half.wall_seconds = 0.5;
     const run_outcome r = run_program({child(), "sleep-ignoring", "10"}, "", half);
@@ -111,7 +125,7 @@ TEST(ProcessRunner, GiantOutputKeepsTheCaptureAndLittleMemory) {
 TEST(ProcessRunner, InputLargerThanAPipe) {
     std::string input(std::size_t{10} << 20, 'i');
     for (std::size_t k = 0; k < input.size(); k += 4097) input[k] = static_cast<char>('a' + k % 26);
-    for (const run_options& o : {run_options{}, fork_path()}) {
+    for (const run_options& o : {run_options{}, fork_path(), contained()}) {
         // Fed and drained at once: the echo child's output pipe fills long before its input ends.
         const run_outcome echo = run_program({child(), "echo"}, input, o);
         EXPECT_EQ(echo.exit_status, 0);
@@ -131,7 +145,7 @@ TEST(ProcessRunner, StartErrors) {
     const struct {
         std::string path, reason;
     } cases[] = {{d / "missing", "No such file or directory"}, {d / "plain", "Permission denied"}};
-    for (const run_options& o : {run_options{}, fork_path()}) {
+    for (const run_options& o : {run_options{}, fork_path(), contained()}) {
         for (const auto& c : cases) {
             const run_outcome r = run_program({c.path}, "some input", o);
             EXPECT_FALSE(r.started);
@@ -236,22 +250,83 @@ TEST(ProcessRunner, FileSizeLimitAppliesToFilesNotPipes) {
         {0, false, "exit 0", "ok\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.limit) + (c.to_file ? " file" : " pipe"));
-        const int out = open((d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(out, 0);
-        run_options o;
-        o.file_size_bytes = c.limit;
-        if (c.to_file) {
-            o.out = stdout_target::descriptor;
-            o.out_fd = out;
+        for (const run_options& base : {run_options{}, contained()}) {
+            SCOPED_TRACE(std::to_string(c.limit) + (c.to_file ? " file" : " pipe") +
+                         (base.own_pid_namespace ? " (namespace)" : ""));
+            const int out =
+                open((d / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(out, 0);
+            run_options o = base;
+            o.file_size_bytes = c.limit;
+            if (c.to_file) {
+                o.out = stdout_target::descriptor;
+                o.out_fd = out;
+            }
+            const run_outcome r = run_program({child(), "write-out"}, "", o);
+            close(out);
+            EXPECT_EQ(how_it_ended(r), c.ended);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(slurp(d / "out"), c.to_file && c.limit ? "x\n" : "");
+            EXPECT_EQ(r.out, c.to_file ? "" : "x\n");
         }
-        const run_outcome r = run_program({child(), "write-out"}, "", o);
-        close(out);
-        EXPECT_EQ(how_it_ended(r), c.ended);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(slurp(d / "out"), c.to_file && c.limit ? "x\n" : "");
-        EXPECT_EQ(r.out, c.to_file ? "" : "x\n");
     }
+}
+
+TEST(ProcessRunner, OwnPidNamespaceEndsEveryProcessTheChildStarted) {
+    // Processes of the run in the background, in a session of their own and in a pipeline, each
+    // holding the write end of a FIFO: its reader sees end of file once none is left.
+    scratch_dir d;
+    const std::string fifo = d / "held";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const run_outcome r = run_program(
+        {"/bin/sh", "-c",
+         "exec 9>" + fifo + "; sleep 30 & setsid sleep 30 & (sleep 30 | sleep 30) & echo $$"},
+        "", contained());
+    EXPECT_EQ(how_it_ended(r), "exit 0");
+    if (!r.uncontained.empty()) {
+        close(held);
+        GTEST_SKIP() << r.uncontained;
+    }
+    EXPECT_EQ(r.out, "2\n");  // the second process of its namespace
+    char c;
+    ssize_t got = -1;
+    for (int i = 0; i < 200 && got != 0; ++i, usleep(10000)) got = read(held, &c, 1);
+    EXPECT_EQ(got, 0) << "a process of the run outlived it";
+    close(held);
+}
+
+// Writes `text` into an existing file; false when it cannot.
+bool write_into(const std::string& path, const std::string& text) {
+    std::ofstream f(path);
+    f << text;
+    f.flush();
+    return static_cast<bool>(f);
+}
+
+TEST(ProcessRunner, WithoutAPidNamespaceTheRunGoesOnAndSaysWhy) {
+    // A machine that gives no namespace: a user namespace of the test's own child whose limits
+    // allow no further PID or user namespace.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string map = "0 " + std::to_string(geteuid()) + " 1\n";
+        const std::string gmap = "0 " + std::to_string(getegid()) + " 1\n";
+        if (unshare(CLONE_NEWUSER) != 0 || !write_into("/proc/self/uid_map", map) ||
+            !write_into("/proc/self/setgroups", "deny") ||
+            !write_into("/proc/self/gid_map", gmap) ||
+            !write_into("/proc/sys/user/max_pid_namespaces", "0") ||
+            !write_into("/proc/sys/user/max_user_namespaces", "0"))
+            _exit(77);
+        const run_outcome r = run_program({child(), "exit", "3"}, "", contained());
+        const bool said = r.uncontained == "cannot make a PID namespace: No space left on device";
+        _exit(how_it_ended(r) == "exit 3" && said ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 77) GTEST_SKIP() << "no user namespace to try it in";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }
 
 TEST(ProcessRunner, KitWithClosedStandardDescriptors) {

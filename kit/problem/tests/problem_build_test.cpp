@@ -3,6 +3,7 @@
 // inodes, not by time), refuses hand-placed tests, names a failing plan line, gives a compile
 // error CE and names a wrong expect line; a second build re-runs nothing; export writes the
 // built tests byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "kit_test_util.hpp"
 #include "treekit_test.hpp"
@@ -411,24 +413,47 @@ TEST(TreekitExport, WritesTheBuiltTestsByteForByte) {
     EXPECT_FALSE(fs::exists(outside / "out2"));
 }
 
-TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
-    // SIGTERM: the build's handler ends its children; SIGKILL: they die with it.
+// treekit build on `dir` in a child process, its standard error into `err_file`.
+pid_t start_build(const std::string& dir, const std::string& err_file) {
+    const pid_t build = fork();
+    if (build == 0) {
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0 || dup2(err, 2) != 2) _exit(126);
+        const std::string tk = bin("treekit");
+        execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", dir.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return build;
+}
+
+// Whether `fd` becomes readable (`hang_up`: reads end of file) within `ms`.
+bool ready_within(int fd, bool hang_up, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        char c;
+        const ssize_t got = read(fd, &c, 1);
+        if (hang_up ? got == 0 : got == 1) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndAllItStartedAndLeavesNoTemporary) {
+    // SIGTERM: the build's stop ends its children; SIGKILL: they die with it. Either way so does
+    // everything the generator started: in the background, in a pipeline, in a session of its
+    // own. Each holds the write end of a FIFO, whose reader sees end of file once none is left.
     for (const int sig : {SIGTERM, SIGKILL}) {
         folder f;
-        // The generator writes its pid, then hangs.
-        spit(f / "gens/copy.sh", "#!/bin/sh\necho $$ > gen.pid\nexec sleep 60\n");
-        const std::string pid_file = f / "gen.pid";
-        const pid_t build = fork();
-        ASSERT_GE(build, 0);
-        if (build == 0) {
-            const std::string tk = bin("treekit");
-            execl(tk.c_str(), tk.c_str(), "build", "--jobs", "1", f.path.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 600 && slurp(pid_file).empty(); ++i) usleep(10000);
-        const pid_t gen = static_cast<pid_t>(std::atol(slurp(pid_file).c_str()));
-        ASSERT_GT(gen, 0) << "the generator never started";
+        const std::string fifo = f / "held", err = f / "build.err";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int held = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        spit(f / "gens/copy.sh",
+             "#!/bin/sh\nexec 9>held\nsleep 1000 &\n(sleep 1000 | sleep 1000) &\n"
+             "setsid sleep 1000 &\necho started >&9\nexec sleep 60\n");
+        const pid_t build = start_build(f.path, err);
+        ASSERT_GT(build, 0);
+        ASSERT_TRUE(ready_within(held, false, 10000)) << "the generator never started";
         kill(build, sig);
         int st = 0;
         ASSERT_EQ(waitpid(build, &st, 0), build);
@@ -436,14 +461,60 @@ TEST(TreekitBuild, AStopSignalEndsTheGeneratorAndLeavesNoTemporary) {
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
         else
             EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
-        // Killed, it is reaped once the build is gone (by init, which may take a moment).
-        for (int i = 0; i < 200 && kill(gen, 0) == 0; ++i) usleep(10000);
-        EXPECT_NE(kill(gen, 0), 0) << "the generator outlived the build (signal " << sig << ")";
+        const bool contained = !has(slurp(err), "without a PID namespace");
+        EXPECT_TRUE(ready_within(held, true, 5000) || !contained)
+            << "a process the generator started outlived the build (signal " << sig << ")";
+        close(held);
         if (sig == SIGKILL) continue;  // (its temporary is swept by the next build)
         for (const auto& e : fs::directory_iterator(f / "tests"))
             EXPECT_EQ(e.path().filename().string().find(".kit-staged-"), std::string::npos)
                 << e.path();
     }
+}
+
+// The names in `dir`.
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A stop is no verdict: a build stopped by SIGTERM while it compiles a solution exits 143 and
+// keeps nothing of that compile, neither a program nor a compile error; the next build compiles
+// it and judges it.
+TEST(TreekitBuild, ACompileStoppedBySigtermIsNotCached) {
+    folder f;
+    build_json(f, 0);
+    const std::string compiled = f / ".treekit/compiled", err = f / "build.err";
+    const std::set<std::string> before = names_in(compiled);
+    // Two seconds or so of the compiler's constant evaluation.
+    spit(f / "solutions/slow.cpp", std::string(right_cpp) + R"(
+constexpr long slow(long k) {
+    long s = k;
+    for (long i = 0; i < 800; ++i)
+        for (long j = 0; j < 800; ++j) s += (i ^ j) & 1;
+    return s;
+}
+static_assert(slow(1) > 0);
+static_assert(slow(2) > 0);
+)");
+    const pid_t build = start_build(f.path, err);
+    ASSERT_GT(build, 0);
+    // The compile has begun once the file it is collected into exists.
+    bool compiling = false;
+    for (int i = 0; i < 6000 && !compiling; ++i, usleep(10000))
+        for (const std::string& n : names_in(compiled))
+            compiling = compiling || n.find(".kit-staged-") != std::string::npos;
+    ASSERT_TRUE(compiling) << slurp(err);
+    kill(build, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(build, &st, 0), build);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st << slurp(err);
+    EXPECT_TRUE(has(slurp(err), "treekit build: stopped by SIGTERM")) << slurp(err);
+    EXPECT_EQ(names_in(compiled), before);
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(solution(doc, "slow.cpp").at("compile"), "compiled") << doc.at("solutions");
+    EXPECT_EQ(solution(doc, "slow.cpp").at("expectation"), "met") << doc.at("solutions");
 }
 
 TEST(TreekitBuild, CompiledGeneratorsRunInTheFolderGivenByARelativePath) {

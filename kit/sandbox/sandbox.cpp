@@ -354,6 +354,8 @@ sandboxed_outcome sandbox::run(const std::vector<std::string>& argv,
     for (const sandbox_files::put& p : files.puts) a.insert(a.end(), {"--put", p.path, p.name});
     if (!files.collect_name.empty())
         a.insert(a.end(), {"--collect", files.collect_name, files.collect_path});
+    if (namespaces_)
+        for (const std::string& d : files.read_only) a.insert(a.end(), {"--read-only", d});
     if (probe) a.push_back("--probe");
     a.push_back("--");
     if (probe)

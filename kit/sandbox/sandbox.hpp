@@ -62,13 +62,17 @@ struct sandbox_request {
 // Files a run takes and gives: each of `puts` (a host file, copied as `name` into the working
 // folder before the run) and, after a run that exited with status 0, the working folder's
 // `collect_name` copied out to `collect_path` (a new file; a regular file of at most the file
-// size limit, else left empty).
+// size limit, else left empty). `read_only`: host folders (absolute paths) the run's root also
+// holds, bound read-only at their own path where the host has them, for a program that reads
+// its data from outside the system's folders (TeX's /etc/texmf and /var/lib/texmf); without
+// namespaces the run sees the host's anyway.
 struct sandbox_files {
     struct put {
         std::string path, name;
     };
     std::vector<put> puts;
     std::string collect_name, collect_path;
+    std::vector<std::string> read_only;
 };
 
 // The least memory limit a run may have: what an empty C program needs to start under

@@ -125,7 +125,7 @@ compile_outcome compile_in_sandbox(sandbox& box,
     c.ended = compile_outcome::end::compile_error;
     const sandbox_limits limits = compile_limits();
     const sandboxed_outcome o =
-        box.run(argv, "", limits, sandbox_files{{{source_path, source}}, binary, binary_path});
+        box.run(argv, "", limits, sandbox_files{{{source_path, source}}, binary, binary_path, {}});
     if (!o.setup_error.empty()) {
         c.ended = compile_outcome::end::fault;
         c.message = "cannot compile in the sandbox: " + o.setup_error + "\n";

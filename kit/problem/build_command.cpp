@@ -18,6 +18,7 @@
 #include "jobs.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "publish.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,25 @@ void prepare_solutions(const problem& p,
             progress.advance();
             return true;
         });
+}
+
+// DIR/statement.pdf when the statement made one (else the build's old one goes), and
+// DIR/report.html, the page, with a link to it.
+bool write_page_and_statement(const problem& p, const build_findings& f, std::string& error) {
+    const std::string pdf = p.dir + "/statement.pdf";
+    std::string page, bytes;
+    if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
+        return error = "cannot read the page in " + cache_dir(p), false;
+    std::error_code ec;
+    if (f.statement.pdf.empty()) {
+        if (is_built_statement(p, pdf)) fs::remove(pdf, ec);
+    } else {
+        if (!read_file(f.statement.pdf, bytes))
+            return error = "cannot read " + f.statement.pdf, false;
+        if (!replace_file(pdf, bytes, error)) return false;
+        page = page_with_statement_link(page, "statement.pdf");
+    }
+    return replace_file(p.dir + "/report.html", page, error);
 }
 
 // Every step of the build; the status, or 2 with `error` set.
@@ -71,6 +91,7 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
         return 1;
     }
     if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
+    if (!make_statement(p, state, f.statement, error) || !save_state(p, state, error)) return 2;
     progress.advance();
     prepare_solutions(p, files, jobs, progress, f);
     for (const program& s : f.solutions)
@@ -81,11 +102,7 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
         return 2;
     progress.advance();
     progress.clear();
-    std::string page;
-    if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
-        return error = "cannot read the page in " + cache_dir(p), 2;
-    if (!replace_file(p.dir + "/report.html", page, error)) return 2;
-    return 0;
+    return write_page_and_statement(p, f, error) ? 0 : 2;
 }
 
 }  // namespace

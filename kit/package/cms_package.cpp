@@ -99,6 +99,27 @@ bool write_cases(const std::string& root,
     return write_new_file(root + "/gen/GEN", gen, error);
 }
 
+// statement/statement.pdf, the loader's statement: the folder's own when it holds one, else
+// the given PDF; a note when there is neither.
+bool add_statement_pdf(const package_input& in,
+                       const std::string& to,
+                       notes& said,
+                       std::string& error) {
+    struct stat st;
+    const bool own = ::stat(to.c_str(), &st) == 0;
+    if (own && !in.statement_pdf.empty())
+        said.push_back("statement/statement.pdf of the folder is taken, not the build's");
+    if (own) return true;
+    if (in.statement_pdf.empty()) {
+        said.push_back(
+            "the statement holds no statement.pdf: CMS's loader wants one, or "
+            "import with --no-statement");
+        return true;
+    }
+    std::string pdf;
+    return read_unlinked_file(in.statement_pdf, pdf, error) && write_new_file(to, pdf, error);
+}
+
 }  // namespace
 
 bool write_cms_into(const std::string& root,
@@ -129,12 +150,7 @@ bool write_cms_into(const std::string& root,
         return true;
     }
     if (!copy_folder(in.statement_dir, root + "/statement", error)) return false;
-    struct stat st;
-    if (::stat((root + "/statement/statement.pdf").c_str(), &st) != 0)
-        said.push_back(
-            "the statement holds no statement.pdf: CMS's loader wants one, or "
-            "import with --no-statement");
-    return true;
+    return add_statement_pdf(in, root + "/statement/statement.pdf", said, error);
 }
 
 bool write_cms_package(const package_input& in,

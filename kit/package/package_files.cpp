@@ -203,23 +203,22 @@ bool copy_folder(const std::string& from, const std::string& to, std::string& er
             return false;
         }
         std::string content;
-        const int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            error = "cannot read " + escaped(src) + ": " + error_text(errno);
+        if (!read_unlinked_file(src, content, error) || !write_new_file(dst, content, error))
             return false;
-        }
-        char buf[1 << 16];
-        ssize_t r;
-        while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-            if (r > 0) content.append(buf, static_cast<std::size_t>(r));
-        const int read_errno = errno;
-        ::close(fd);
-        if (r < 0) {
-            error = "cannot read " + escaped(src) + ": " + error_text(read_errno);
-            return false;
-        }
-        if (!write_new_file(dst, content, error)) return false;
     }
+    return true;
+}
+
+bool read_unlinked_file(const std::string& path, std::string& content, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
+    char buf[1 << 16];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
+        if (r > 0) content.append(buf, static_cast<std::size_t>(r));
+    const int read_errno = errno;
+    ::close(fd);
+    if (r < 0) return error = "cannot read " + escaped(path) + ": " + error_text(read_errno), false;
     return true;
 }
 

@@ -48,6 +48,8 @@ bool write_new_file(const std::string& path,
 bool make_dir(const std::string& path, std::string& error);
 // Makes the relative symbolic link `path` -> `target`.
 bool make_link(const std::string& target, const std::string& path, std::string& error);
+// The whole content of `path`, opened without following a link; false with `error`.
+bool read_unlinked_file(const std::string& path, std::string& content, std::string& error);
 // Copies the regular files and folders of `from` into the new folder `to`, but for hidden ones
 // (a name starting with '.', which the Kattis format's file names never do); a link or a
 // special file there is refused.

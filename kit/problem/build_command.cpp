@@ -44,6 +44,20 @@ void prepare_solutions(const problem& p,
         });
 }
 
+// Whether DIR/statement.pdf is absent or one the build made (its PDFs are the same bytes for
+// the same statement, so one made before a lost cache is still seen), so the build may write
+// it; else `error` names it.
+bool statement_pdf_is_ours(const problem& p, std::string& error) {
+    const std::string pdf = p.dir + "/statement.pdf";
+    std::error_code ec;
+    if (fs::symlink_status(pdf, ec).type() == fs::file_type::not_found ||
+        is_built_statement(p, pdf))
+        return true;
+    error = pdf + " is not the build's: the build writes the statement's PDF there (move it " +
+            "away, or into statement/ for CMS's loader)";
+    return false;
+}
+
 // DIR/statement.pdf when the statement made one (else the build's old one goes), and
 // DIR/report.html, the page, with a link to it.
 bool write_page_and_statement(const problem& p, const build_findings& f, std::string& error) {
@@ -52,8 +66,9 @@ bool write_page_and_statement(const problem& p, const build_findings& f, std::st
     if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
         return error = "cannot read the page in " + cache_dir(p), false;
     std::error_code ec;
+    if (!statement_pdf_is_ours(p, error)) return false;
     if (f.statement.pdf.empty()) {
-        if (is_built_statement(p, pdf)) fs::remove(pdf, ec);
+        fs::remove(pdf, ec);
     } else {
         if (!read_file(f.statement.pdf, bytes))
             return error = "cannot read " + f.statement.pdf, false;

@@ -130,12 +130,12 @@ void print_margins(const build_findings& f, std::FILE* to) {
 // One line on the statement's PDF; a failure with the engine's first error lines, indented.
 void print_statement(const statement_outcome& st, std::FILE* to) {
     using end = statement_outcome::end;
-    if (st.ended == end::made || st.ended == end::cached)
-        std::fprintf(to, "statement: statement.pdf%s\n",
-                     st.ended == end::cached ? " (cached)" : "");
+    if (st.ended == end::made)
+        std::fprintf(to, "statement: statement.pdf%s\n", st.cached ? " (cached)" : "");
     if (st.ended == end::no_engine) std::fprintf(to, "statement: %s\n", st.message.c_str());
     if (st.ended != end::failed) return;
-    std::fprintf(to, "  NOT OK  statement: it does not compile, so there is no statement.pdf:\n");
+    std::fprintf(to, "  NOT OK  statement: it does not compile, so there is no statement.pdf%s:\n",
+                 st.cached ? " (cached)" : "");
     std::istringstream lines(st.message);
     for (std::string l; std::getline(lines, l);) std::fprintf(to, "    %s\n", l.c_str());
 }
@@ -220,9 +220,11 @@ static json suggested_limit_json(const build_findings& f) {
     return slowest_accepted(f, slowest, who) ? json(kattis_time_limit(slowest)) : json(nullptr);
 }
 
-// {"state": "made", "pdf": "statement.pdf", "message": ""}: pdf null when there is none.
+// {"state": "made", "cached": false, "pdf": "statement.pdf", "message": ""}: pdf null when
+// there is none.
 static json statement_json(const statement_outcome& st) {
     return {{"state", statement_state_text(st.ended)},
+            {"cached", st.cached},
             {"pdf", st.pdf.empty() ? json(nullptr) : json("statement.pdf")},
             {"message", utf8_text(st.message)}};
 }

@@ -80,6 +80,7 @@ std::string wrapper_text(const problem& p, const std::string& body, std::size_t 
 \IfFileExists{subfigure.sty}{\usepackage{subfigure}}{}
 \IfFileExists{ulem.sty}{\usepackage[normalem]{ulem}}{}
 \usepackage[colorlinks=true,allcolors=blue]{hyperref}
+\pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
 \newcommand{\problemname}[1]{\begin{center}\sffamily{\LARGE\bfseries #1}\\[2mm]
   {\large )" +
         limits_text(p) +
@@ -267,10 +268,11 @@ bool compile(const problem& p,
 void cached(const problem& p, const build_state& state, statement_outcome& out) {
     const std::string base = cache_of(p) + "/" + out.key;
     const auto made = state.doc_hashes.find("statement.pdf");
-    if (made != state.doc_hashes.end() && file_hash(base + ".pdf") == made->second) {
-        out.ended = statement_outcome::end::cached, out.pdf = base + ".pdf";
+    if (made != state.doc_hashes.end() && !made->second.empty() &&
+        file_hash(base + ".pdf") == made->second) {
+        out.ended = statement_outcome::end::made, out.pdf = base + ".pdf", out.cached = true;
     } else if (read_file(base + ".error", out.message)) {
-        out.ended = statement_outcome::end::failed;
+        out.ended = statement_outcome::end::failed, out.cached = true;
     }
 }
 
@@ -284,8 +286,6 @@ const char* statement_state_text(statement_outcome::end e) {
             return "no engine";
         case statement_outcome::end::made:
             return "made";
-        case statement_outcome::end::cached:
-            return "cached";
         case statement_outcome::end::failed:
             return "failed";
     }

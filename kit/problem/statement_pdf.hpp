@@ -22,21 +22,22 @@
 #include "problem.hpp"
 
 struct statement_outcome {
-    // none: no DIR/statement/; no_engine: pdflatex is not on PATH (message says so); made,
-    // cached: `pdf` holds it; failed: `message` holds the engine's first error lines, or why the
-    // folder cannot be compiled.
-    enum class end { none, no_engine, made, cached, failed } ended = end::none;
+    // none: no DIR/statement/; no_engine: pdflatex is not on PATH (message says so); made:
+    // `pdf` holds it; failed: `message` holds the engine's first error lines, or why the folder
+    // cannot be compiled.
+    enum class end { none, no_engine, made, failed } ended = end::none;
+    bool cached = false;  // made or failed before, taken from the cache
     std::string key;      // "" for none and no_engine
     std::string pdf;      // the PDF in the cache
     std::string message;  // one line or a few
 };
 
-// "none", "no engine", "made", "cached", "failed".
+// "none", "no engine", "made", "failed".
 const char* statement_state_text(statement_outcome::end e);
 
 // The statement's state as the folder is now, without compiling: its key, and the cached PDF or
-// error when the cache holds one for that key (ended cached or failed; else `pdf` and `message`
-// stay empty). A cached PDF counts while its hash is the one `state` records (doc_hashes'
+// error when the cache holds one for that key (ended made or failed, cached; else `pdf` and
+// `message` stay empty). A cached PDF counts while its hash is the one `state` records (doc_hashes'
 // "statement.pdf"). False with `error` when the folder cannot be read (a link in it, say).
 bool statement_as_built(const problem& p,
                         const build_state& state,

@@ -77,6 +77,11 @@ void watch(const problem* p) {
 void sweep_build_leftovers(const problem& p) {
     remove_temporaries(tests_dir(p), ".treekit-new-");
     remove_temporaries(cache_dir(p) + "/compiled", ".new-");
+    remove_temporaries(cache_dir(p) + "/statement", ".pdf.new");
+}
+
+bool build_stopping() {
+    return stop_signal != 0;
 }
 
 void stop_build_on_signals(const problem& p) {

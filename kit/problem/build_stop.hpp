@@ -9,11 +9,15 @@
 #include "problem.hpp"
 
 // Removes the hidden temporaries a build leaves when it is killed (tests/.treekit-new-*,
-// .treekit/compiled/*.new-*): at a stop, and at the start of the next build (under its lock).
+// .treekit/compiled/*.new-*, .treekit/statement/*.pdf.new*): at a stop, and at the start of the
+// next build (under its lock).
 void sweep_build_leftovers(const problem& p);
 
 // Installs the handlers for building `p` (which must outlive the build).
 void stop_build_on_signals(const problem& p);
+
+// Whether a stop signal came (a run it ended is no verdict, to be cached).
+bool build_stopping();
 
 // Passes `status` through, unless a stop signal came: then waits for the watcher's exit, so
 // that a step the signal ended is not taken for the build's outcome.

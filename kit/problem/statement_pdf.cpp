@@ -1,5 +1,5 @@
 // The statement's PDF (see statement_pdf.hpp). Verified by
-// kit/problem/tests/problem_build_test.cpp.
+// kit/problem/tests/statement_test.cpp.
 #include "statement_pdf.hpp"
 
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "build_stop.hpp"
 #include "file_write.hpp"
 #include "programs.hpp"
 #include "sandbox.hpp"
@@ -238,8 +239,7 @@ bool tex_pass(sandbox& box,
 }
 
 // Both passes into `pdf`; `failure` says why there is none.
-bool compile(const problem& p,
-             const statement_inputs& in,
+bool compile(const statement_inputs& in,
              const std::string& pdf,
              std::string& failure,
              std::string& error) {
@@ -260,7 +260,6 @@ bool compile(const problem& p,
     fs::remove(aux, ec);
     fs::remove(wrapper, ec);
     if (!failure.empty()) fs::remove(pdf, ec);
-    (void)p;
     return ran;
 }
 
@@ -329,7 +328,8 @@ bool make_statement(const problem& p,
                     statement_outcome& out,
                     std::string& error) {
     statement_inputs in;
-    if (!start(p, in, out, error) || out.key.empty()) return !out.key.empty() || error.empty();
+    if (!start(p, in, out, error)) return false;
+    if (out.key.empty()) return true;  // no statement, or no engine
     cached(p, state, out);
     if (out.ended != statement_outcome::end::none) return true;
     std::error_code ec;
@@ -337,7 +337,8 @@ bool make_statement(const problem& p,
     if (ec) return error = "cannot make " + cache_of(p) + ": " + ec.message(), false;
     const std::string base = cache_of(p) + "/" + out.key;
     std::string failure = in.why.empty() ? "" : in.why + "\n";
-    if (failure.empty() && !compile(p, in, base + ".pdf.new", failure, error)) return false;
+    if (failure.empty() && !compile(in, base + ".pdf.new", failure, error)) return false;
+    if (build_stopping()) return error = "stopped", false;  // the watcher ends the build
     if (!failure.empty()) {
         out.ended = statement_outcome::end::failed, out.message = failure;
         return replace_file(base + ".error", failure, error);

@@ -6,14 +6,16 @@
 // after the body, as the Kattis format's own rendering does. pdflatex runs in the sandbox
 // (kit/sandbox): the folder's regular files, the wrapper and the samples are put into /box, with
 // -no-shell-escape, -interaction=nonstopmode, -halt-on-error, under the limits of
-// statement_limits(), twice (the second pass reads the first one's .aux), and only the PDF is
-// collected. TeX's own folders (/etc/texmf, /var/lib/texmf) are bound read-only. The result is
-// cached in DIR/.treekit/statement/KEY.pdf, or KEY.error for a statement that does not compile,
-// KEY of the kit's version, the wrapper, every file put and the engine's identity (its resolved
-// path and bytes, the format file and TeX's file database), so an unchanged statement is not
-// compiled again. Cost: two pdflatex runs (about half a second) for a new statement, a hash of
-// the engine's files (some 9 MB) otherwise. Verified by kit/problem/tests/problem_build_test.cpp
-// (TreekitStatement).
+// statement_limits(), twice (the second pass reads the first one's .aux, as problemtools'
+// problem2pdf runs it twice), and only the PDF is collected. TeX's own folders (/etc/texmf,
+// /var/lib/texmf) are bound read-only. The PDF holds no date or trailer id, so one statement
+// gives the same bytes every time. The result is cached in DIR/.treekit/statement/KEY.pdf, or
+// KEY.error for a statement that does not compile, KEY of the kit's version, the wrapper, every
+// file put and the engine's identity (its resolved path and bytes, the format file and TeX's
+// file database), so an unchanged statement is not compiled again; a run a stop signal ended
+// is not cached. Cost: two pdflatex runs (about half a second) for a new statement; else a
+// hash of the folder, the samples and the engine's files (some 9 MB). Verified by
+// kit/problem/tests/statement_test.cpp.
 #pragma once
 
 #include <string>

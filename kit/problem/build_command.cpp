@@ -1,6 +1,7 @@
 // treekit build [--json] [--strict] [--jobs N] DIR: the problem folder's build in order (the
-// tests, the report and its answers, the solutions compiled, judge, the page, the summary). Exit
-// status: 0 every test ok and every expectation met, 1 not, 2 a usage or file error. Cost: the
+// tests, the report and its answers, the statement's PDF, the solutions compiled, judge, the
+// page, the summary). Exit status: 0 every test ok, every expectation met and the statement
+// compiled, 1 not, 2 a usage or file error. Cost: the
 // steps' own, nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #include <fcntl.h>
@@ -127,9 +128,10 @@ int build_command(int argc, char** argv) {
     CLI::App app{
         "Builds a problem folder: makes the plan's tests that changed into DIR/tests/, writes "
         "their answers, compiles the solutions in DIR/solutions/, judges them against their "
-        "expect lines, writes DIR/report.html and prints one summary table.\n"
-        "Exit status: 0 every test ok and every expectation met, 1 not (with --strict also a "
-        "MISSING limit), 2 a usage or file error.",
+        "expect lines, makes DIR/statement.pdf of DIR/statement/ (pdflatex in the sandbox), "
+        "writes DIR/report.html and prints one summary table.\n"
+        "Exit status: 0 every test ok, every expectation met and the statement compiled, 1 not "
+        "(with --strict also a MISSING limit), 2 a usage or file error.",
         "treekit build"};
     build_findings f;
     bool json = false;

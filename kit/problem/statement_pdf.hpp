@@ -13,8 +13,8 @@
 // KEY.error for a statement that does not compile, KEY of the kit's version, the wrapper, every
 // file put and the engine's identity (its resolved path and bytes, the format file and TeX's
 // file database), so an unchanged statement is not compiled again; a run a stop signal ended
-// is not cached. Cost: two pdflatex runs (about half a second) for a new statement; else a
-// hash of the folder, the samples and the engine's files (some 9 MB). Verified by
+// is not cached. Cost: two pdflatex runs (under a second) for a new statement; else a hash of
+// the folder, the samples and the engine's files (9.5 MB). Verified by
 // kit/problem/tests/statement_test.cpp.
 #pragma once
 

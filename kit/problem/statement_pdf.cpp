@@ -302,9 +302,8 @@ bool start(const problem& p, statement_inputs& in, statement_outcome& out, std::
     if (in.engine.empty()) {
         out.ended = statement_outcome::end::no_engine;
         out.message =
-            "no pdflatex on PATH: no statement.pdf is made (scripts/bootstrap "
-            "installs texlive-latex-base, texlive-latex-recommended and "
-            "texlive-fonts-recommended)";
+            "no pdflatex on PATH: no statement.pdf is made (Debian's texlive-latex-base, "
+            "texlive-latex-recommended and texlive-fonts-recommended have what it needs)";
         return true;
     }
     out.key = in.key;

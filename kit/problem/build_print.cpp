@@ -133,6 +133,7 @@ void print_statement(const statement_outcome& st, std::FILE* to) {
     if (st.ended == end::made)
         std::fprintf(to, "statement: statement.pdf%s\n", st.cached ? " (cached)" : "");
     if (st.ended == end::no_engine) std::fprintf(to, "statement: %s\n", st.message.c_str());
+    if (!st.warning.empty()) std::fprintf(to, "  warning: statement: %s\n", st.warning.c_str());
     if (st.ended != end::failed) return;
     std::fprintf(to, "  NOT OK  statement: it does not compile, so there is no statement.pdf%s:\n",
                  st.cached ? " (cached)" : "");
@@ -220,13 +221,14 @@ static json suggested_limit_json(const build_findings& f) {
     return slowest_accepted(f, slowest, who) ? json(kattis_time_limit(slowest)) : json(nullptr);
 }
 
-// {"state": "made", "cached": false, "pdf": "statement.pdf", "message": ""}: pdf null when
-// there is none.
+// {"state": "made", "cached": false, "pdf": "statement.pdf", "message": "", "warning": ""}:
+// pdf null when there is none.
 static json statement_json(const statement_outcome& st) {
     return {{"state", statement_state_text(st.ended)},
             {"cached", st.cached},
             {"pdf", st.pdf.empty() ? json(nullptr) : json("statement.pdf")},
-            {"message", utf8_text(st.message)}};
+            {"message", utf8_text(st.message)},
+            {"warning", utf8_text(st.warning)}};
 }
 
 json build_json(const build_findings& f) {

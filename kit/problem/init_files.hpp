@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gate_table.hpp"
+#include "statement_pdf.hpp"
 
 // examples/sample.txt: n = 7, a perfect binary tree, coverage sum 124.
 inline constexpr const char init_sample[] = "7\n1 1 2 2 3 3\n";
@@ -64,36 +65,6 @@ int main() {
 inline constexpr const char init_title[] = "Coverage sum";
 inline constexpr int init_points[] = {30, 20, 30, 20};
 static_assert(sizeof init_points / sizeof init_points[0] == gate_count, "a point value a subtask");
-
-// `text` as LaTeX sets it literally: its special characters escaped.
-inline std::string latex_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\textbackslash{}";
-                break;
-            case '~':
-                out += "\\textasciitilde{}";
-                break;
-            case '^':
-                out += "\\textasciicircum{}";
-                break;
-            case '&':
-            case '%':
-            case '$':
-            case '#':
-            case '_':
-            case '{':
-            case '}':
-                out += '\\', out += c;
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // The body of a statement as the Kattis problem package takes it: the format's rendering wraps
 // it in its own document and shows the samples after it (and so does the PDF of treekit build),

@@ -48,6 +48,7 @@ struct statement_inputs {
     std::vector<sandbox_files::put> puts;  // the folder's files, then the samples
     std::string wrapper;
     std::string key;
+    std::string body_text;  // the body's bytes
 };
 
 std::string cache_of(const problem& p) {
@@ -144,23 +145,9 @@ std::string engine_identity(const std::string& engine) {
     return id;
 }
 
-// Everything the statement compiles from, and its key; a folder the engine cannot take gives
-// a key too, with `why` (its failure is cached as any other).
-bool gather(const problem& p, statement_inputs& in, std::string& error) {
-    const std::string dir = p.dir + "/statement";
-    std::vector<std::string> names;
-    if (!folder_files(dir, names, error)) return false;
-    std::string key = std::string(kit_version()) + "\n";
-    for (const std::string& n : names) {
-        std::string bytes;
-        if (!read_file(dir + "/" + n, bytes)) return error = "cannot read " + dir + "/" + n, false;
-        key += n + " " + hex_key(content_hash(bytes)) + "\n";
-        in.puts.push_back({fs::absolute(dir + "/" + n).string(), n});
-        if (n.rfind(job, 0) == 0)
-            in.why = "statement/" + n + ": names starting " + job + " are the kit's own";
-    }
-    const std::string body = body_of(names);
-    if (body.empty()) in.why = "statement/ holds no problem.en.tex, problem.tex or problem.XX.tex";
+// The plan's samples that have answers, put as treekit-statement-sample-K.in and .ans, their
+// bytes' hashes added to `key`; how many.
+std::size_t add_samples(const problem& p, statement_inputs& in, std::string& key) {
     std::size_t samples = 0;
     for (const plan_entry& e : p.plan) {
         const std::string test = tests_dir(p) + "/" + e.name, answer = test + ".out";
@@ -172,6 +159,28 @@ bool gather(const problem& p, statement_inputs& in, std::string& error) {
         key += file + " " + hex_key(content_hash(in_bytes)) + " " +
                hex_key(content_hash(answer_bytes)) + "\n";
     }
+    return samples;
+}
+
+// Everything the statement compiles from, and its key; a folder the engine cannot take gives
+// a key too, with `why` (its failure is cached as any other).
+bool gather(const problem& p, statement_inputs& in, std::string& error) {
+    const std::string dir = p.dir + "/statement";
+    std::vector<std::string> names;
+    if (!folder_files(dir, names, error)) return false;
+    const std::string body = body_of(names);
+    std::string key = std::string(kit_version()) + "\n";
+    for (const std::string& n : names) {
+        std::string bytes;
+        if (!read_file(dir + "/" + n, bytes)) return error = "cannot read " + dir + "/" + n, false;
+        key += n + " " + hex_key(content_hash(bytes)) + "\n";
+        if (n == body) in.body_text = bytes;
+        in.puts.push_back({fs::absolute(dir + "/" + n).string(), n});
+        if (n.rfind(job, 0) == 0)
+            in.why = "statement/" + n + ": names starting " + job + " are the kit's own";
+    }
+    if (body.empty()) in.why = "statement/ holds no problem.en.tex, problem.tex or problem.XX.tex";
+    const std::size_t samples = add_samples(p, in, key);
     in.wrapper = wrapper_text(p, body, samples);
     in.engine = compiler_of(engine_name);
     key += in.wrapper + engine_identity(in.engine);
@@ -293,12 +302,34 @@ const char* statement_state_text(statement_outcome::end e) {
 
 namespace {
 
+// A \problemname that is not problem.yaml's title (or name): the Kattis checker names the
+// problem by the statement, CMS by the title. "" when they agree or there is none.
+std::string title_warning(const problem& p, const std::string& body) {
+    const std::string open = "\\problemname{";
+    const std::size_t at = body.find(open);
+    if (at == std::string::npos) return "";
+    std::size_t end = at + open.size();
+    for (int depth = 1; depth > 0; ++end) {
+        if (end >= body.size()) return "";
+        if (body[end] == '\\')
+            ++end;
+        else
+            depth += body[end] == '{' ? 1 : body[end] == '}' ? -1 : 0;
+    }
+    const std::string named = body.substr(at + open.size(), end - 1 - at - open.size());
+    const std::string title = p.title.empty() ? p.name : p.title;
+    if (named == latex_text(title)) return "";
+    return "\\problemname{" + named + "} is not problem.yaml's title `" + title +
+           "` (the Kattis checker names the problem by the statement, CMS by the title)";
+}
+
 // The inputs and the outcome's key, or none / no engine.
 bool start(const problem& p, statement_inputs& in, statement_outcome& out, std::string& error) {
     out = statement_outcome{};
     std::error_code ec;
     if (!fs::is_directory(p.dir + "/statement", ec)) return true;
     if (!gather(p, in, error)) return false;
+    out.warning = title_warning(p, in.body_text);
     if (in.engine.empty()) {
         out.ended = statement_outcome::end::no_engine;
         out.message =
@@ -356,4 +387,33 @@ bool is_built_statement(const problem& p, const std::string& path) {
     for (const fs::directory_entry& d : fs::directory_iterator(cache_of(p), ec))
         if (d.path().extension() == ".pdf" && file_hash(d.path().string()) == h) return true;
     return false;
+}
+
+std::string latex_text(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\textbackslash{}";
+                break;
+            case '~':
+                out += "\\textasciitilde{}";
+                break;
+            case '^':
+                out += "\\textasciicircum{}";
+                break;
+            case '&':
+            case '%':
+            case '$':
+            case '#':
+            case '_':
+            case '{':
+            case '}':
+                out += '\\', out += c;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
 }

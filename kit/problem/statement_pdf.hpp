@@ -32,6 +32,7 @@ struct statement_outcome {
     std::string key;      // "" for none and no_engine
     std::string pdf;      // the PDF in the cache
     std::string message;  // one line or a few
+    std::string warning;  // \problemname is not problem.yaml's title, or ""
 };
 
 // "none", "no engine", "made", "failed".
@@ -57,3 +58,6 @@ bool make_statement(const problem& p,
 
 // Whether `path` holds one of the PDFs the cache holds (the build's copy, DIR/statement.pdf).
 bool is_built_statement(const problem& p, const std::string& path);
+
+// `text` as LaTeX sets it literally: its special characters escaped (\problemname of a title).
+std::string latex_text(const std::string& text);

@@ -1,4 +1,5 @@
-// The statement through treekit's process: init's text follows the title and the points;
+// The statement through treekit's process: init's text follows the title and the points, and a
+// title changed alone is a warning;
 // build makes the PDF in the sandbox, caches it, links it from the page, and the exports take
 // it (CMS's statement/statement.pdf, the page's folder); a statement that does not compile is
 // status 1 with the engine's first error, cached too; a statement that reaches for the shell or
@@ -64,6 +65,18 @@ TEST(TreekitStatement, InitsTextFollowsTheTitleAndThePoints) {
                                                    {"50", init_points[3]}}));
     for (const char* points : {"\"full\": 30", "\"binary\": 20", "\"500\": 30", "\"50\": 20"})
         EXPECT_TRUE(has(yaml, points)) << points << "\n" << yaml;
+
+    // A title changed in problem.yaml alone is named, as the two judge systems would differ.
+    edit_file(f.dir + "/problem.yaml", "title: Coverage sum", "title: Cover & count");
+    const run_outcome r = treekit({"build", f.dir});
+    EXPECT_EQ(r.exit_status, 0) << r.err << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "  warning: statement: \\problemname{Coverage sum} is not "
+                    "problem.yaml's title `Cover & count` (the Kattis checker names the "
+                    "problem by the statement, CMS by the title)\n"))
+        << r.out;
+    edit_file(f.body(), "\\problemname{Coverage sum}", "\\problemname{Cover \\& count}");
+    EXPECT_FALSE(has(treekit({"build", f.dir}).out, "warning: statement")) << "they agree";
 }
 
 TEST(TreekitStatement, BuildMakesThePdfOnceAndTheExportsTakeIt) {

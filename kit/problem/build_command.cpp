@@ -45,14 +45,12 @@ void prepare_solutions(const problem& p,
         });
 }
 
-// Whether DIR/statement.pdf is absent or one the build made (its PDFs are the same bytes for
-// the same statement, so one made before a lost cache is still seen), so the build may write
-// it; else `error` names it.
+// Whether DIR/statement.pdf is absent or one the build made (by the kit's mark in it, so one
+// made before a lost cache is still seen), so the build may write it; else `error` names it.
 bool statement_pdf_is_ours(const problem& p, std::string& error) {
     const std::string pdf = p.dir + "/statement.pdf";
     std::error_code ec;
-    if (fs::symlink_status(pdf, ec).type() == fs::file_type::not_found ||
-        is_built_statement(p, pdf))
+    if (fs::symlink_status(pdf, ec).type() == fs::file_type::not_found || is_built_statement(pdf))
         return true;
     error = pdf + " is not the build's: the build writes the statement's PDF there (move it " +
             "away, or into statement/ for CMS's loader)";

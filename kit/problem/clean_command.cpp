@@ -2,10 +2,10 @@
 // names (held to the plan's rule for names) goes while its bytes are what the build made, and
 // its answer while it is the one the report wrote; DIR/tests goes when that leaves it empty;
 // DIR/report.html when it is one of the cached pages (with the statement's link or without),
-// DIR/statement.pdf when it is one of the cached PDFs; then DIR/.treekit but its uuid (the
-// problem's identity in the packages, made by export, not by the build). A file changed since the
-// build is kept and named. Under the build's lock, so never beside a build. Cost: one read of
-// each file it removes. Verified by kit/problem/tests/problem_build_test.cpp.
+// DIR/statement.pdf when it is one the build made (the kit's mark in it); then DIR/.treekit but its
+// uuid (the problem's identity in the packages, made by export, not by the build). A file changed
+// since the build is kept and named. Under the build's lock, so never beside a build. Cost: one
+// read of each file it removes. Verified by kit/problem/tests/problem_build_test.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -82,7 +82,7 @@ void clean_statement(const problem& p, cleaned& c) {
     const std::string pdf = p.dir + "/statement.pdf";
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(pdf, ec))) return;
-    if (is_built_statement(p, pdf))
+    if (is_built_statement(pdf))
         c.statement = fs::remove(pdf, ec);
     else
         c.kept.push_back(pdf);

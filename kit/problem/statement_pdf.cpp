@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* engine_name = "pdflatex";
 constexpr const char* job = "treekit-statement";  // the wrapper's name; the kit's own prefix
+// An entry of the PDF's document information that marks it as the build's.
+constexpr const char* made_mark = "/TreekitBuild (statement)";
 
 // Where Debian's texlive keeps what pdflatex reads besides /usr: its configuration, the
 // formats and font maps; and the files whose bytes identify the engine with its macros.
@@ -82,7 +84,8 @@ std::string wrapper_text(const problem& p, const std::string& body, std::size_t 
 \IfFileExists{subfigure.sty}{\usepackage{subfigure}}{}
 \IfFileExists{ulem.sty}{\usepackage[normalem]{ulem}}{}
 \usepackage[colorlinks=true,allcolors=blue]{hyperref}
-\pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
+\pdfinfo{)" +
+        std::string(made_mark) + R"(}\pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
 \newcommand{\problemname}[1]{\begin{center}\sffamily{\LARGE\bfseries #1}\\[2mm]
   {\large )" +
         limits_text(p) +
@@ -380,13 +383,10 @@ bool make_statement(const problem& p,
     return true;
 }
 
-bool is_built_statement(const problem& p, const std::string& path) {
-    const std::string h = file_hash(path);
-    std::error_code ec;
-    if (h.empty()) return false;
-    for (const fs::directory_entry& d : fs::directory_iterator(cache_of(p), ec))
-        if (d.path().extension() == ".pdf" && file_hash(d.path().string()) == h) return true;
-    return false;
+bool is_built_statement(const std::string& path) {
+    std::string bytes;
+    return read_file(path, bytes) && bytes.rfind("%PDF-", 0) == 0 &&
+           bytes.find(made_mark) != std::string::npos;
 }
 
 std::string latex_text(const std::string& text) {

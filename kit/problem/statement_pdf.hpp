@@ -9,13 +9,13 @@
 // statement_limits(), twice (the second pass reads the first one's .aux, as problemtools'
 // problem2pdf runs it twice), and only the PDF is collected. TeX's own folders (/etc/texmf,
 // /var/lib/texmf) are bound read-only. The PDF holds no date or trailer id, so one statement
-// gives the same bytes every time. The result is cached in DIR/.treekit/statement/KEY.pdf, or
-// KEY.error for a statement that does not compile, KEY of the kit's version, the wrapper, every
-// file put and the engine's identity (its resolved path and bytes, the format file and TeX's
-// file database), so an unchanged statement is not compiled again; a run a stop signal ended
-// is not cached. Cost: two pdflatex runs (under a second) for a new statement; else a hash of
-// the folder, the samples and the engine's files (9.5 MB). Verified by
-// kit/problem/tests/statement_test.cpp.
+// gives the same bytes every time, and its document information carries the kit's mark. The result
+// is cached in DIR/.treekit/statement/KEY.pdf, or KEY.error for a statement that does not compile,
+// KEY of the kit's version, the wrapper, every file put and the engine's identity (its resolved
+// path and bytes, the format file and TeX's file database), so an unchanged statement is not
+// compiled again; a run a stop signal ended is not cached. Cost: two pdflatex runs (under a second)
+// for a new statement; else a hash of the folder, the samples and the engine's files (9.5 MB).
+// Verified by kit/problem/tests/statement_test.cpp.
 #pragma once
 
 #include <string>
@@ -56,8 +56,9 @@ bool make_statement(const problem& p,
                     statement_outcome& out,
                     std::string& error);
 
-// Whether `path` holds one of the PDFs the cache holds (the build's copy, DIR/statement.pdf).
-bool is_built_statement(const problem& p, const std::string& path);
+// Whether `path` holds a PDF the build made (its document information carries the kit's mark),
+// which the build may write over and clean may remove (DIR/statement.pdf).
+bool is_built_statement(const std::string& path);
 
 // `text` as LaTeX sets it literally: its special characters escaped (\problemname of a title).
 std::string latex_text(const std::string& text);

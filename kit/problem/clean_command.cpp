@@ -2,10 +2,11 @@
 // names (held to the plan's rule for names) goes while its bytes are what the build made, and
 // its answer while it is the one the report wrote; DIR/tests goes when that leaves it empty;
 // DIR/report.html when it is one of the cached pages (with the statement's link or without),
-// DIR/statement.pdf when it is one the build made (the kit's mark in it); then DIR/.treekit but its
-// uuid (the problem's identity in the packages, made by export, not by the build). A file changed
-// since the build is kept and named. Under the build's lock, so never beside a build. Cost: one
-// read of each file it removes. Verified by kit/problem/tests/problem_build_test.cpp.
+// DIR/statement.pdf when it is one the build made (the kit's mark in it); then DIR/.treekit
+// but its uuid (the problem's identity in the packages, made by export, not by the build). A
+// file changed since the build is kept and named. Under the build's lock, so never beside a
+// build. Cost: one read of each file it removes. Verified by
+// kit/problem/tests/problem_build_test.cpp and statement_test.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -64,11 +64,11 @@ std::string limits_text(const problem& p) {
            " MiB";
 }
 
-// The wrapper: the packages of a Kattis-format statement (those of latex-extra and
-// plain-generic where installed), its commands, the body, then the samples.
-std::string wrapper_text(const problem& p, const std::string& body, std::size_t samples) {
-    std::string t =
-        R"(% treekit's wrapper of a statement in the Kattis format, made by treekit build.
+// The wrapper up to the body: the packages of a Kattis-format statement (those of latex-extra
+// and plain-generic where installed), the kit's mark, \problemname with @LIMITS@, the
+// environments and \illustration.
+constexpr const char wrapper_head[] =
+    R"(% treekit's wrapper of a statement in the Kattis format, made by treekit build.
 \documentclass[11pt]{article}
 \usepackage[utf8]{inputenc}
 \usepackage[T1]{fontenc}
@@ -84,12 +84,9 @@ std::string wrapper_text(const problem& p, const std::string& body, std::size_t 
 \IfFileExists{subfigure.sty}{\usepackage{subfigure}}{}
 \IfFileExists{ulem.sty}{\usepackage[normalem]{ulem}}{}
 \usepackage[colorlinks=true,allcolors=blue]{hyperref}
-\pdfinfo{)" +
-        std::string(made_mark) + R"(}\pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
+\pdfinfo{@MARK@}\pdfinfoomitdate=1 \pdftrailerid{} \pdfsuppressptexinfo=-1
 \newcommand{\problemname}[1]{\begin{center}\sffamily{\LARGE\bfseries #1}\\[2mm]
-  {\large )" +
-        limits_text(p) +
-        R"(}\end{center}}
+  {\large @LIMITS@}\end{center}}
 \newenvironment{Input}{\section*{Input}}{}
 \newenvironment{Output}{\section*{Output}}{}
 \newenvironment{Interaction}{\section*{Interaction}}{}
@@ -98,8 +95,14 @@ std::string wrapper_text(const problem& p, const std::string& body, std::size_t 
   \raggedleft\tiny #3\end{wrapfigure}\else
   \begin{flushright}\includegraphics[width=#1\textwidth]{#2}\\\tiny #3\end{flushright}\fi}
 \begin{document}
-\input{)" +
-        body + "}\n";
+)";
+
+// The wrapper: its head, the body, then the samples.
+std::string wrapper_text(const problem& p, const std::string& body, std::size_t samples) {
+    std::string t = wrapper_head;
+    t.replace(t.find("@MARK@"), 6, made_mark);
+    t.replace(t.find("@LIMITS@"), 8, limits_text(p));
+    t += "\\input{" + body + "}\n";
     if (samples) t += samples == 1 ? "\\section*{Sample}\n" : "\\section*{Samples}\n";
     for (std::size_t k = 1; k <= samples; ++k) {
         const std::string n = std::to_string(k), file = std::string(job) + "-sample-" + n;

@@ -155,6 +155,13 @@ TEST(TreekitStatement, ABrokenOrHostileStatementIsStatusOneWithItsFirstError) {
         EXPECT_FALSE(fs::exists(f.dir + "/shell-ran"));
         EXPECT_FALSE(fs::exists(f.dir + "/written.tex"));
     }
+    // A link in the statement is refused before any run, as in the solutions.
+    fs::create_symlink(secret, f.dir + "/statement/secret.txt");
+    const run_outcome linked = treekit({"build", f.dir});
+    EXPECT_EQ(linked.exit_status, 2);
+    EXPECT_TRUE(has(linked.err, "statement/secret.txt is a symbolic link")) << linked.err;
+    fs::remove(f.dir + "/statement/secret.txt");
+
     const json st = f.build(1);
     EXPECT_EQ(st.at("state"), "failed");
     EXPECT_EQ(st.at("cached"), true);

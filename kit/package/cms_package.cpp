@@ -130,6 +130,32 @@ bool write_cms_data(package_sink& out,
     return out.file("gen/GEN", gen, error);
 }
 
+namespace {
+
+// statement/statement.pdf, the loader's statement: the folder's own when it holds one, else
+// the given PDF; a note when there is neither.
+bool add_statement_pdf(const package_input& in,
+                       package_sink& out,
+                       notes& said,
+                       std::string& error) {
+    struct stat st;
+    const bool own = ::stat((in.statement_dir + "/statement.pdf").c_str(), &st) == 0;
+    if (own && !in.statement_pdf.empty())
+        said.push_back("statement/statement.pdf of the folder is taken, not the build's");
+    if (own) return true;
+    if (in.statement_pdf.empty()) {
+        said.push_back(
+            "the statement holds no statement.pdf: CMS's loader wants one, or "
+            "import with --no-statement");
+        return true;
+    }
+    std::string pdf;
+    return read_unlinked_file(in.statement_pdf, pdf, error) &&
+           out.file("statement/statement.pdf", pdf, error);
+}
+
+}  // namespace
+
 bool write_cms_into(package_sink& out,
                     const package_input& in,
                     const std::vector<written_test>& samples,
@@ -155,13 +181,8 @@ bool write_cms_into(package_sink& out,
             "with --no-statement");
         return true;
     }
-    if (!copy_folder(in.statement_dir, out, "statement", error)) return false;
-    struct stat st;
-    if (::stat((in.statement_dir + "/statement.pdf").c_str(), &st) != 0)
-        said.push_back(
-            "the statement holds no statement.pdf: CMS's loader wants one, or "
-            "import with --no-statement");
-    return true;
+    return copy_folder(in.statement_dir, out, "statement", error) &&
+           add_statement_pdf(in, out, said, error);
 }
 
 bool write_cms_package(const package_input& in,

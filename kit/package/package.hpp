@@ -47,6 +47,7 @@ struct package_input {
     std::string license;        // optional: one of the Kattis format's license names
     std::string uuid;           // the problem's stable identity (load_or_make_uuid)
     std::string statement_dir;  // optional: a folder copied as the statement
+    std::string statement_pdf;  // optional: the statement as a PDF (CMS's statement.pdf)
     std::vector<test_case> samples;
     std::vector<test_case> tests;  // the secret tests
     std::vector<solution> solutions;

@@ -136,26 +136,6 @@ bool prefixed_sink::same_as(const std::string& path,
     return to_.same_as(prefix_ + path, prefix_ + earlier, error);
 }
 
-namespace {
-
-bool read_whole(const std::string& src, std::string& content, std::string& error) {
-    const int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + escaped(src) + ": " + error_text(errno);
-        return false;
-    }
-    char buf[1 << 16];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-        if (r > 0) content.append(buf, static_cast<std::size_t>(r));
-    const int read_errno = errno;
-    ::close(fd);
-    if (r < 0) error = "cannot read " + escaped(src) + ": " + error_text(read_errno);
-    return r == 0;
-}
-
-}  // namespace
-
 bool copy_folder(const std::string& from,
                  package_sink& out,
                  const std::string& to,
@@ -186,8 +166,22 @@ bool copy_folder(const std::string& from,
             return false;
         }
         std::string content;
-        if (!read_whole(src, content, error) || !out.file(dst, content, error)) return false;
+        if (!read_unlinked_file(src, content, error) || !out.file(dst, content, error))
+            return false;
     }
+    return true;
+}
+
+bool read_unlinked_file(const std::string& path, std::string& content, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
+    char buf[1 << 16];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
+        if (r > 0) content.append(buf, static_cast<std::size_t>(r));
+    const int read_errno = errno;
+    ::close(fd);
+    if (r < 0) return error = "cannot read " + escaped(path) + ": " + error_text(read_errno), false;
     return true;
 }
 

@@ -92,6 +92,8 @@ bool copy_folder(const std::string& from,
                  package_sink& out,
                  const std::string& to,
                  std::string& error);
+// The whole content of `path`, opened without following a link; false with `error`.
+bool read_unlinked_file(const std::string& path, std::string& content, std::string& error);
 
 // `s` as a YAML double-quoted scalar.
 std::string yaml_quoted(std::string_view s);

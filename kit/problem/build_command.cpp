@@ -1,6 +1,7 @@
 // treekit build [--json] [--strict] [--jobs N] DIR: the problem folder's build in order (the
-// tests, the report and its answers, the solutions compiled, judge, the page, the summary). Exit
-// status: 0 every test ok and every expectation met, 1 not, 2 a usage or file error. Cost: the
+// tests, the report and its answers, the statement's PDF, the solutions compiled, judge, the
+// page, the summary). Exit status: 0 every test ok, every expectation met and the statement
+// compiled, 1 not, 2 a usage or file error. Cost: the
 // steps' own, nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "jobs.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "publish.hpp"
 #include "stop_signal.hpp"
 #include "text.hpp"
 
@@ -42,6 +44,38 @@ void prepare_solutions(const problem& p,
             progress.advance();
             return true;
         });
+}
+
+// Whether DIR/statement.pdf is absent or one the build made (by the kit's mark in it, so one
+// made before a lost cache is still seen), so the build may write it; else `error` names it.
+bool statement_pdf_is_ours(const problem& p, std::string& error) {
+    const std::string pdf = p.dir + "/statement.pdf";
+    std::error_code ec;
+    if (fs::symlink_status(pdf, ec).type() == fs::file_type::not_found || is_built_statement(pdf))
+        return true;
+    error = pdf + " is not the build's: the build writes the statement's PDF there (move it " +
+            "away, or into statement/ for CMS's loader)";
+    return false;
+}
+
+// DIR/statement.pdf when the statement made one (else the build's old one goes), and
+// DIR/report.html, the page, with a link to it.
+bool write_page_and_statement(const problem& p, const build_findings& f, std::string& error) {
+    const std::string pdf = p.dir + "/statement.pdf";
+    std::string page, bytes;
+    if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
+        return error = "cannot read the page in " + cache_dir(p), false;
+    std::error_code ec;
+    if (!statement_pdf_is_ours(p, error)) return false;
+    if (f.statement.pdf.empty()) {
+        fs::remove(pdf, ec);
+    } else {
+        if (!read_file(f.statement.pdf, bytes))
+            return error = "cannot read " + f.statement.pdf, false;
+        if (!replace_file(pdf, bytes, error)) return false;
+        page = page_with_statement_link(page, "statement.pdf");
+    }
+    return replace_file(p.dir + "/report.html", page, error);
 }
 
 // Every step of the build; the status, or exit_code::file_error with `error` set.
@@ -74,6 +108,8 @@ exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string
         return exit_code::not_ok;
     }
     if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return failed;
+    if (!make_statement(p, state, f.statement, error) || !save_state(p, state, error))
+        return failed;
     progress.advance();
     prepare_solutions(p, files, jobs, progress, f);
     for (const program& s : f.solutions)
@@ -85,11 +121,7 @@ exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string
         return failed;
     progress.advance();
     progress.clear();
-    std::string page;
-    if (!read_file(f.judge.doc.is_null() ? f.report.page : f.judge.page, page))
-        return error = "cannot read the page in " + cache_dir(p), failed;
-    if (!replace_file(p.dir + "/report.html", page, error)) return failed;
-    return exit_code::ok;
+    return write_page_and_statement(p, f, error) ? exit_code::ok : failed;
 }
 
 }  // namespace
@@ -99,9 +131,10 @@ int build_command(int argc, char** argv) {
     CLI::App app{
         "Builds a problem folder: makes the plan's tests that changed into DIR/tests/, writes "
         "their answers, compiles the solutions in DIR/solutions/, judges them against their "
-        "expect lines, writes DIR/report.html and prints one summary table.\n"
-        "Exit status: 0 every test ok and every expectation met, 1 not (with --strict also a "
-        "MISSING limit), 2 a usage or file error.",
+        "expect lines, makes DIR/statement.pdf of DIR/statement/ (pdflatex in the sandbox), "
+        "writes DIR/report.html and prints one summary table.\n"
+        "Exit status: 0 every test ok, every expectation met and the statement compiled, 1 not "
+        "(with --strict also a MISSING limit), 2 a usage or file error.",
         "treekit build"};
     build_findings f;
     bool json = false;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <sstream>
 #include <string>
 
 #include "exit_status.hpp"
@@ -179,6 +179,20 @@ void print_solutions(const build_findings& f, std::FILE* to) {
     }
 }
 
+// One line on the statement's PDF; a failure with the engine's first error lines, indented.
+void print_statement(const statement_outcome& st, std::FILE* to) {
+    using end = statement_outcome::end;
+    if (st.ended == end::made)
+        std::fprintf(to, "statement: statement.pdf%s\n", st.cached ? " (cached)" : "");
+    if (st.ended == end::no_engine) std::fprintf(to, "statement: %s\n", st.message.c_str());
+    if (!st.warning.empty()) std::fprintf(to, "  warning: statement: %s\n", st.warning.c_str());
+    if (st.ended != end::failed) return;
+    std::fprintf(to, "  NOT OK  statement: it does not compile, so there is no statement.pdf%s:\n",
+                 st.cached ? " (cached)" : "");
+    std::istringstream lines(st.message);
+    for (std::string l; std::getline(lines, l);) std::fprintf(to, "    %s\n", l.c_str());
+}
+
 }  // namespace
 
 // What makes a build not well, counted: "2 tests not ok, 1 CE, 1 NOT MET, 3 MISSING".
@@ -193,6 +207,8 @@ std::string why_not_well(const build_findings& f) {
     std::vector<std::string> parts;
     const std::size_t bad = bad_tests(f).size(), missing = missing_limits(f).size();
     if (bad) parts.push_back(std::to_string(bad) + (bad == 1 ? " test" : " tests") + " not ok");
+    if (f.statement.ended == statement_outcome::end::failed)
+        parts.push_back("the statement does not compile");
     if (ce) parts.push_back(std::to_string(ce) + " CE");
     if (not_met) parts.push_back(std::to_string(not_met) + " NOT MET");
     if (f.strict && missing) parts.push_back(std::to_string(missing) + " MISSING");
@@ -202,7 +218,8 @@ std::string why_not_well(const build_findings& f) {
 }
 
 int build_status(const build_findings& f) {
-    if (!bad_tests(f).empty()) return code(exit_code::not_ok);
+    if (!bad_tests(f).empty() || f.statement.ended == statement_outcome::end::failed)
+        return code(exit_code::not_ok);
     for (const program& s : f.solutions) {
         const std::string e = expectation(f, s);
         if (s.executable.empty() || e.rfind("NOT MET", 0) == 0) return code(exit_code::not_ok);
@@ -218,6 +235,7 @@ void print_build(const build_findings& f, std::FILE* to) {
                  f.tests.removed.size(), f.report.cached ? " (cached)" : "",
                  sum.at("text").get<std::string>().c_str());
     for (const std::string& b : bad_tests(f)) std::fprintf(to, "  NOT OK  %s\n", b.c_str());
+    print_statement(f.statement, to);
     for (const std::string& m : missing_limits(f))
         std::fprintf(to, "  %s  %s\n", f.strict ? "MISSING" : "warning: MISSING", m.c_str());
     print_solutions(f, to);
@@ -243,6 +261,16 @@ static json suggested_limit_json(const build_findings& f) {
     return slowest_accepted(f, slowest, who) ? json(kattis_time_limit(slowest)) : json(nullptr);
 }
 
+// {"state": "made", "cached": false, "pdf": "statement.pdf", "message": "", "warning": ""}:
+// pdf null when there is none.
+static json statement_json(const statement_outcome& st) {
+    return {{"state", statement_state_text(st.ended)},
+            {"cached", st.cached},
+            {"pdf", st.pdf.empty() ? json(nullptr) : json("statement.pdf")},
+            {"message", utf8_text(st.message)},
+            {"warning", utf8_text(st.warning)}};
+}
+
 json build_json(const build_findings& f) {
     json sols = json::array();
     for (const program& s : f.solutions) {
@@ -263,6 +291,7 @@ json build_json(const build_findings& f) {
             {"solutions", sols},
             {"report", f.report.doc},
             {"judge", f.judge.doc},
+            {"statement", statement_json(f.statement)},
             {"suggested_time_limit", suggested_limit_json(f)},
             {"status", build_status(f)}};
 }

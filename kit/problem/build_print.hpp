@@ -13,12 +13,14 @@
 #include "make_tests.hpp"
 #include "problem.hpp"
 #include "programs.hpp"
+#include "statement_pdf.hpp"
 
 struct build_findings {
     const problem* p;
     made_tests tests;
     std::vector<program> solutions;
     stage_result report, judge;
+    statement_outcome statement;
     bool strict = false;
     bool require_sandbox = false;  // a part of the sandbox missing is an error, exit 2
 };

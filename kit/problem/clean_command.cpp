@@ -1,10 +1,12 @@
 // treekit clean DIR: removes what treekit build made and nothing else. Each test the manifest
 // names (held to the plan's rule for names) goes while its bytes are what the build made, and
 // its answer while it is the one the report wrote; DIR/tests goes when that leaves it empty;
-// DIR/report.html when it is one of the cached pages; then DIR/.treekit but its uuid (the
-// problem's identity in the packages, made by export, not by the build). A file changed since the
-// build is kept and named. Under the build's lock, so never beside a build. Cost: one read of
-// each file it removes. Verified by kit/problem/tests/problem_build_test.cpp.
+// DIR/report.html when it is one of the cached pages (with the statement's link or without),
+// DIR/statement.pdf when it is one the build made (the kit's mark in it); then DIR/.treekit
+// but its uuid (the problem's identity in the packages, made by export, not by the build). A
+// file changed since the build is kept and named. Under the build's lock, so never beside a
+// build. Cost: one read of each file it removes. Verified by
+// kit/problem/tests/problem_build_test.cpp and statement_test.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "exit_status.hpp"
+#include "publish.hpp"
+#include "statement_pdf.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -31,7 +35,7 @@ int fail(const std::string& error) {
 
 struct cleaned {
     std::size_t tests = 0, answers = 0;
-    bool page = false;
+    bool page = false, statement = false;
     std::vector<std::string> kept;  // changed since the build
 };
 
@@ -58,17 +62,31 @@ void clean_tests(const problem& p, const build_state& s, cleaned& c) {
         fs::remove(tests_dir(p), ec);
 }
 
+// The page goes while it is a cached page, as it is or with the statement's link.
 void clean_page(const problem& p, cleaned& c) {
     const std::string page = p.dir + "/report.html";
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(page, ec))) return;
-    const std::string h = file_hash(page);
-    for (const char* cached : {"/judge.html", "/report.html"})
-        if (!h.empty() && file_hash(cache_dir(p) + cached) == h) {
+    std::string mine, cached;
+    if (!read_file(page, mine)) return c.kept.push_back(page);
+    for (const char* name : {"/judge.html", "/report.html"})
+        if (read_file(cache_dir(p) + name, cached) &&
+            (mine == cached || mine == page_with_statement_link(cached, "statement.pdf"))) {
             c.page = fs::remove(page, ec);
             return;
         }
     c.kept.push_back(page);
+}
+
+// DIR/statement.pdf goes while it is one the build made.
+void clean_statement(const problem& p, cleaned& c) {
+    const std::string pdf = p.dir + "/statement.pdf";
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(pdf, ec))) return;
+    if (is_built_statement(pdf))
+        c.statement = fs::remove(pdf, ec);
+    else
+        c.kept.push_back(pdf);
 }
 
 }  // namespace
@@ -77,8 +95,9 @@ int clean_command(int argc, char** argv) {
     start_command();
     CLI::App app{
         "Removes what treekit build made in DIR and nothing else: the tests of its plan and "
-        "their answers while they are as the build wrote them, DIR/report.html while it is the "
-        "build's page, and DIR/.treekit but its uuid (the problem's identity in the packages). "
+        "their answers while they are as the build wrote them, DIR/report.html and "
+        "DIR/statement.pdf while they are the build's, and DIR/.treekit but its uuid (the "
+        "problem's identity in the packages). "
         "A file changed since the build is kept and named.\n"
         "Exit status: 0 cleaned, 2 a usage or file error (a build running, a link where the "
         "build writes).",
@@ -106,6 +125,7 @@ int clean_command(int argc, char** argv) {
     cleaned c;
     clean_tests(p, load_state(p), c);
     clean_page(p, c);
+    clean_statement(p, c);
     bool uuid = false;
     for (const fs::directory_entry& e : fs::directory_iterator(cache_dir(p), ec)) {
         if (e.path().filename() == "uuid") {
@@ -117,8 +137,9 @@ int clean_command(int argc, char** argv) {
     }
     if (!uuid) fs::remove(cache_dir(p), ec);
     if (ec) return fail("cannot remove " + cache_dir(p) + ": " + ec.message());
-    std::printf("treekit clean: %s: removed %zu tests, %zu answers%s and .treekit%s", dir.c_str(),
-                c.tests, c.answers, c.page ? ", report.html" : "", uuid ? " but its uuid" : "");
+    std::printf("treekit clean: %s: removed %zu tests, %zu answers%s%s and .treekit%s", dir.c_str(),
+                c.tests, c.answers, c.page ? ", report.html" : "",
+                c.statement ? ", statement.pdf" : "", uuid ? " but its uuid" : "");
     if (!c.kept.empty()) std::printf("; kept %zu changed since the build:", c.kept.size());
     std::printf("\n");
     for (const std::string& k : c.kept) std::printf("  kept %s\n", display_name(k).c_str());

@@ -54,8 +54,12 @@ bool zip_wanted(const std::string& format,
     return true;
 }
 
-// OUT/csv and OUT/page of `all`, into the staged folder.
-bool write_csv_and_page(const problem& p, const std::string& staged, std::string& error) {
+// OUT/csv and OUT/page of `all` (the page with the statement's PDF it links), into the staged
+// folder.
+bool write_csv_and_page(const problem& p,
+                        const std::string& statement_pdf,
+                        const std::string& staged,
+                        std::string& error) {
     run_options o;
     o.wall_seconds = 24 * 3600;  // each tool run inside has its own deadline
     o.capture_bytes = std::size_t{1} << 20;
@@ -72,6 +76,11 @@ bool write_csv_and_page(const problem& p, const std::string& staged, std::string
         return error = p.dir + "/report.html is missing (run treekit build " + p.dir + ")", false;
     if (!fs::create_directory(staged + "/page", ec))
         return error = "cannot make " + staged + "/page: " + ec.message(), false;
+    if (!statement_pdf.empty()) {
+        std::string pdf;
+        if (!read_file(statement_pdf, pdf)) return error = "cannot read " + statement_pdf, false;
+        if (!replace_file(staged + "/page/statement.pdf", pdf, error)) return false;
+    }
     return replace_file(staged + "/page/report.html", page, error);
 }
 
@@ -86,8 +95,8 @@ bool write_package(const std::string& format,
     if (format == "cms") return package::write_cms_package(in, out, error, o, &said);
     return package::write_all_packages(
         in, out, error, o,
-        [&p](const std::string& staged, std::string& e) {
-            return write_csv_and_page(p, staged, e);
+        [&p, &in](const std::string& staged, std::string& e) {
+            return write_csv_and_page(p, in.statement_pdf, staged, e);
         },
         &said);
 }

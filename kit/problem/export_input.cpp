@@ -10,6 +10,7 @@
 #include "gate_table.hpp"
 #include "make_tests.hpp"
 #include "programs.hpp"
+#include "statement_pdf.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -197,6 +198,20 @@ bool fill_solutions(const problem& p,
     return true;
 }
 
+// The statement's PDF as the build made it; refused when the statement changed since.
+bool fill_statement_pdf(const problem& p,
+                        const build_state& state,
+                        package::package_input& in,
+                        std::string& error) {
+    statement_outcome st;
+    if (!statement_as_built(p, state, st, error)) return false;
+    if (!st.key.empty() && st.ended == statement_outcome::end::none)
+        return error = p.dir + " is stale: the statement changed since the build" + rebuild(p),
+               false;
+    in.statement_pdf = st.pdf;
+    return true;
+}
+
 }  // namespace
 
 bool export_input(const problem& p, package::package_input& in, std::string& error) {
@@ -211,6 +226,7 @@ bool export_input(const problem& p, package::package_input& in, std::string& err
     for (const auto& sp : p.points) in.points.push_back(sp.second);
     std::error_code ec;
     if (fs::is_directory(p.dir + "/statement", ec)) in.statement_dir = p.dir + "/statement";
+    if (!fill_statement_pdf(p, state, in, error)) return false;
     try {
         return fill_tests(p, state, in, error) && fill_solutions(p, state, in, error) &&
                package::load_or_make_uuid(p.dir, in.uuid, error);

@@ -89,20 +89,26 @@ bool make_plan(const std::string& scratch, std::vector<std::string>& plan, std::
     return true;
 }
 
+std::vector<std::pair<std::string, int>> init_points_by_subtask() {
+    std::vector<std::pair<std::string, int>> points;
+    for (int g = 0; g < gate_count; ++g) points.emplace_back(gate_table[g].subtask, init_points[g]);
+    return points;
+}
+
 std::string problem_yaml(const std::string& name, const std::vector<std::string>& plan) {
     std::string y =
         "# The problem folder of treekit (treekit build DIR makes what this names).\n"
         "name: " +
         name +
         "\n"
-        "title: Coverage sum\n"
+        "title: " +
+        std::string(init_title) +
+        "\n"
         "time_limit: 1      # CPU seconds per run\n"
         "memory_limit: 256  # MiB per run\n"
         "points:            # per subtask, adding up to 100\n";
-    const int pts[] = {30, 20, 30, 20};
-    int i = 0;
-    for (const gate_constants& g : gate_table)
-        y += "  \"" + std::string(g.subtask) + "\": " + std::to_string(pts[i++ % 4]) + "\n";
+    for (const auto& [subtask, points] : init_points_by_subtask())
+        y += "  \"" + subtask + "\": " + std::to_string(points) + "\n";
     y += "# compile:          # the defaults; {source} and {binary} are replaced\n"
          "#   cpp: c++ -std=c++17 -O2 -o {binary} {source}\n"
          "#   c: cc -O2 -o {binary} {source}\n"
@@ -159,7 +165,8 @@ int init_command(int argc, char** argv) {
     ok = ok && replace_file(dir + "/problem.yaml", problem_yaml(name, plan), error) &&
          replace_file(dir + "/samples/sample.txt", init_sample, error) &&
          replace_file(dir + "/solutions/sum.cpp", init_solution, error) &&
-         replace_file(dir + "/statement/problem.en.tex", init_statement, error);
+         replace_file(dir + "/statement/problem.en.tex",
+                      init_statement(init_title, init_points_by_subtask()), error);
     if (!ok) {
         std::fprintf(stderr, "treekit init: %s\n", error.c_str());
         return code(exit_code::file_error);

@@ -2,6 +2,13 @@
 // statement to edit. Plain text kept here so that the installed command needs nothing else.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gate_table.hpp"
+#include "statement_pdf.hpp"
+
 // examples/sample.txt: n = 7, a perfect binary tree, coverage sum 124.
 inline constexpr const char init_sample[] = "7\n1 1 2 2 3 3\n";
 
@@ -53,10 +60,19 @@ int main() {
 }
 )";
 
-// The body of a statement as the Kattis problem package takes it (problem2pdf wraps it in its
-// own document), opening with the problem's name.
-inline constexpr const char init_statement[] = R"(\problemname{Coverage sum}
+// The title and the points per subtask (gate table order) of a new folder's problem.yaml; the
+// statement follows them.
+inline constexpr const char init_title[] = "Coverage sum";
+inline constexpr int init_points[] = {30, 20, 30, 20};
+static_assert(sizeof init_points / sizeof init_points[0] == gate_count, "a point value a subtask");
 
+// The body of a statement as the Kattis problem package takes it: the format's rendering wraps
+// it in its own document and shows the samples after it (and so does the PDF of treekit build),
+// so it holds no sample itself. \problemname is the title; the subtasks, smallest first as
+// the packages number them, each with its points and its constraint.
+inline std::string init_statement(const std::string& title,
+                                  const std::vector<std::pair<std::string, int>>& points) {
+    std::string s = "\\problemname{" + latex_text(title) + "}\n" + R"(
 A rooted tree has $n$ nodes labelled $1, \dots, n$; node $1$ is the root. For an interval
 $[l, r]$ ($1 \le l \le r \le n$) let $c(l, r)$ be the number of nodes that lie in the subtree
 of at least one of the nodes $l, l + 1, \dots, r$. Print the sum of $c(l, r)$ over all
@@ -69,18 +85,26 @@ parent of each node $2, \dots, n$.
 \section*{Output}
 One integer, the sum.
 
-\section*{Subtasks}
-\begin{enumerate}
-  \item $n \le 50$.
-  \item $n \le 500$.
-  \item The tree is a perfect binary tree.
-  \item No further constraints.
-\end{enumerate}
+\section*{Scoring}
+Your solution is tested on groups of test cases; a group's points are given when every test
+case of it is solved.
 
-\section*{Sample}
-\begin{verbatim}
-7
-1 1 2 2 3 3
-\end{verbatim}
-Output: \texttt{124}.
+\begin{tabular}{|l|l|l|}
+\hline
+Group & Points & Constraints \\ \hline
 )";
+    int group = 0;
+    for (int g = gate_count - 1; g >= 0; --g) {
+        const gate_constants& gate = gate_table[g];
+        int p = 0;
+        for (const auto& sp : points)
+            if (sp.first == gate.subtask) p = sp.second;
+        const std::string constraint =
+            gate.shape == gate_shape::perfect_binary ? "the tree is a perfect binary tree"
+            : gate.bound < gate_table[0].bound       ? "$n \\le " + std::to_string(gate.bound) + "$"
+                                                     : "no further constraints";
+        s += std::to_string(++group) + " & " + std::to_string(p) + " & " + constraint +
+             " \\\\ \\hline\n";
+    }
+    return s + "\\end{tabular}\n";
+}

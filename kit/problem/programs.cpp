@@ -30,7 +30,7 @@ std::string extension(const std::string& path) {
     return ext;
 }
 
-// The sandbox every compile of this process runs in, opened at the first compile (or by
+// The sandbox every compile of this process runs in, opened at its first use (or by
 // open_compile_sandbox); null with `error` when it cannot be had.
 struct compile_box {
     sandbox box;
@@ -44,17 +44,22 @@ compile_box& the_compile_box() {
     return b;
 }
 
+}  // namespace
+
 sandbox* compile_sandbox(std::string& error) {
     compile_box& b = the_compile_box();
     std::call_once(b.once, [&b] {
         b.opened = b.box.open({sandbox_mode::full, ""}, b.error);
         if (b.opened)
             for (const std::string& m : b.box.missing())
-                std::fprintf(stderr, "treekit: the compiles' sandbox: %s\n", m.c_str());
+                std::fprintf(stderr, "treekit: the sandbox of the compiles and the statement: %s\n",
+                             m.c_str());
     });
     error = b.error;
     return b.opened ? &b.box : nullptr;
 }
+
+namespace {
 
 // The identity of the compiler of `form`, once per form.
 std::string compiler_key(const std::string& form) {
@@ -132,7 +137,8 @@ bool open_compile_sandbox(bool require, std::string& error) {
     sandbox* box = compile_sandbox(error);
     if (!box) return false;
     if (require && !box->missing().empty()) {
-        error = "--require-sandbox: the compiles' sandbox: " + box->missing()[0];
+        error = "--require-sandbox: the sandbox of the compiles and the statement: " +
+                box->missing()[0];
         return false;
     }
     return true;

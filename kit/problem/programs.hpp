@@ -38,6 +38,13 @@ std::vector<std::string> solution_files(const problem& p, std::string& error);
 // The expect line of `text`'s first 20 lines; sets e.expect or e.expect_error.
 void read_expect_line(const std::string& text, program& e);
 
+class sandbox;
+
+// The sandbox of this process's compiles and of the statement's TeX runs, opened at its first
+// use (saying on standard error what each missing part leaves open); null with `error` when it
+// cannot be had.
+sandbox* compile_sandbox(std::string& error);
+
 // Opens the sandbox compiles run in (once per process; prepare_program opens it at its first
 // compile otherwise); false with `error` when it cannot be had, or, with `require`, when a part
 // of it is missing.

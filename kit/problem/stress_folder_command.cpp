@@ -24,8 +24,8 @@
 #include "programs.hpp"
 #include "solution_run.hpp"
 #include "solution_stress.hpp"
-#include "stress_cli.hpp"
 #include "stop_signal.hpp"
+#include "stress_cli.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;

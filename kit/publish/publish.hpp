@@ -23,6 +23,9 @@ nlohmann::json judge_json(const judge_data& judge, const report_data& report);
 // its depths (and a drawing of the tree for n <= 64), n against height per subtask; with judge
 // data, the solution-by-subtask table with each cell's slowest time as a bar against the limit.
 std::string report_page(const report_data& report, const judge_data* judge = nullptr);
+// A page of report_page with a link to the problem's statement at `href` (a PDF beside the
+// page: treekit build's statement.pdf) under its heading.
+std::string page_with_statement_link(const std::string& page, const std::string& href);
 
 enum class export_format { kattis, cms, csv };
 // "kattis", "cms", "csv"; false for anything else.

@@ -625,3 +625,11 @@ std::string report_page(const report_data& report, const judge_data* judge) {
          others_section(report) + "</body></html>\n";
     return s;
 }
+
+std::string page_with_statement_link(const std::string& page, const std::string& href) {
+    // The heading is the page's first </h1>: its name is escaped, so it holds none of its own.
+    const std::size_t at = page.find("</h1>");
+    if (at == std::string::npos) return page;
+    return page.substr(0, at + 5) + "<p><a href=\"" + esc(href) + "\">The statement (PDF)</a></p>" +
+           page.substr(at + 5);
+}

@@ -111,6 +111,36 @@ void add_etc(const root_plan& p) {
     }
 }
 
+// Whether `path` may be bound into the root as it is asked: absolute, no . or .. part, and not
+// in or over a folder the root makes itself.
+bool fit_read_only(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    for (std::size_t at = 0; at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(at + 1, path.find('/', at + 1) - at - 1);
+        if (part.empty() || part == "." || part == "..") return false;
+    }
+    const std::string top = path.substr(1, path.find('/', 1) - 1);
+    for (const char* d : system_dirs)
+        if (top == d) return false;
+    for (const char* own : {"box", "dev", "proc", "program", "tmp"})
+        if (top == own) return false;
+    return top != "etc" || path.find('/', 1) != std::string::npos;
+}
+
+// Each read-only folder, its parents made in the root's tmpfs.
+void add_read_only(const root_plan& p) {
+    for (const char* dir : p.read_only) {
+        if (!fit_read_only(dir)) setup_failed(dir);
+        struct stat st {};
+        if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        const std::string path = dir;
+        for (std::size_t at = path.find('/', 1); at != std::string::npos;
+             at = path.find('/', at + 1))
+            make_dir(std::string(p.mount_point) + path.substr(0, at), 0755);
+        bind_read_only(dir, std::string(p.mount_point) + path, true);
+    }
+}
+
 void add_dev(const root_plan& p) {
     make_dir(at(p, "dev"), 0755);
     for (const char* d : dev_nodes) {
@@ -182,6 +212,7 @@ void make_run_root(const root_plan& p) {
         setup_failed(p.mount_point);
     add_system_dirs(p);
     add_etc(p);
+    add_read_only(p);
     add_dev(p);
     add_run_folders(p);
     // The host's tree goes: the root becomes the tmpfs, the old one is detached below it.

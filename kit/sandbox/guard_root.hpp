@@ -12,6 +12,8 @@
 //        (links into /proc/self/fd), an empty shm;
 //   /proc: the new PID namespace's own;
 //   /tmp and /box (the working folder and HOME), in the run's tmpfs;
+//   each folder the run asks for read-only (an absolute path outside the folders above, without
+//        a . or .. part), bound at its own path where the host has it as a folder;
 //   /program: a copy of the program when it is not one of the system's (so that neither its
 //        file name nor its folder is seen), read-only.
 // No /home, /root, /run, /sys, /var, /opt, /srv, /mnt, /media, nor the host's /tmp. Cost: a
@@ -44,9 +46,10 @@ constexpr const char* program_path = "/program";
 struct root_plan {
     const char* mount_point = nullptr;  // an empty folder of the host: the run's tmpfs goes there
     unsigned long long tmpfs_bytes = 64ull << 20;  // the tmpfs's size (/tmp, /box, /program)
-    long uid = -1;                   // the run's uid (owner of /box), -1: the caller's
-    std::vector<const char*> masks;  // paths below /usr to cover (the kit's own programs)
-    int program_fd = -1;             // copied to /program when copy_program
+    long uid = -1;                       // the run's uid (owner of /box), -1: the caller's
+    std::vector<const char*> masks;      // paths below /usr to cover (the kit's own programs)
+    std::vector<const char*> read_only;  // host folders bound read-only at their own path
+    int program_fd = -1;                 // copied to /program when copy_program
     bool copy_program = false;
     struct put {
         int fd;

@@ -12,6 +12,8 @@
 //     kernel drops every signal sent to it from inside the namespace;
 //   - without --ns: the same fork, with init a child subreaper that kills the solution's group,
 //     the working folder --scratch DIR itself;
+//   - with --ns, binds each --read-only DIR of the host read-only at the same path of the root
+//     (where the host has it as a folder);
 //   - copies each --put FILE NAME into the working folder before the run, and after a run that
 //     exited with status 0, --collect NAME FILE out of it (a regular file, at most the file size
 //     limit; FILE is made anew, never written through a link);
@@ -31,6 +33,7 @@
 // Usage: run_guard [--ns] [--uid N] [--wall S] [--cpu S] [--as B] [--stack B] [--fsize B]
 //        [--nproc N] [--parent PID] [--join FILE]... [--mask PATH]... [--scratch DIR]
 //        [--tmpfs BYTES] [--path P] [--put FILE NAME]... [--collect NAME FILE] [--net PID INODE]
+//        [--read-only DIR]...
 //        [--probe]
 //        -- PROGRAM [ARG...]
 //        run_guard --hold-net   (keeps a network namespace for the runs of one command: --net)
@@ -97,7 +100,7 @@ struct guard_args {
     long parent = 0;
     long net_pid = 0;                // join the network namespace of this holder...
     unsigned long long net_ino = 0;  // ...when it is still this one
-    std::vector<const char*> join, masks;
+    std::vector<const char*> join, masks, read_only;
     std::vector<int> join_fds;  // the join files, opened before the root is made
     const char* scratch = nullptr;
     unsigned long long tmpfs = 64ull << 20;  // the run's root: its tmpfs's size
@@ -173,6 +176,8 @@ bool parse(int argc, char** argv, guard_args& a) {
             a.join.push_back(value());
         else if (o == "--mask")
             a.masks.push_back(value());
+        else if (o == "--read-only")
+            a.read_only.push_back(value());
         else if (o == "--scratch")
             a.scratch = value();
         else if (o == "--tmpfs")
@@ -465,6 +470,7 @@ bool wait_solution(pid_t solution, int deadline_fd, int& status) {
         plan.tmpfs_bytes = a.tmpfs;
         plan.uid = a.uid;
         plan.masks = a.masks;
+        plan.read_only = a.read_only;
         plan.program_fd = f.program;
         plan.copy_program = f.copy_program;
         plan.puts = f.puts;

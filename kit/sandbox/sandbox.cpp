@@ -174,9 +174,9 @@ std::string find_run_guard() {
 void sandbox::try_parts(bool want_ns, bool want_cgroup) {
     const std::string ns_means =
         "): a process that leaves the solution's group outlives its run unless the cgroup kills "
-        "it; runs and compiles see the host's files where the run's uid may read them (the "
-        "problem folder among them), the kit's own programs, and path sockets unless the filter "
-        "refuses sockets" +
+        "it; runs, compiles and the statement's TeX runs see the host's files where the run's "
+        "uid may read them (the problem folder among them, which a statement can then show in "
+        "its PDF), the kit's own programs, and path sockets unless the filter refuses sockets" +
         std::string(uid_ < 0 ? "; a run may signal its guard (same uid)" : "");
     std::string why = "asked for";
     auto probe_once = [&](std::string& failed) {
@@ -354,6 +354,8 @@ sandboxed_outcome sandbox::run(const std::vector<std::string>& argv,
     for (const sandbox_files::put& p : files.puts) a.insert(a.end(), {"--put", p.path, p.name});
     if (!files.collect_name.empty())
         a.insert(a.end(), {"--collect", files.collect_name, files.collect_path});
+    if (namespaces_)
+        for (const std::string& d : files.read_only) a.insert(a.end(), {"--read-only", d});
     if (probe) a.push_back("--probe");
     a.push_back("--");
     if (probe)

@@ -19,13 +19,14 @@
 //   - RLIMIT_CPU, RLIMIT_STACK, RLIMIT_FSIZE; memory, CPU time and the process count counted
 //     over the whole run by a cgroup, with its peak, its OOM kills and whether it met the limit;
 //   - standard output and standard error each cut at output_bytes, which ends the run at once;
-//   - files put into its working folder before and one collected out of it after (a compile).
+//   - files put into its working folder before and one collected out of it after (a compile, a
+//     statement's TeX run), and host folders it asks for bound read-only (TeX's own).
 // What cannot be had (or is turned off by sandbox_mode) falls back, and missing() says what each
 // fallback leaves open:
 //   no namespaces: processes that leave the solution's group are killed only by the cgroup; the
-//     run and its compile see the host's files where the run's uid may read them (the test
-//     folder cannot be written: the run's uid has no right to), the kit's programs, and when
-//     not root can signal its guard;
+//     run, its compile and a statement's TeX run see the host's files where the run's uid may read
+//     them (the test folder cannot be written: the run's uid has no right to), the kit's programs,
+//     and when not root can signal its guard;
 //   no filter: new user and mount namespaces, the uid's keyring (kept between runs), locks seen
 //     by other runs, sockets;
 //   no cgroup: memory by RLIMIT_AS per process (reservations count, children each get the
@@ -62,13 +63,17 @@ struct sandbox_request {
 // Files a run takes and gives: each of `puts` (a host file, copied as `name` into the working
 // folder before the run) and, after a run that exited with status 0, the working folder's
 // `collect_name` copied out to `collect_path` (a new file; a regular file of at most the file
-// size limit, else left empty).
+// size limit, else left empty). `read_only`: host folders (absolute paths) the run's root also
+// holds, bound read-only at their own path where the host has them, for a program that reads
+// its data from outside the system's folders (TeX's /etc/texmf and /var/lib/texmf); without
+// namespaces the run sees the host's anyway.
 struct sandbox_files {
     struct put {
         std::string path, name;
     };
     std::vector<put> puts;
     std::string collect_name, collect_path;
+    std::vector<std::string> read_only;
 };
 
 // The least memory limit a run may have: what an empty C program needs to start under

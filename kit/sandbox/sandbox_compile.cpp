@@ -38,40 +38,7 @@ std::vector<std::string> command_words(const std::string& form,
     return argv;
 }
 
-// What stopped a compile that did not end by the compiler's own word.
-std::string stopped_by(const sandboxed_outcome& o, const sandbox_limits& l) {
-    const run_outcome& r = o.run;
-    if (!r.output_limit.empty())
-        return "the compiler's " + r.output_limit + " went beyond " +
-               std::to_string(l.output_bytes >> 10) + " KiB";
-    if (o.oom_kills > 0 || o.memory_limit_reached)
-        return "the compile met its memory limit of " + std::to_string(l.memory_bytes >> 20) +
-               " MiB";
-    if (r.timed_out)
-        return "the compile met its wall limit of " + std::to_string(int(l.wall_seconds)) + " s";
-    if (r.signal == SIGXCPU || r.signal == SIGKILL)
-        return "the compiler was killed (" + signal_name(r.signal) + ") at its CPU limit of " +
-               std::to_string(int(l.cpu_seconds)) + " s or another limit";
-    if (r.signal == SIGXFSZ)
-        return "the compiler met the file size limit of " +
-               std::to_string(l.file_size_bytes >> 20) + " MiB";
-    return "the compiler ended with " + how_it_ended(r);
-}
-
 }  // namespace
-
-sandbox_limits compile_limits() {
-    sandbox_limits l;
-    l.cpu_seconds = 60;
-    l.wall_seconds = 120;
-    l.memory_bytes = 2ull << 30;
-    l.stack_bytes = 64ull << 20;
-    l.file_size_bytes = 256ull << 20;
-    l.processes = 64;
-    l.output_bytes = 64u << 10;
-    l.tmpfs_bytes = 1ull << 30;  // the compiler's temporaries and the binary
-    return l;
-}
 
 std::string find_on_path(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
@@ -86,6 +53,59 @@ std::string find_on_path(const std::string& name) {
         start = end + 1;
     }
     return "";
+}
+
+std::string stopped_by(const sandboxed_outcome& o,
+                       const sandbox_limits& l,
+                       const std::string& program,
+                       const std::string& run) {
+    const run_outcome& r = o.run;
+    if (!r.output_limit.empty())
+        return program + "'s " + r.output_limit + " went beyond " +
+               std::to_string(l.output_bytes >> 10) + " KiB";
+    if (o.oom_kills > 0 || o.memory_limit_reached)
+        return run + " met its memory limit of " + std::to_string(l.memory_bytes >> 20) + " MiB";
+    if (r.timed_out)
+        return run + " met its wall limit of " + std::to_string(int(l.wall_seconds)) + " s";
+    if (r.signal == SIGXCPU || r.signal == SIGKILL)
+        return program + " was killed (" + signal_name(r.signal) + ") at its CPU limit of " +
+               std::to_string(int(l.cpu_seconds)) + " s or another limit";
+    if (r.signal == SIGXFSZ)
+        return program + " met the file size limit of " + std::to_string(l.file_size_bytes >> 20) +
+               " MiB";
+    return program + " ended with " + how_it_ended(r);
+}
+
+bool ended_by_own_word(const sandboxed_outcome& o) {
+    return o.run.exited() && o.oom_kills == 0 && !o.memory_limit_reached;
+}
+
+std::string system_program(const sandbox& box,
+                           const std::string& name,
+                           const std::string& what,
+                           std::string& why) {
+    const std::string found = find_on_path(name);
+    if (found.empty()) return why = "no " + what + " " + name + " on PATH", "";
+    char real[PATH_MAX];
+    if (box.has_namespaces() && (!realpath(found.c_str(), real) || !in_system_folders(real)))
+        return why = "the " + what + " " + found +
+                     " is outside the system's folders (/usr, /bin, /lib), which is all a run "
+                     "sees",
+               "";
+    return found;
+}
+
+sandbox_limits compile_limits() {
+    sandbox_limits l;
+    l.cpu_seconds = 60;
+    l.wall_seconds = 120;
+    l.memory_bytes = 2ull << 30;
+    l.stack_bytes = 64ull << 20;
+    l.file_size_bytes = 256ull << 20;
+    l.processes = 64;
+    l.output_bytes = 64u << 10;
+    l.tmpfs_bytes = 1ull << 30;  // the compiler's temporaries and the binary
+    return l;
 }
 
 std::string compiler_of(const std::string& form) {
@@ -113,19 +133,14 @@ compile_outcome compile_in_sandbox(sandbox& box,
     // A missing or unusable compiler is the machine's fault, not the source's: never cached.
     c.ended = compile_outcome::end::fault;
     if (argv.empty()) return c.message = "the compile command is empty\n", c;
-    const std::string compiler = find_on_path(argv[0]);
-    if (compiler.empty()) return c.message = "no compiler " + argv[0] + " on PATH\n", c;
-    char real[PATH_MAX];
-    if (box.has_namespaces() && (!realpath(compiler.c_str(), real) || !in_system_folders(real)))
-        return c.message = "the compiler " + compiler +
-                           " is outside the system's folders (/usr, /bin, /lib), which is all "
-                           "a run sees\n",
-               c;
+    std::string why;
+    const std::string compiler = system_program(box, argv[0], "compiler", why);
+    if (compiler.empty()) return c.message = why + "\n", c;
     argv[0] = compiler;
     c.ended = compile_outcome::end::compile_error;
     const sandbox_limits limits = compile_limits();
     const sandboxed_outcome o =
-        box.run(argv, "", limits, sandbox_files{{{source_path, source}}, binary, binary_path});
+        box.run(argv, "", limits, sandbox_files{{{source_path, source}}, binary, binary_path, {}});
     if (!o.setup_error.empty()) {
         c.ended = compile_outcome::end::fault;
         c.message = "cannot compile in the sandbox: " + o.setup_error + "\n";
@@ -139,8 +154,7 @@ compile_outcome compile_in_sandbox(sandbox& box,
         return c;
     }
     std::string text = first_lines(r.err.empty() ? r.out : r.err, 8);
-    const bool own_word = r.exited() && o.oom_kills == 0 && !o.memory_limit_reached;
-    if (!own_word) text += stopped_by(o, limits) + "\n";
+    if (!ended_by_own_word(o)) text += stopped_by(o, limits, "the compiler", "the compile") + "\n";
     c.message = text;
     return c;
 }

@@ -34,6 +34,25 @@ compile_outcome compile_in_sandbox(sandbox& box,
                                    const std::string& source_path,
                                    const std::string& binary_path);
 
+// What stopped a sandbox run that did not end by its program's own word: `program` names the
+// program ("the compiler"), `run` the run ("the compile"): "the compile met its memory limit
+// of 2048 MiB".
+std::string stopped_by(const sandboxed_outcome& o,
+                       const sandbox_limits& l,
+                       const std::string& program,
+                       const std::string& run);
+
+// Whether a run ended by its program's own word (an exit, no limit met).
+bool ended_by_own_word(const sandboxed_outcome& o);
+
+// The program `name` on PATH, resolved, and in the system's folders when the sandbox has
+// namespaces (a run sees nothing else); "" with `why`, the program named as `what` is ("no
+// compiler c++ on PATH").
+std::string system_program(const sandbox& box,
+                           const std::string& name,
+                           const std::string& what,
+                           std::string& why);
+
 // The compiler of `form` on PATH, resolved ("" when there is none), and what identifies it for a
 // cache (its resolved path and the hash of its bytes).
 std::string compiler_of(const std::string& form);

@@ -289,6 +289,27 @@ TEST(CmsPackage, ReadsBackAsTheLoaderReadsIt) {
                                      "one, or import with --no-statement"}));
 }
 
+// statement/statement.pdf, the loader's statement: the given PDF, or the folder's own one kept
+// with a note.
+TEST(CmsPackage, TheStatementPdfIsTheGivenOneOrTheFoldersOwn) {
+    problem_fixture f;
+    scratch_dir out;
+    spit(out / "made.pdf", "%PDF-1.5 made\n");
+    f.in.statement_pdf = out / "made.pdf";
+    std::string error;
+    package::notes notes;
+    ASSERT_TRUE(package::write_cms_package(f.in, out / "given", error, {}, &notes)) << error;
+    EXPECT_EQ(slurp(out / "given/statement/statement.pdf"), "%PDF-1.5 made\n");
+    EXPECT_EQ(notes, package::notes{});
+
+    spit(f.dir / "statement/statement.pdf", "%PDF-1.5 own\n");
+    notes.clear();
+    ASSERT_TRUE(package::write_cms_package(f.in, out / "own", error, {}, &notes)) << error;
+    EXPECT_EQ(slurp(out / "own/statement/statement.pdf"), "%PDF-1.5 own\n");
+    EXPECT_EQ(notes,
+              (package::notes{"statement/statement.pdf of the folder is taken, not the build's"}));
+}
+
 TEST(AllPackages, HoldBothAndWhatTheHookWrites) {
     problem_fixture f;
     scratch_dir out;

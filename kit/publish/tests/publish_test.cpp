@@ -702,6 +702,18 @@ TEST(report_page, is_self_contained_escaped_and_shows_each_part) {
         kit_test::has(sampled, "model&lt;1&gt; fails the sample 00 (WA); samples score nothing"));
 }
 
+// The statement's link goes under the heading, its address escaped; the rest stays as it was.
+TEST(report_page, links_the_statement_under_its_heading) {
+    fixture f;
+    f.r.dir = "tests/</h1>";
+    const std::string page = report_page(f.r);
+    const std::string linked = page_with_statement_link(page, "a\"b.pdf");
+    const std::string link = "<p><a href=\"a&quot;b.pdf\">The statement (PDF)</a></p>";
+    const std::size_t heading = page.find("</h1>") + 5;
+    EXPECT_EQ(linked, page.substr(0, heading) + link + page.substr(heading));
+    EXPECT_EQ(page_with_statement_link("<p>no heading</p>", "s.pdf"), "<p>no heading</p>");
+}
+
 // A sum only where the table shows one; a stale answer with its own reason.
 TEST(report_page, sums_and_stale_answers_as_the_table_gives_them) {
     fixture f;

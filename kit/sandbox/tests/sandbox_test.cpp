@@ -105,7 +105,7 @@ TEST(Sandbox, AProgramRunsFromACopyAndFilesGoInAndOut) {
     } cases[] = {{"out.txt", "given\n"}, {"missing.txt", ""}};
     for (const auto& c : cases) {
         const std::string out = d / ("collected-" + c.collect);
-        sandbox_files files{{{d / "in.txt", "in.txt"}}, c.collect, out};
+        sandbox_files files{{{d / "in.txt", "in.txt"}}, c.collect, out, {}};
         const sandboxed_outcome o = box.run({program}, "", sandbox_limits{}, files);
         ASSERT_EQ(o.setup_error, "");
         EXPECT_EQ(o.run.out, "/program\n/bin/sh /program \n0\n") << o.run.err;
@@ -114,7 +114,7 @@ TEST(Sandbox, AProgramRunsFromACopyAndFilesGoInAndOut) {
     // A link planted where the collected file should be is not followed.
     const std::string out = d / "collected-link";
     const sandboxed_outcome o = box.run({"/bin/sh", "-c", "ln -s /etc/passwd out.txt"}, "",
-                                        sandbox_limits{}, sandbox_files{{}, "out.txt", out});
+                                        sandbox_limits{}, sandbox_files{{}, "out.txt", out, {}});
     EXPECT_TRUE(o.run.exited_ok()) << o.run.err;
     EXPECT_EQ(slurp(out), "");
 }
@@ -141,6 +141,29 @@ TEST(Sandbox, TheCallersIgnoredSignalsAreDefaultInTheSolution) {
         // (glibc's own two signals may show as ignored: its start-up sets them)
         EXPECT_EQ(std::stoull(line.substr(8), nullptr, 16) & callers, 0u)
             << sandbox_mode_text(m) << ": " << line;
+    }
+}
+
+// Folders asked for read-only are there at their own path and cannot be written; one the host
+// lacks is left out; a path into a folder the root makes itself, or with a .. part, is refused.
+TEST(Sandbox, ReadOnlyFoldersAreBoundAtTheirOwnPath) {
+    sandbox box;
+    std::string error;
+    ASSERT_TRUE(box.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    if (!box.has_namespaces()) GTEST_SKIP() << "no namespaces here";
+    const std::string host = "/var/lib/dpkg";  // on every Debian system
+    ASSERT_TRUE(fs::is_directory(host));
+    const sandboxed_outcome o =
+        box.run({"/bin/sh", "-c",
+                 "test -f " + host + "/status && echo read; touch " + host +
+                     "/kit-probe 2>/dev/null || echo read-only; ls /var /var/lib | tr '\\n' ' '"},
+                "", sandbox_limits{}, sandbox_files{{}, "", "", {host, "/var/no-such-folder"}});
+    EXPECT_EQ(o.setup_error, "");
+    EXPECT_EQ(o.run.out, "read\nread-only\n/var: lib  /var/lib: dpkg ") << o.run.err;
+    for (const std::string bad : {"/tmp/x", "/usr/lib", "/var/../etc", "/etc", "relative"}) {
+        const sandboxed_outcome r =
+            box.run({"/bin/true"}, "", sandbox_limits{}, sandbox_files{{}, "", "", {bad}});
+        EXPECT_NE(r.setup_error, "") << bad;
     }
 }
 

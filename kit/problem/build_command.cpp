@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "build_print.hpp"
 #include "build_stop.hpp"
@@ -32,19 +33,31 @@ int fail(const std::string& error) {
 void prepare_solutions(const problem& p,
                        const std::vector<std::string>& files,
                        int jobs,
-                       progress_line& progress,
                        build_findings& f) {
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
-        [&](std::size_t) {
-            progress.advance();
-            return true;
-        });
+        [](std::size_t) { return true; });
+}
+
+// The report, with the solutions compiling beside it (its tools run outside the sandbox, the
+// compiles inside, so neither waits for the other); false with `error` when the report failed.
+bool report_and_compile(const problem& p,
+                        build_state& state,
+                        const std::vector<std::string>& files,
+                        build_findings& f,
+                        std::string& error) {
+    std::future<void> compiled =
+        std::async(std::launch::async, [&] { prepare_solutions(p, files, f.engine.jobs, f); });
+    const bool reported =
+        run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+    compiled.get();
+    return reported;
 }
 
 // Every step of the build; the status, or 2 with `error` set.
-int build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
+int build_steps(const problem& p, build_findings& f, std::string& error) {
+    const int jobs = f.engine.jobs;
     std::error_code ec;
     if (!own_folders_are_real(p, error)) return 2;
     fs::create_directories(cache_dir(p), ec);
@@ -61,7 +74,7 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return 2;
-    if (f.require_sandbox && !open_compile_sandbox(true, error)) return 2;
+    if (f.engine.require_sandbox && !open_compile_sandbox(true, error)) return 2;
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return 2;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -70,14 +83,12 @@ int build_steps(const problem& p, int jobs, build_findings& f, std::string& erro
         progress.clear();
         return 1;
     }
-    if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return 2;
-    progress.advance();
-    prepare_solutions(p, files, jobs, progress, f);
+    if (!report_and_compile(p, state, files, f, error)) return 2;
+    progress.advance(1 + files.size());
     for (const program& s : f.solutions)
         if (s.fault)
             return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)), 2;
-    if (!run_judge(p, state, f.solutions, jobs, f.require_sandbox, f.judge, error) ||
-        !save_state(p, state, error))
+    if (!run_judge(p, state, f.solutions, f.engine, f.judge, error) || !save_state(p, state, error))
         return 2;
     progress.advance();
     progress.clear();
@@ -101,25 +112,27 @@ int build_command(int argc, char** argv) {
         "treekit build"};
     build_findings f;
     bool json = false;
-    int jobs = all_cores();
+    common_options common;
     std::string dir;
     app.add_flag("--json", json, "print one JSON document (the report's and judge's) instead");
     app.add_flag("--strict", f.strict, "exit 1 also when a subtask's limit is MISSING");
-    app.add_flag("--require-sandbox", f.require_sandbox,
+    app.add_flag("--require-sandbox", f.engine.require_sandbox,
                  "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
                  "cgroup) cannot be had, instead of saying what that leaves open");
-    app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
-        ->type_name("N")
-        ->check(CLI::Range(1, 1024));
+    add_common_options(app, common, argv[0]);
     app.add_option("DIR", dir, "the problem folder")->required();
     int status = 0;
     if (!parse_options(app, argc, argv, status)) return status;
+    if (!tools_present("treekit build", common)) return 2;
+    f.engine.tools = common.tools;
+    f.engine.jobs = common.jobs;
+    f.engine.tool_timeout = common.timeout;
     problem p;
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
     stop_build_on_signals(p);
-    status = unless_stopped(build_steps(p, jobs, f, error));
+    status = unless_stopped(build_steps(p, f, error));
     if (status == 2) return fail(error);
     if (status == 1) {
         for (const std::string& e : f.tests.errors)

@@ -25,35 +25,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string extension(const std::string& path) {
-    const std::string ext = fs::path(path).extension().string();
-    return ext;
-}
-
-// The sandbox every compile of this process runs in, opened at the first compile (or by
-// open_compile_sandbox); null with `error` when it cannot be had.
-struct compile_box {
+struct process_box {
     sandbox box;
     bool opened = false;
     std::string error;
     std::once_flag once;
 };
 
-compile_box& the_compile_box() {
-    static compile_box b;
+process_box& the_process_box() {
+    static process_box b;
     return b;
 }
 
-sandbox* compile_sandbox(std::string& error) {
-    compile_box& b = the_compile_box();
+}  // namespace
+
+sandbox* process_sandbox(std::string& error) {
+    process_box& b = the_process_box();
     std::call_once(b.once, [&b] {
         b.opened = b.box.open({sandbox_mode::full, ""}, b.error);
         if (b.opened)
             for (const std::string& m : b.box.missing())
-                std::fprintf(stderr, "treekit: the compiles' sandbox: %s\n", m.c_str());
+                std::fprintf(stderr, "treekit: the sandbox: %s\n", m.c_str());
     });
     error = b.error;
     return b.opened ? &b.box : nullptr;
+}
+
+namespace {
+
+std::string extension(const std::string& path) {
+    const std::string ext = fs::path(path).extension().string();
+    return ext;
 }
 
 // The identity of the compiler of `form`, once per form.
@@ -97,7 +99,7 @@ void make_runnable(const problem& p,
         std::ofstream(temp, std::ios::binary) << text;
         chmod(temp.c_str(), 0755);
     } else {
-        sandbox* box = compile_sandbox(error);
+        sandbox* box = process_sandbox(error);
         const compile_outcome c =
             box ? compile_in_sandbox(*box, form, fs::absolute(e.path).string(), temp)
                 : compile_outcome{compile_outcome::end::fault, "cannot compile: " + error + "\n"};
@@ -121,10 +123,10 @@ void make_runnable(const problem& p,
 }  // namespace
 
 bool open_compile_sandbox(bool require, std::string& error) {
-    sandbox* box = compile_sandbox(error);
+    sandbox* box = process_sandbox(error);
     if (!box) return false;
     if (require && !box->missing().empty()) {
-        error = "--require-sandbox: the compiles' sandbox: " + box->missing()[0];
+        error = "--require-sandbox: the sandbox: " + box->missing()[0];
         return false;
     }
     return true;

@@ -38,7 +38,13 @@ std::vector<std::string> solution_files(const problem& p, std::string& error);
 // The expect line of `text`'s first 20 lines; sets e.expect or e.expect_error.
 void read_expect_line(const std::string& text, program& e);
 
-// Opens the sandbox compiles run in (once per process; prepare_program opens it at its first
-// compile otherwise); false with `error` when it cannot be had, or, with `require`, when a part
-// of it is missing.
+class sandbox;
+
+// The one sandbox of this process, which every compile and the build's judging go through,
+// opened at its first use (its missing parts said on standard error); null with `error` when it
+// cannot be had.
+sandbox* process_sandbox(std::string& error);
+
+// Opens process_sandbox (prepare_program opens it at its first compile otherwise); false with
+// `error` when it cannot be had, or, with `require`, when a part of it is missing.
 bool open_compile_sandbox(bool require, std::string& error);

@@ -106,12 +106,19 @@ bool make_report_data(const problem& p, build_state& state, build_engine& e, std
     return facts.save(p, state, e.tests, error);
 }
 
-// Every ok test's answer NAME.out, as the report's --answers writes it; then the folder's
-// answers listed again, as judge checks the folder against them after its runs.
+// Every ok test's answer NAME.out, as the report's --answers writes it (those that hold their
+// answer already are left as they are: a changed test's was removed when it was made); then
+// the folder's answers listed again, as judge checks the folder against them after its runs.
 bool write_report_answers(build_engine& e, std::string& error) {
     const answer_naming naming;
+    report_data unanswered = e.tests;
+    unanswered.tests.clear();
+    for (const test_result& t : e.tests.tests)
+        if (t.ok() && file_hash(e.tests.dir + "/" + naming.answer_name(t.name)) !=
+                          hex_key(content_hash(t.sum + "\n")))
+            unanswered.tests.push_back(t);
     answers_written w;
-    if (!write_answers(e.tests, naming, w, error)) return error = "the report: " + error, false;
+    if (!write_answers(unanswered, naming, w, error)) return error = "the report: " + error, false;
     if (!w.not_written.empty())
         return error = "the report: no answer written: " + w.not_written[0], false;
     test_listing now;

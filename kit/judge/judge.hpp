@@ -1,11 +1,12 @@
 // judge: a setter's solutions run on every test of a test set with real limits, each run given
 // a verdict, and the verdicts gathered per solution and subtask (the subtasks of a test are the
-// report's own: the test set is the model's, from build_report; the tests named as samples
-// score nothing and are gathered apart), checked against the setter's expectations and set
-// beside the time limit. Building the data (judge_tests) is apart from printing it
-// (print_judge), so the same data can be shown as text, JSON or a page. Cost: the report's gate
-// runs on every test plus one run per solution and test. Verified by
-// kit/judge/tests/judge_test.cpp.
+// report's own: the test set is the model's, from build_report or handed over by a caller that
+// made it; the tests named as samples score nothing and are gathered apart), checked against the
+// setter's expectations and set beside the time limit. Building the data (judge_tests) is apart
+// from printing it (print_judge), so the same data can be shown as text, JSON or a page. Cost:
+// the report's gate runs on every test (none when the test set is handed over) plus one run per
+// solution and test (none for a run the caller knows). Verified by kit/judge/tests/judge_test.cpp
+// and, for the caller's test set and runs, kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
 #include <csignal>

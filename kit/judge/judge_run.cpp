@@ -682,19 +682,26 @@ std::vector<std::string> names_of(const std::vector<T>& v) {
     return names;
 }
 
-// After the runs: every test and answer file as it was, and the folder listing the same names.
+// After the runs: every test and answer file as it was (read on the jobs at once), and the
+// folder listing the same names.
 int check_unchanged(const judge_result& res,
                     const std::vector<std::pair<std::string, uint64_t>>& before,
                     std::string& error) {
-    for (const auto& [path, hash] : before) {
-        std::string content, why;
-        const std::size_t slash = path.rfind('/');
-        if (!read_test(listed_test{path.substr(slash + 1), path}, content, why) ||
-            content_hash(content) != hash) {
-            error = display_name(path) + " changed during the runs";
-            return failed;
-        }
-    }
+    std::vector<char> same(before.size(), 0);
+    run_in_order(
+        before.size(), res.jobs,
+        [&](std::size_t i) {
+            const auto& [path, hash] = before[i];
+            std::string content, why;
+            const std::size_t slash = path.rfind('/');
+            same[i] = read_test(listed_test{path.substr(slash + 1), path}, content, why) &&
+                      content_hash(content) == hash;
+        },
+        [&](std::size_t i) {
+            if (!same[i]) error = display_name(before[i].first) + " changed during the runs";
+            return same[i] != 0;
+        });
+    if (!error.empty()) return failed;
     const report_data& r = res.report;
     test_listing after;
     if (!list_tests(r.dir, judge_answer_naming(), after, error)) return failed;

@@ -40,8 +40,8 @@ void prepare_solutions(const problem& p,
         [](std::size_t) { return true; });
 }
 
-// The report, with the solutions compiling beside it (its tools run outside the sandbox, the
-// compiles inside, so neither waits for the other); false with `error` when the report failed.
+// The report, with the solutions compiling beside it on a thread of their own, as neither
+// needs the other; false with `error` when the report failed.
 bool report_and_compile(const problem& p,
                         build_state& state,
                         const std::vector<std::string>& files,

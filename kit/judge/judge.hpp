@@ -1,16 +1,18 @@
 // judge: a setter's solutions run on every test of a test set with real limits, each run given
 // a verdict, and the verdicts gathered per solution and subtask (the subtasks of a test are the
-// report's own: the test set is the model's, from build_report; the tests named as samples
-// score nothing and are gathered apart), checked against the setter's expectations and set
-// beside the time limit. Building the data (judge_tests) is apart from printing it
-// (print_judge), so the same data can be shown as text, JSON or a page. Cost: the report's gate
-// runs on every test plus one run per solution and test. Verified by
-// kit/judge/tests/judge_test.cpp.
+// report's own: the test set is the model's, from build_report or handed over by a caller that
+// made it; the tests named as samples score nothing and are gathered apart), checked against the
+// setter's expectations and set beside the time limit. Building the data (judge_tests) is apart
+// from printing it (print_judge), so the same data can be shown as text, JSON or a page. Cost:
+// the report's gate runs on every test (none when the test set is handed over) plus one run per
+// solution and test (none for a run the caller knows). Verified by kit/judge/tests/judge_test.cpp
+// and, for the caller's test set and runs, kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,18 @@ struct judge_options {
     bool show_progress = true;
     // Set by a signal handler: no new run starts, judge_tests returns 128 + the signal.
     const volatile std::sig_atomic_t* stop = nullptr;
+    // The test set as the caller's report made it (each test's check, subtasks and answer):
+    // judge takes it and runs no gate. Null: judge makes it with build_report.
+    const report_data* report = nullptr;
+    // The sandbox the runs go through, opened by the caller; null: judge opens its own.
+    ::sandbox* box = nullptr;
+    // Runs made before (treekit build's cache), asked on the worker threads before each run:
+    // true with run's verdict, detail, times and memory filled when solution `s`'s run on test
+    // `t` against `expected` is known, and then the solution does not run. Unset: every run is
+    // made.
+    std::function<
+        bool(std::size_t s, const test_result& t, const std::string& expected, solution_run& run)>
+        recall;
 };
 
 // Everything judge found: the data it shows and the test set behind it, as build_report made it.
@@ -60,6 +74,7 @@ struct judge_result {
     std::vector<std::string> not_judged;    // "07: REJECTED by gate_full", listing order
     std::vector<std::string> answer_notes;  // "07.out says 12, gate_full 13 (judged by the file)"
     std::vector<std::string> judged;        // names of the tests judged, listing order
+    std::vector<std::string> expected;      // the expected answer of each, in that order
     int jobs = 1;
     std::string jobs_note;      // "--jobs 40 is more than the 15 cores: 15 at a time"
     std::size_t runs_done = 0;  // when stopped: the runs finished

@@ -541,8 +541,8 @@ int check_expectations(const judge_options& o, judge_data& d, std::string& error
     return code(exit_code::ok);
 }
 
-// The test set, from the model; 2 with `error` when it cannot be listed, is empty, has two
-// tests whose answer names collide or a test that cannot be read (report_exit_status).
+// The test set, the caller's or from the model; 2 with `error` when it cannot be listed, is empty,
+// has two tests whose answer names collide or a test that cannot be read (report_exit_status).
 int gather_tests(const judge_options& o, judge_result& res, std::string& error) {
     report_options ro;
     ro.naming = judge_answer_naming();
@@ -550,7 +550,10 @@ int gather_tests(const judge_options& o, judge_result& res, std::string& error) 
     ro.limits.wall_seconds = o.tool_timeout;
     ro.jobs = res.jobs;
     ro.show_progress = o.show_progress;
-    if (!build_report(o.test_dir, ro, res.report, error)) return failed;
+    if (o.report)
+        res.report = *o.report;
+    else if (!build_report(o.test_dir, ro, res.report, error))
+        return failed;
     if (report_exit_status(res.report, false) != code(exit_code::file_error))
         return code(exit_code::ok);
     for (const test_result& t : res.report.tests)
@@ -612,37 +615,47 @@ int select_tests(judge_result& res,
     return code(exit_code::ok);
 }
 
-// The sandbox every run goes through; 2 with `error` when it cannot be had, or a part of it is
-// missing under require_sandbox.
-int open_sandbox(const judge_options& o, sandbox& box, judge_result& res, std::string& error) {
-    sandbox_request req;
-    req.mode = o.sandbox;
-    // (The run's own root holds neither the test folder nor the kit's programs.)
-    req.guard_path = o.guard_path;
-    if (!box.open(req, error)) return failed;
+// The sandbox every run goes through: the caller's, or `own` opened; 2 with `error` when it
+// cannot be had, or a part of it is missing under require_sandbox.
+int open_sandbox(const judge_options& o,
+                 sandbox& own,
+                 sandbox*& box,
+                 judge_result& res,
+                 std::string& error) {
+    box = o.box;
+    if (!box) {
+        sandbox_request req;
+        req.mode = o.sandbox;
+        // (The run's own root holds neither the test folder nor the kit's programs.)
+        req.guard_path = o.guard_path;
+        if (!own.open(req, error)) return failed;
+        box = &own;
+    }
     judge_data& d = res.data;
-    d.sandbox = box.description();
-    d.sandbox_missing = box.missing();
+    d.sandbox = box->description();
+    d.sandbox_missing = box->missing();
     if (o.require_sandbox && !d.sandbox_missing.empty()) {
         error = "--require-sandbox: " + d.sandbox_missing[0];
         return failed;
     }
-    d.memory_limit_by = !box.has_cgroup() ? "setrlimit (RLIMIT_AS)"
-                        : box.description().find("v2") != std::string::npos
+    d.memory_limit_by = !box->has_cgroup() ? "setrlimit (RLIMIT_AS)"
+                        : d.sandbox.find("v2") != std::string::npos
                             ? "cgroup v2 (memory.max)"
                             : "cgroup v1 (memory.limit_in_bytes)";
     return code(exit_code::ok);
 }
 
-// One solution's run on one test, in the sandbox, on the snapshot the report checked; "" or
-// why judge cannot go on.
+// Solution `s`'s run on one test, in the sandbox, on the snapshot the report checked (or the
+// caller's record of it); "" or why judge cannot go on.
 std::string judge_one(sandbox& box,
                       const judge_options& o,
                       const judge_data& d,
-                      const std::string& solution,
+                      std::size_t s,
                       const test_result& t,
                       const std::string& expected,
                       solution_run& run) {
+    if (o.recall && o.recall(s, t, expected, run)) return "";
+    const std::string& solution = o.solutions[s];
     std::string content, failure;
     if (!read_checked(t, content, failure)) return failure;
     sandbox_limits limits;
@@ -670,19 +683,26 @@ std::vector<std::string> names_of(const std::vector<T>& v) {
     return names;
 }
 
-// After the runs: every test and answer file as it was, and the folder listing the same names.
+// After the runs: every test and answer file as it was (read on the jobs at once), and the
+// folder listing the same names.
 int check_unchanged(const judge_result& res,
                     const std::vector<std::pair<std::string, uint64_t>>& before,
                     std::string& error) {
-    for (const auto& [path, hash] : before) {
-        std::string content, why;
-        const std::size_t slash = path.rfind('/');
-        if (!read_test(listed_test{path.substr(slash + 1), path}, content, why) ||
-            content_hash(content) != hash) {
-            error = display_name(path) + " changed during the runs";
-            return failed;
-        }
-    }
+    std::vector<char> same(before.size(), 0);
+    run_in_order(
+        before.size(), res.jobs,
+        [&](std::size_t i) {
+            const auto& [path, hash] = before[i];
+            std::string content, why;
+            const std::size_t slash = path.rfind('/');
+            same[i] = read_test(listed_test{path.substr(slash + 1), path}, content, why) &&
+                      content_hash(content) == hash;
+        },
+        [&](std::size_t i) {
+            if (!same[i]) error = display_name(before[i].first) + " changed during the runs";
+            return same[i] != 0;
+        });
+    if (!error.empty()) return failed;
     const report_data& r = res.report;
     test_listing after;
     if (!list_tests(r.dir, judge_answer_naming(), after, error)) return failed;
@@ -718,7 +738,7 @@ int run_solutions(const judge_options& o,
             run.solution = d.solutions[s];
             run.test = judged[t]->name;
             if (stopped(o)) return;
-            failures[k] = judge_one(box, o, d, o.solutions[s], *judged[t], expected[t], run);
+            failures[k] = judge_one(box, o, d, s, *judged[t], expected[t], run);
         },
         [&](std::size_t k) {
             if (bar) bar->advance();
@@ -751,10 +771,12 @@ int judge_tests(const judge_options& o, judge_result& res, std::string& error) {
     std::vector<const test_result*> judged;
     std::vector<std::pair<std::string, uint64_t>> files;  // what must not change
     if (int st = select_tests(res, judged, expected, files, error)) return st;
-    sandbox box;
-    if (int st = open_sandbox(o, box, res, error)) return st;
-    if (int st = run_solutions(o, box, judged, expected, res, error)) return st;
+    sandbox own;
+    sandbox* box = nullptr;
+    if (int st = open_sandbox(o, own, box, res, error)) return st;
+    if (int st = run_solutions(o, *box, judged, expected, res, error)) return st;
     if (int st = check_unchanged(res, files, error)) return st;
+    res.expected = std::move(expected);
     gather(res);
     return code(exit_code::ok);
 }

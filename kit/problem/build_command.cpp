@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "build_print.hpp"
 #include "build_stop.hpp"
@@ -35,15 +36,26 @@ int fail(const std::string& error) {
 void prepare_solutions(const problem& p,
                        const std::vector<std::string>& files,
                        int jobs,
-                       progress_line& progress,
                        build_findings& f) {
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
-        [&](std::size_t) {
-            progress.advance();
-            return true;
-        });
+        [](std::size_t) { return true; });
+}
+
+// The report, with the solutions compiling beside it on a thread of their own, as neither
+// needs the other; false with `error` when the report failed.
+bool report_and_compile(const problem& p,
+                        build_state& state,
+                        const std::vector<std::string>& files,
+                        build_findings& f,
+                        std::string& error) {
+    std::future<void> compiled =
+        std::async(std::launch::async, [&] { prepare_solutions(p, files, f.engine.jobs, f); });
+    const bool reported =
+        run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+    compiled.get();
+    return reported;
 }
 
 // Whether DIR/statement.pdf is absent or one the build made (by the kit's mark in it, so one
@@ -79,7 +91,8 @@ bool write_page_and_statement(const problem& p, const build_findings& f, std::st
 }
 
 // Every step of the build; the status, or exit_code::file_error with `error` set.
-exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string& error) {
+exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
+    const int jobs = f.engine.jobs;
     std::error_code ec;
     constexpr exit_code failed = exit_code::file_error;
     if (!own_folders_are_real(p, error)) return failed;
@@ -98,7 +111,7 @@ exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return failed;
-    if (f.require_sandbox && !open_compile_sandbox(true, error)) return failed;
+    if (f.engine.require_sandbox && !open_compile_sandbox(true, error)) return failed;
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return failed;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -107,17 +120,15 @@ exit_code build_steps(const problem& p, int jobs, build_findings& f, std::string
         progress.clear();
         return exit_code::not_ok;
     }
-    if (!run_report(p, state, jobs, f.report, error) || !save_state(p, state, error)) return failed;
+    if (!report_and_compile(p, state, files, f, error)) return failed;
     if (!make_statement(p, state, f.statement, error) || !save_state(p, state, error))
         return failed;
-    progress.advance();
-    prepare_solutions(p, files, jobs, progress, f);
+    progress.advance(1 + files.size());
     for (const program& s : f.solutions)
         if (s.fault)
             return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)),
                    failed;
-    if (!run_judge(p, state, f.solutions, jobs, f.require_sandbox, f.judge, error) ||
-        !save_state(p, state, error))
+    if (!run_judge(p, state, f.solutions, f.engine, f.judge, error) || !save_state(p, state, error))
         return failed;
     progress.advance();
     progress.clear();
@@ -138,26 +149,28 @@ int build_command(int argc, char** argv) {
         "treekit build"};
     build_findings f;
     bool json = false;
-    int jobs = all_cores();
+    common_options common;
     std::string dir;
     app.add_flag("--json", json, "print one JSON document (the report's and judge's) instead");
     app.add_flag("--strict", f.strict, "exit 1 also when a subtask's limit is MISSING");
-    app.add_flag("--require-sandbox", f.require_sandbox,
+    app.add_flag("--require-sandbox", f.engine.require_sandbox,
                  "exit 2 when a part of the sandbox (namespaces, the system-call filter, the "
                  "cgroup) cannot be had, instead of saying what that leaves open");
-    app.add_option("-j,--jobs", jobs, "how many runs at once, 1..1024 (default: every core)")
-        ->type_name("N")
-        ->transform(whole_number_in(1, 1024, "runs at once"));
+    add_common_options(app, common, argv[0]);
     app.add_option("DIR", dir, "the problem folder")->required();
     int status = code(exit_code::ok);
     if (!parse_options(app, argc, argv, status)) return status;
+    if (!tools_present("treekit build", common)) return code(exit_code::usage);
+    f.engine.tools = common.tools;
+    f.engine.jobs = common.jobs;
+    f.engine.tool_timeout = common.timeout;
     problem p;
     std::string error;
     if (!read_problem(dir, p, error)) return fail(error);
     f.p = &p;
     // A stop: every run ends, the temporaries go, "treekit build: stopped by SIGTERM", 143.
     stop_cleanly_on_signals("treekit build");
-    const exit_code steps = build_steps(p, jobs, f, error);
+    const exit_code steps = build_steps(p, f, error);
     unless_stopped(code(steps));
     if (steps == exit_code::file_error) return fail(error);
     if (steps == exit_code::not_ok) {

@@ -227,6 +227,16 @@ int build_status(const build_findings& f) {
     return code(f.strict && !missing_limits(f).empty() ? exit_code::not_ok : exit_code::ok);
 }
 
+// How the verdicts were had: " (verdicts cached)" when no run was made, " (3 runs made, 12
+// cached)" when some were, "" when all were made or none.
+static std::string runs_note(const build_findings& f) {
+    const build_engine& e = f.engine;
+    if (f.judge.doc.is_null() || e.runs_cached == 0) return "";
+    if (e.runs_made == 0) return " (verdicts cached)";
+    return " (" + std::to_string(e.runs_made) + " runs made, " + std::to_string(e.runs_cached) +
+           " cached)";
+}
+
 void print_build(const build_findings& f, std::FILE* to) {
     const json& sum = f.report.doc.at("summary");
     std::fprintf(to, "%s: tests: %zu made, %zu unchanged, %zu removed; report%s: %s\n",
@@ -248,8 +258,7 @@ void print_build(const build_findings& f, std::FILE* to) {
     print_margins(f, to);
     const int status = build_status(f);
     std::fprintf(to, "\ntreekit build: %zu tests, %zu solution%s%s; %s\n", f.p->plan.size(),
-                 f.solutions.size(), f.solutions.size() == 1 ? "" : "s",
-                 f.judge.cached ? " (verdicts cached)" : "",
+                 f.solutions.size(), f.solutions.size() == 1 ? "" : "s", runs_note(f).c_str(),
                  status == 0 ? "all tests ok, every expectation met"
                              : ("NOT all well (status 1): " + why_not_well(f)).c_str());
 }
@@ -293,5 +302,9 @@ json build_json(const build_findings& f) {
             {"judge", f.judge.doc},
             {"statement", statement_json(f.statement)},
             {"suggested_time_limit", suggested_limit_json(f)},
+            {"tests_checked", f.engine.tests_checked},
+            {"tests_cached", f.engine.tests_cached},
+            {"runs_made", f.engine.runs_made},
+            {"runs_cached", f.engine.runs_cached},
             {"status", build_status(f)}};
 }

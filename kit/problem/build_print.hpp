@@ -1,7 +1,8 @@
 // What treekit build prints: one summary table (the tests, a row per solution with its compile
 // state, the samples' verdict and each subtask's, its expectation; judge's warnings), the
 // compile errors' first lines, the time-limit margins, and a last line; or, with --json, one
-// document holding the report's and judge's documents. Also the status the findings give.
+// document holding the report's and judge's documents and the counts of the work done and taken
+// from the cache. Also the status the findings give.
 // Cost: linear in the documents. Verified by kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
@@ -21,8 +22,8 @@ struct build_findings {
     std::vector<program> solutions;
     stage_result report, judge;
     statement_outcome statement;
+    build_engine engine;  // the units' settings, and the work done and taken from the cache
     bool strict = false;
-    bool require_sandbox = false;  // a part of the sandbox missing is an error, exit 2
 };
 
 // 0 every test ok and every expectation met; 1 not (with strict also a MISSING limit).

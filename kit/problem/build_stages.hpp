@@ -1,15 +1,19 @@
-// The later steps of treekit build, each a child process of this program through the kit's one
-// process runner, whose documented JSON documents are read back (nlohmann-json): the report
-// (`report --json --answers --html`) on DIR/tests, and judge (`judge --json --html` with
-// problem.yaml's limits and points and each solution's expect line) on DIR/tests with the
-// runnable solutions. Each result is cached in DIR/.treekit/ under a key of what it depends on
-// (the tests' keys and files; the solutions' hashes, expectations, limits and points; the kit's
-// version), so an unchanged build runs neither. Children rather than calls: the build depends
-// on the commands' documented interfaces only. Cost: the report's five tool runs per test and
-// one run per solution and test, or two file reads when cached. Verified by
+// The later steps of treekit build, each on the kit's own units in this process: the report
+// (kit/testset's build_report on DIR/tests, each test's facts taken from the build's cache where
+// its bytes are as they were, then its answers NAME.out, its document and its page, as `treekit
+// report --json --answers --html` writes them), and judge (kit/judge's judge_tests with
+// problem.yaml's limits, points and samples and each solution's expect line, handed the
+// report's data, so that no gate runs twice on a test, and each run the cache knows; its runs go
+// through the process's one sandbox, the compiles' own; its document and page as `treekit judge
+// --json --html` writes them). The documents are also kept whole in DIR/.treekit/ under a key of
+// what they depend on (the tests' keys and files; the solutions' hashes, expectations, limits
+// and points; the kit's version), so an unchanged build runs neither step, and export checks
+// them by that key. Cost: the report's five tool runs per test whose facts are not cached and
+// one run per solution and test not cached, or two file reads when nothing changed. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,16 +21,30 @@
 #include "build_state.hpp"
 #include "problem.hpp"
 #include "programs.hpp"
+#include "test_set.hpp"
 
 struct stage_result {
-    nlohmann::json doc;   // the command's document; null when it did not run (no solution)
+    nlohmann::json doc;   // the step's document; null when it did not run (no solution)
     bool cached = false;  // taken from DIR/.treekit/
     std::string page;     // the path of its page in the cache
 };
 
+// What the two steps share: the tools and the runs at once they are given, the report's data
+// once made, and how much work was done and how much taken from the cache.
+struct build_engine {
+    std::string tools;          // where the gates and the probe are
+    int jobs = 1;               // runs at once
+    double tool_timeout = 120;  // seconds a tool may run on a test
+    bool require_sandbox = false;
+    report_data tests;  // the report's data of DIR/tests, when `made`
+    bool made = false;
+    std::size_t tests_checked = 0, tests_cached = 0;  // tests whose tools ran, or did not
+    std::size_t runs_made = 0, runs_cached = 0;       // solution runs made, or taken
+};
+
 // The keys the report's and judge's documents are cached under: of every planned test's key,
 // size and time as the state has them; of the report's key, the runnable solutions (name,
-// hash, expect line), the limits and the points ("" when no solution runs).
+// hash, expect line), the limits, the points and the samples ("" when no solution runs).
 std::string report_key(const problem& p, const build_state& state);
 std::string judge_key(const problem& p,
                       const build_state& state,
@@ -35,7 +53,7 @@ std::string judge_key(const problem& p,
 // The report of DIR/tests; false with `error` on a failure of the report itself (status 2).
 bool run_report(const problem& p,
                 build_state& state,
-                int jobs,
+                build_engine& e,
                 stage_result& out,
                 std::string& error);
 
@@ -43,7 +61,6 @@ bool run_report(const problem& p,
 bool run_judge(const problem& p,
                build_state& state,
                const std::vector<program>& solutions,
-               int jobs,
-               bool require_sandbox,
+               build_engine& e,
                stage_result& out,
                std::string& error);

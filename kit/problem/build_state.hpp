@@ -1,7 +1,8 @@
 // What treekit build keeps in DIR/.treekit/ between builds: the manifest (each test it made,
 // with the key it was made under and the file's size and time, and the keys of the report and
-// of the judging the cached documents belong to). Loaded and saved as JSON (nlohmann-json),
-// saved staged. Cost: one small file. Verified by kit/problem/tests/problem_build_test.cpp.
+// of the judging the cached documents belong to, and the hashes of the cache's files). Loaded and
+// saved as JSON (nlohmann-json), saved staged. Cost: one small file. Verified by
+// kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,9 @@ std::string file_hash(const std::string& path);
 struct build_state {
     std::map<std::string, made_test> tests;  // by name: the files of DIR/tests the kit made
     std::string report_key, judge_key;       // of report.json and judge.json in the cache
-    // file_hash of report.json and judge.json as the build wrote them: an edited document is
-    // made again by the build and refused by export.
+    // The hash of report.json, judge.json, facts.json and runs.json as the build wrote them:
+    // an edited document is made again by the build and refused by export, an edited cache
+    // file is not read.
     std::map<std::string, std::string> doc_hashes;
 };
 

@@ -271,15 +271,28 @@ bool make_tests(const problem& p,
     std::map<std::string, program> programs;
     std::vector<job> todo;
     std::map<std::string, made_test> kept;
+    std::vector<job> jobs_of_plan;
     for (const plan_entry& e : p.plan) {
         job j{&e, "", {}, "", ""};
-        if (!plan_job(p, programs, j)) {
-            if (j.refused) return error = "plan line `" + e.text() + "`: " + j.error, false;
-            out.errors.push_back("plan line `" + e.text() + "`: " + j.error);
-        } else if (unchanged(p, state, j)) {
-            kept[e.name] = state.tests[e.name];
+        if (plan_job(p, programs, j)) {
+            jobs_of_plan.push_back(std::move(j));
+            continue;
+        }
+        if (j.refused) return error = "plan line `" + e.text() + "`: " + j.error, false;
+        out.errors.push_back("plan line `" + e.text() + "`: " + j.error);
+    }
+    // Each made test's bytes hashed again, on the jobs at once.
+    std::vector<char> same(jobs_of_plan.size(), 0);
+    run_in_order(
+        jobs_of_plan.size(), jobs,
+        [&](std::size_t i) { same[i] = unchanged(p, state, jobs_of_plan[i]); },
+        [](std::size_t) { return true; });
+    for (std::size_t i = 0; i < jobs_of_plan.size(); ++i) {
+        job& j = jobs_of_plan[i];
+        if (same[i]) {
+            kept[j.entry->name] = state.tests[j.entry->name];
         } else {
-            j.unowned = unowned.count(e.name) > 0;
+            j.unowned = unowned.count(j.entry->name) > 0;
             todo.push_back(std::move(j));
         }
     }

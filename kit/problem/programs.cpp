@@ -25,34 +25,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string extension(const std::string& path) {
-    const std::string ext = fs::path(path).extension().string();
-    return ext;
-}
-
-// The sandbox every compile of this process runs in, opened at its first use (or by
-// open_compile_sandbox); null with `error` when it cannot be had.
-struct compile_box {
+struct process_box {
     sandbox box;
     bool opened = false;
     std::string error;
     std::once_flag once;
 };
 
-compile_box& the_compile_box() {
-    static compile_box b;
+process_box& the_process_box() {
+    static process_box b;
     return b;
 }
 
 }  // namespace
 
-sandbox* compile_sandbox(std::string& error) {
-    compile_box& b = the_compile_box();
+sandbox* process_sandbox(std::string& error) {
+    process_box& b = the_process_box();
     std::call_once(b.once, [&b] {
         b.opened = b.box.open({sandbox_mode::full, ""}, b.error);
         if (b.opened)
             for (const std::string& m : b.box.missing())
-                std::fprintf(stderr, "treekit: the sandbox of the compiles and the statement: %s\n",
+                std::fprintf(stderr,
+                             "treekit: the sandbox of the compiles, the statement and the "
+                             "runs: %s\n",
                              m.c_str());
     });
     error = b.error;
@@ -60,6 +55,11 @@ sandbox* compile_sandbox(std::string& error) {
 }
 
 namespace {
+
+std::string extension(const std::string& path) {
+    const std::string ext = fs::path(path).extension().string();
+    return ext;
+}
 
 // The identity of the compiler of `form`, once per form.
 std::string compiler_key(const std::string& form) {
@@ -102,7 +102,7 @@ void make_runnable(const problem& p,
         // file), then staged over `base` like every other file.
         std::string folder;
         const bool staged = make_staged_folder(base, folder, error);
-        sandbox* box = staged ? compile_sandbox(error) : nullptr;
+        sandbox* box = staged ? process_sandbox(error) : nullptr;
         const compile_outcome c =
             box ? compile_in_sandbox(*box, form, fs::absolute(e.path).string(), folder + "/binary")
                 : compile_outcome{compile_outcome::end::fault, "cannot compile: " + error + "\n"};
@@ -134,10 +134,10 @@ void make_runnable(const problem& p,
 }  // namespace
 
 bool open_compile_sandbox(bool require, std::string& error) {
-    sandbox* box = compile_sandbox(error);
+    sandbox* box = process_sandbox(error);
     if (!box) return false;
     if (require && !box->missing().empty()) {
-        error = "--require-sandbox: the sandbox of the compiles and the statement: " +
+        error = "--require-sandbox: the sandbox of the compiles, the statement and the runs: " +
                 box->missing()[0];
         return false;
     }

@@ -40,12 +40,11 @@ void read_expect_line(const std::string& text, program& e);
 
 class sandbox;
 
-// The sandbox of this process's compiles and of the statement's TeX runs, opened at its first
-// use (saying on standard error what each missing part leaves open); null with `error` when it
+// The one sandbox of this process, which every compile, the statement's TeX runs and the build's judging go through,
+// opened at its first use (its missing parts said on standard error); null with `error` when it
 // cannot be had.
-sandbox* compile_sandbox(std::string& error);
+sandbox* process_sandbox(std::string& error);
 
-// Opens the sandbox compiles run in (once per process; prepare_program opens it at its first
-// compile otherwise); false with `error` when it cannot be had, or, with `require`, when a part
-// of it is missing.
+// Opens process_sandbox (prepare_program opens it at its first compile otherwise); false with
+// `error` when it cannot be had, or, with `require`, when a part of it is missing.
 bool open_compile_sandbox(bool require, std::string& error);

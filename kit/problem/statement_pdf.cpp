@@ -258,7 +258,7 @@ bool compile(const statement_inputs& in,
              const std::string& pdf,
              std::string& failure,
              std::string& error) {
-    sandbox* box = compile_sandbox(error);
+    sandbox* box = process_sandbox(error);
     if (!box) return error = "cannot compile the statement: " + error, false;
     const std::string aux = pdf + ".aux", wrapper = pdf + ".tex";
     std::error_code ec;

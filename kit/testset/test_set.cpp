@@ -42,7 +42,7 @@ void check_all(const std::vector<listed_test>& tests,
             std::string content, why;
             if (!read_test(tests[i], content, why))
                 results[i] = unreadable(tests[i], why);
-            else
+            else if (!o.recall || !o.recall(tests[i], content, results[i]))
                 results[i] = check_test(tests[i].name, tests[i].path, content, o.tools, o.limits);
         },
         [&](std::size_t) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct report_options {
     run_options limits;                 // of each tool run (its deadline)
     int jobs = 1;
     bool show_progress = true;  // the progress line on standard error (only on a terminal)
+    // Facts of tests checked before (treekit build's cache), asked on the worker threads with
+    // each snapshot as it was read: true with `t` filled when they are known, and then no tool
+    // runs on that test. Unset: every test is checked.
+    std::function<bool(const listed_test&, const std::string& content, test_result& t)> recall;
 };
 
 struct report_data {

@@ -2,7 +2,8 @@
 // limit; build makes only what changed (checked by what it says it made and by the files'
 // inodes, not by time), refuses hand-placed tests, names a failing plan line, gives a compile
 // error CE and names a wrong expect line; a second build re-runs nothing; export writes the
-// built tests byte for byte.
+// built tests byte for byte; the engine checks and judges what changed and nothing else
+// (TreekitEngine).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,11 +11,13 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
 #include "kit_test_util.hpp"
+#include "text.hpp"
 #include "treekit_test.hpp"
 
 using namespace kit_test;
@@ -872,4 +875,157 @@ TEST(TreekitBuild, ExpectLinesWithFailures) {
     EXPECT_TRUE(
         has(solution(doc, "odd.cpp").at("expectation"), "NOT MET: expect: after ';' `else WA`"))
         << solution(doc, "odd.cpp");
+}
+
+namespace {
+
+// A tools folder whose every tool logs its name to `log`, then runs the real one.
+void logging_tools(const scratch_dir& d, const std::string& log) {
+    std::vector<std::string> tools;
+    for (const gate_constants& g : gate_table) tools.push_back(g.name);
+    tools.push_back(probe_name);
+    for (const std::string& t : tools) {
+        spit(d / t, "#!/bin/sh\necho " + t + " >> " + log + "\nexec " + bin(t) + "\n");
+        fs::permissions(d / t, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+std::size_t lines_of(const std::string& text, const std::string& line) {
+    std::size_t k = 0;
+    for (std::size_t at = text.find(line + "\n"); at != std::string::npos;
+         at = text.find(line + "\n", at + 1))
+        k += at == 0 || text[at - 1] == '\n';
+    return k;
+}
+
+// What the build did and took from its cache, as build --json counts it.
+std::vector<std::size_t> work(const json& doc) {
+    return {doc.at("tests_checked"), doc.at("tests_cached"), doc.at("runs_made"),
+            doc.at("runs_cached")};
+}
+
+// Each run's verdict by solution and test.
+std::map<std::string, std::string> verdicts(const json& doc) {
+    std::map<std::string, std::string> v;
+    for (const json& r : doc.at("judge").at("runs"))
+        v[r.at("solution").get<std::string>() + " on " + r.at("test").get<std::string>()] =
+            r.at("verdict");
+    return v;
+}
+
+}  // namespace
+
+// The build does each test's work once: every tool runs once per test made (judge takes the
+// report's facts), a changed plan line checks and judges that test alone, a changed solution
+// runs alone on every test; and the merged runs give the verdicts a build from scratch gives.
+TEST(TreekitEngine, ATestIsARowAndASolutionAColumn) {
+    folder f;  // 5 tests (a sample among them), 2 solutions
+    scratch_dir tools;
+    const std::string log = tools / "runs.log";
+    logging_tools(tools, log);
+    json doc = build_json(f, 0, {"--tools", tools.path});
+    EXPECT_EQ(work(doc), (std::vector<std::size_t>{5, 0, 10, 0}));
+    EXPECT_EQ(lines_of(slurp(log), "gate_full"), 5u) << slurp(log);
+    EXPECT_EQ(lines_of(slurp(log), "height_probe"), 5u) << slurp(log);
+
+    f.plan("b: gen star 40 2", "b: gen star 45 2");
+    doc = build_json(f, 0, {"--tools", tools.path});
+    EXPECT_EQ(work(doc), (std::vector<std::size_t>{1, 4, 2, 8}));
+    EXPECT_EQ(lines_of(slurp(log), "gate_full"), 6u);
+
+    spit(f / "solutions/brute.py", std::string(brute_py) + "# changed\n");
+    doc = build_json(f, 0, {"--tools", tools.path});
+    EXPECT_EQ(work(doc), (std::vector<std::size_t>{0, 5, 5, 5}));
+    EXPECT_EQ(lines_of(slurp(log), "gate_full"), 6u);
+    const run_outcome text = treekit({"build", "--tools", tools.path, f.path});
+    EXPECT_TRUE(has(text.out, "2 solutions (verdicts cached); all tests ok")) << text.out;
+
+    fs::remove_all(f / ".treekit");
+    const json fresh = build_json(f, 0, {"--tools", tools.path});
+    EXPECT_EQ(work(fresh), (std::vector<std::size_t>{5, 0, 10, 0}));
+    EXPECT_EQ(verdicts(doc), verdicts(fresh));
+    EXPECT_EQ(doc.at("report"), fresh.at("report"));
+    EXPECT_EQ(doc.at("judge").at("report"), fresh.at("judge").at("report"));
+}
+
+// A cache file that is lost, does not parse, was edited or holds an entry of another shape is
+// ignored and its work done again: never a failure, never another verdict.
+TEST(TreekitEngine, ABrokenCacheIsWorkDoneAgain) {
+    const auto rehash = [](folder& f, const char* file) {
+        json manifest = json::parse(slurp(f / ".treekit/manifest.json"));
+        const std::string text = slurp(f / (std::string(".treekit/") + file));
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(content_hash(text)));
+        manifest["doc_hashes"][file] = hex;
+        spit(f / ".treekit/manifest.json", manifest.dump());
+    };
+    const struct {
+        const char* what;
+        std::function<void(folder&)> damage;
+        std::vector<std::size_t> work;
+    } cases[] = {
+        {"facts removed", [](folder& f) { fs::remove(f / ".treekit/facts.json"); }, {5, 0, 2, 8}},
+        {"facts not JSON",
+         [&](folder& f) {
+             spit(f / ".treekit/facts.json", "{");
+             rehash(f, "facts.json");
+         },
+         {5, 0, 2, 8}},
+        {"a verdict edited",
+         [](folder& f) {
+             std::string runs = slurp(f / ".treekit/runs.json");
+             for (std::size_t at = runs.find("\"AC\""); at != std::string::npos;
+                  at = runs.find("\"AC\"", at))
+                 runs.replace(at, 4, "\"WA\"");
+             spit(f / ".treekit/runs.json", runs);
+         },
+         {1, 4, 10, 0}},
+        {"entries of another shape",
+         [&](folder& f) {
+             json runs = json::parse(slurp(f / ".treekit/runs.json"));
+             for (auto& [key, run] : runs.at("runs").items()) run["verdict"] = 7;
+             spit(f / ".treekit/runs.json", runs.dump());
+             rehash(f, "runs.json");
+             json facts = json::parse(slurp(f / ".treekit/facts.json"));
+             for (auto& [name, t] : facts.at("tests").items()) t["facts"].erase("gates");
+             spit(f / ".treekit/facts.json", facts.dump());
+             rehash(f, "facts.json");
+         },
+         {5, 0, 10, 0}},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        const json first = build_json(f, 0);
+        c.damage(f);
+        f.plan("b: gen star 40 2", "b: gen star 45 2");  // so that the report and judge run
+        const json doc = build_json(f, 0);
+        EXPECT_EQ(work(doc), c.work) << c.what;
+        EXPECT_EQ(verdicts(doc), verdicts(first)) << c.what;
+    }
+}
+
+// A run the stop killed is no verdict: the next build makes it again and judges it AC.
+TEST(TreekitEngine, AStoppedBuildCachesNoKilledRun) {
+    folder f;
+    build_json(f, 0);
+    std::string sleepy = brute_py;
+    sleepy.replace(sleepy.find("import sys"), 10, "import sys, time\ntime.sleep(1.5)");
+    spit(f / "solutions/sleepy.py", sleepy);
+    const pid_t build = fork();
+    ASSERT_GE(build, 0);
+    if (build == 0) {
+        const std::string tk = bin("treekit");
+        execl(tk.c_str(), tk.c_str(), "build", f.path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 3000 && !fs::is_symlink(f / ".treekit/run/sleepy.py"); ++i) usleep(10000);
+    usleep(300000);  // the runs are going
+    kill(build, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(build, &st, 0), build);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 143) << st;
+    const json doc = build_json(f, 0);
+    EXPECT_EQ(doc.at("runs_made"), 5u) << doc.at("runs_made");
+    EXPECT_EQ(solution(doc, "sleepy.py").at("expectation"), "met");
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -132,17 +133,36 @@ void empty_and_remove(const std::string& dir, bool v2) {
     }
 }
 
+// The name of a new sandbox's group below its process's own: "kit-PID" for the first of this
+// process, "kit-PID.N" for the N-th after it, so that two sandboxes of one process (the
+// compiles' and a stress's runs) never share a group or their runs' names.
+std::string new_base_name() {
+    static std::atomic<unsigned> made{0};
+    const unsigned n = made++;
+    return "kit-" + std::to_string(::getpid()) + (n == 0 ? "" : "." + std::to_string(n));
+}
+
+// The process id of a sandbox group's name ("kit-PID" or "kit-PID.N"), or 0.
+uint64_t pid_of_base(const std::string& name) {
+    uint64_t pid = 0;
+    if (name.compare(0, 4, "kit-") != 0) return 0;
+    const std::string digits = name.substr(
+        4, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 4);
+    return parse_decimal_u64(digits, pid) ? pid : 0;
+}
+
 // The groups of kit commands that were killed before they could remove theirs: every
-// "kit-PID" below `own` whose process is gone goes, with what is left in its runs' groups.
+// "kit-PID" (or "kit-PID.N") below `own` whose process is gone goes, with what is left in its
+// runs' groups.
 void remove_stale(const std::string& own, bool v2) {
     DIR* d = ::opendir(own.c_str());
     if (!d) return;
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
-        uint64_t pid = 0;
         const std::string name = e->d_name;
-        if (name.compare(0, 4, "kit-") == 0 && parse_decimal_u64(name.substr(4), pid) && pid > 0 &&
-            pid < (uint64_t{1} << 22) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        const uint64_t pid = pid_of_base(name);
+        if (pid > 0 && pid < (uint64_t{1} << 22) && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+            errno == ESRCH)
             stale.push_back(own + "/" + name);
     }
     ::closedir(d);
@@ -190,7 +210,7 @@ bool run_cgroups::open_v2(std::string& why) {
         return false;
     }
     remove_stale(own, true);
-    const std::string base = own + "/kit-" + std::to_string(::getpid());
+    const std::string base = own + "/" + new_base_name();
     if (::mkdir(base.c_str(), 0755) != 0) {
         why = "cannot make " + base + ": " + error_text(errno);
         return false;
@@ -211,6 +231,7 @@ bool run_cgroups::open_v2(std::string& why) {
 bool run_cgroups::open_v1(std::string& why) {
     std::vector<std::string> bases;
     has_pids_ = false;
+    const std::string name = new_base_name();
     for (const char* c : {"memory", "cpuacct", "pids"}) {
         std::string own;
         if (!own_group(c, own)) {
@@ -219,7 +240,7 @@ bool run_cgroups::open_v1(std::string& why) {
             break;
         }
         remove_stale(own, false);
-        const std::string base = own + "/kit-" + std::to_string(::getpid());
+        const std::string base = own + "/" + name;
         if (::mkdir(base.c_str(), 0755) != 0 && errno != EEXIST) {
             why = "cannot make " + base + ": " + error_text(errno);
             break;

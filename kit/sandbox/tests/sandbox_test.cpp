@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "kit_test_util.hpp"
 #include "sandbox.hpp"
@@ -146,6 +147,28 @@ TEST(Sandbox, TheCallersIgnoredSignalsAreDefaultInTheSolution) {
 
 // Folders asked for read-only are there at their own path and cannot be written; one the host
 // lacks is left out; a path into a folder the root makes itself, or with a .. part, is refused.
+// Two sandboxes of one process open at once (the compiles' and a stress's runs) each keep their
+// cgroups, and their runs at the same time each end as they should: neither takes the other's
+// group or the names of its runs.
+TEST(Sandbox, TwoSandboxesOfOneProcessKeepTheirOwnGroups) {
+    sandbox first, second;
+    std::string error;
+    ASSERT_TRUE(first.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    ASSERT_TRUE(second.open({sandbox_mode::full, bin("run_guard")}, error)) << error;
+    EXPECT_EQ(first.has_cgroup(), second.has_cgroup());
+    EXPECT_EQ(first.description(), second.description());
+    sandboxed_outcome a, b;
+    std::thread other([&] {
+        a = first.run({"/bin/sh", "-c", "echo first"}, "", sandbox_limits{});
+    });
+    b = second.run({"/bin/sh", "-c", "echo second"}, "", sandbox_limits{});
+    other.join();
+    EXPECT_EQ(a.setup_error, "");
+    EXPECT_EQ(b.setup_error, "");
+    EXPECT_EQ(a.run.out, "first\n") << a.run.err;
+    EXPECT_EQ(b.run.out, "second\n") << b.run.err;
+}
+
 TEST(Sandbox, ReadOnlyFoldersAreBoundAtTheirOwnPath) {
     sandbox box;
     std::string error;

@@ -29,6 +29,14 @@ std::string first_lines(const std::string& s, int count);
 bool natural_less(const std::string& a, const std::string& b);
 // A 64-bit hash of `s` (FNV-1a of the bytes, then mixed): equal contents, equal hashes.
 uint64_t content_hash(std::string_view s);
+// content_hash a byte at a time, for a pass that reads the bytes for other facts too: from
+// content_hash_basis, each byte folded in by content_hash_step, then content_hash_end with the
+// number of bytes gives content_hash of those bytes.
+constexpr uint64_t content_hash_basis = 0xcbf29ce484222325ULL;
+inline uint64_t content_hash_step(uint64_t h, unsigned char c) {
+    return (h ^ c) * 0x100000001b3ULL;
+}
+uint64_t content_hash_end(uint64_t h, uint64_t size);
 // strerror(err) without strerror's shared buffer, so any thread may call it.
 std::string error_text(int err);
 // A decimal unsigned 64-bit integer: digits only, at least one, no sign, no overflow.

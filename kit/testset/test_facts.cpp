@@ -26,52 +26,92 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// What the pass over the bytes tells of each: a digit, a blank, a newline, or anything else.
-enum : uint8_t { digit_byte = 1, blank_byte = 2, newline_byte = 4, other_byte = 8 };
-
-struct byte_classes {
-    uint8_t of[256];
-    constexpr byte_classes() : of() {
-        for (int c = 0; c < 256; ++c)
-            of[c] = c >= '0' && c <= '9' ? digit_byte
-                    : c == ' '           ? blank_byte
-                    : c == '\n'          ? newline_byte
-                                         : other_byte;
-    }
-};
-constexpr byte_classes classes;
-
 struct byte_scan {
     uint64_t hash = 0;       // content_hash
     bool canonical = false;  // "T1\n" or "T1\nT2 T3 ... Tk\n", digit tokens without leading zeros
-    uint64_t tokens = 0;     // how many, when canonical
 };
+
+// Eight bytes at a time, each byte's class as the high bit of that byte of a mask.
+constexpr uint64_t high_bits = 0x8080808080808080ULL;
+constexpr uint64_t low_bits = 0x7f7f7f7f7f7f7f7fULL;
+constexpr uint64_t each_byte = 0x0101010101010101ULL;
+
+uint64_t bytes_equal(uint64_t w, unsigned char c) {
+    const uint64_t x = w ^ (each_byte * c);
+    return ~(((x & low_bits) + low_bits) | x) & high_bits;
+}
+
+uint64_t digit_bytes(uint64_t w) {
+    const uint64_t low = w & low_bits;
+    // Bit 7 of a byte: set in the first sum from '0' up, in the second from '9' + 1 up.
+    return (low + each_byte * (0x80 - '0')) & ~(low + each_byte * (0x80 - '9' - 1)) & ~w &
+           high_bits;
+}
+
+// How many bytes a mask marks.
+uint64_t marked(uint64_t m) {
+    return ((m >> 7) * each_byte) >> 56;
+}
+
+// The state of the canonical-layout test between words.
+struct layout_state {
+    uint64_t bad = 0;
+    uint64_t separator_before = 0x80;  // a separator just before the word (as before the start)
+    uint64_t zero_before = 0;          // a token's leading 0 just before the word
+    bool newline_seen = false;
+    uint64_t newlines = 0;
+
+    // `w`: the next bytes, the first in its low byte; `valid`: the high bits of those that are.
+    void add(uint64_t w, uint64_t valid) {
+        const uint64_t digit = digit_bytes(w) & valid, blank = bytes_equal(w, ' ') & valid,
+                       newline = bytes_equal(w, '\n') & valid, separator = blank | newline;
+        bad |= ~(digit | separator) & valid;
+        const uint64_t after_separator = separator << 8 | separator_before;
+        bad |= separator & after_separator;  // two separators, or one first
+        const uint64_t leading_zero = bytes_equal(w, '0') & after_separator;
+        bad |= digit & (leading_zero << 8 | zero_before);
+        if (!newline_seen) {  // no blank before the first newline
+            bad |= blank & ((newline & (0 - newline)) - 1);
+            newline_seen = newline != 0;
+        }
+        if (newline != 0) newlines += marked(newline);  // rare: a multiply only then
+        separator_before = separator >> 56;
+        zero_before = leading_zero >> 56;
+    }
+};
+
+// The bytes at p[0..count) (count <= 8) as a word, p[0] in the low byte, on every byte order.
+uint64_t word_at(const unsigned char* p, std::size_t count) {
+    uint64_t w = 0;
+    for (std::size_t i = 0; i < count; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return w;
+}
 
 // content_hash and the canonical layout in one pass: every byte a digit, blank or newline; no
 // separator first or after another; no blank before the first newline; no digit after a token's
-// leading 0; then a final newline, and no newline but it and the first.
+// leading 0; then a final newline, and no newline but it and the first (one newline only when
+// there is one token, as a blank before it is refused). The layout is tested eight bytes at a
+// time beside the hash's byte-by-byte steps.
 byte_scan scan_bytes(const std::string& s) {
-    uint64_t h = content_hash_basis, newlines = 0, separators = 0;
-    unsigned bad = 0, after_separator = 1, after_leading_zero = 0;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        h = content_hash_step(h, c);
-        const unsigned k = classes.of[c];
-        const unsigned separator = (k >> 1 | k >> 2) & 1u;
-        bad |= k >> 3;
-        bad |= separator & after_separator;
-        bad |= (k >> 1 & 1u) & static_cast<unsigned>(newlines == 0);
-        bad |= after_leading_zero & (k & 1u);
-        after_leading_zero = after_separator & static_cast<unsigned>(c == '0');
-        newlines += k >> 2;
-        separators += separator;
-        after_separator = separator;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t size = s.size();
+    uint64_t h = content_hash_basis;
+    layout_state layout;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint64_t w = word_at(p + i, 8);
+        for (int k = 0; k < 8; ++k) h = content_hash_step(h, p[i + k]);
+        layout.add(w, high_bits);
+    }
+    if (i < size) {
+        const std::size_t rest = size - i;
+        const uint64_t w = word_at(p + i, rest);
+        for (std::size_t k = 0; k < rest; ++k) h = content_hash_step(h, p[i + k]);
+        layout.add(w, high_bits >> (8 * (8 - rest)));
     }
     byte_scan b;
-    b.hash = content_hash_end(h, s.size());
-    b.canonical =
-        bad == 0 && !s.empty() && s.back() == '\n' && newlines == (separators == 1 ? 1u : 2u);
-    b.tokens = b.canonical ? separators : 0;
+    b.hash = content_hash_end(h, size);
+    b.canonical = layout.bad == 0 && size > 0 && s.back() == '\n' && layout.newlines <= 2;
     return b;
 }
 
@@ -238,8 +278,8 @@ snapshot_facts read_facts(const std::string& content, test_result& t) {
     t.trailing = p.trailing;
     f.trailing_text = std::move(p.trailing_text);
     if (!p.complete) return f;
-    if (!scan.canonical || scan.tokens != static_cast<uint64_t>(p.n))
-        t.warnings = format_warnings(content, p.n);
+    // In the canonical layout, all read and nothing after: n tokens, each a number as printed.
+    if (!scan.canonical || p.trailing) t.warnings = format_warnings(content, p.n);
     t.max_parent = p.max_parent;
     t.shuffled = p.shuffled;
     std::vector<int64_t> drawn;  // taken before the shape uses the parents up

@@ -1,9 +1,10 @@
 // The facts of test_facts.hpp. The pass over the bytes folds each one into content_hash and
-// tests the canonical layout without a branch on the byte (a class table and flags); a test in
-// that layout with exactly n numbers has no warning to look for and is its own normalised form.
-// The numbers are read by the gates' reader into a node array kept per thread, and the shape
-// comes from tree_facts. Verified by kit/testset/tests/tree_facts_test.cpp and the report's
-// tests (format warnings, trailing input, the fixture's rows).
+// tests the canonical layout eight bytes at a time (byte masks of digits, blanks and newlines);
+// a test in that layout that the reader reads whole, with nothing after it, has no warning to
+// look for and is its own normalised form. The numbers are read by the gates' reader into a
+// parent array kept per thread, and the shape comes from tree_facts. Verified by
+// kit/testset/tests/tree_facts_test.cpp and the report's tests (format warnings, trailing
+// input, the fixture's rows).
 #include "test_facts.hpp"
 
 #include <algorithm>

@@ -101,7 +101,7 @@ byte_scan scan_bytes(const std::string& s) {
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         const uint64_t w = word_at(p + i, 8);
-        for (int k = 0; k < 8; ++k) h = content_hash_step(h, p[i + k]);
+        for (std::size_t k = 0; k < 8; ++k) h = content_hash_step(h, p[i + k]);
         layout.add(w, high_bits);
     }
     if (i < size) {

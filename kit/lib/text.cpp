@@ -171,19 +171,20 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-uint64_t content_hasher::value() const {
+uint64_t content_hash(std::string_view s) {
+    uint64_t h = content_hash_basis;
+    for (const char c : s) h = content_hash_step(h, static_cast<unsigned char>(c));
+    return content_hash_end(h, s.size());
+}
+
+uint64_t content_hash_end(uint64_t h, uint64_t size) {
     // The splitmix64 finaliser spreads the FNV-1a bits over the whole word.
-    uint64_t h = h_ ^ size_;
+    h ^= size;
     h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
     h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
     return h ^ (h >> 31);
 }
 
-uint64_t content_hash(std::string_view s) {
-    content_hasher h;
-    h.add(s);
-    return h.value();
-}
 
 std::string error_text(int err) {
     char buf[256];

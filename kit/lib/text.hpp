@@ -30,21 +30,29 @@ bool natural_less(const std::string& a, const std::string& b);
 // A 64-bit hash of `s` (FNV-1a of the bytes, then mixed with the length): equal contents, equal
 // hashes. The build's cache keys and records hold it, so its values never change.
 uint64_t content_hash(std::string_view s);
+// content_hash a byte at a time, for a pass that reads the bytes for other facts too: from
+// content_hash_basis, each byte folded in by content_hash_step, then content_hash_end with the
+// number of bytes gives content_hash of those bytes.
+constexpr uint64_t content_hash_basis = 0xcbf29ce484222325ULL;
+inline uint64_t content_hash_step(uint64_t h, unsigned char c) {
+    return (h ^ c) * 0x100000001b3ULL;
+}
+uint64_t content_hash_end(uint64_t h, uint64_t size);
 // content_hash of bytes given piece by piece, for a text that is never built whole: value() is
-// content_hash of all the bytes added, in order.
+// content_hash of all the bytes added, in order (by the steps above).
 class content_hasher {
 public:
     void add(char c) {
-        h_ = (h_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        h_ = content_hash_step(h_, static_cast<unsigned char>(c));
         ++size_;
     }
     void add(std::string_view s) {
         for (const char c : s) add(c);
     }
-    uint64_t value() const;
+    uint64_t value() const { return content_hash_end(h_, size_); }
 
 private:
-    uint64_t h_ = 0xcbf29ce484222325ULL;
+    uint64_t h_ = content_hash_basis;
     uint64_t size_ = 0;
 };
 // strerror(err) without strerror's shared buffer, so any thread may call it.

@@ -1,20 +1,17 @@
-// One test judged from one snapshot (see test_check.hpp): the numbers read by the gates' own
-// reader from memory, the canonical-form warnings from one scan of the bytes, the gates and the
-// probe run on the same bytes, the status, and the shape facts from the kit's tree module
-// (parent_tree). Then the subtask limits and the duplicate
-// groups over a test set. Cost per test: five process runs plus O(size); the summaries
-// O(tests * limits). Verified by
+// One test judged from one snapshot (see test_check.hpp): the snapshot's own facts
+// (test_facts: hashes, the numbers by the gates' own reader from memory, the canonical-form
+// warnings, the shape), the gates and the probe run on the same bytes, the status and the notes.
+// Then the subtask limits and the duplicate groups over a test set. Cost per test: five process
+// runs plus O(size); the summaries O(tests * limits). Verified by
 // kit/testset/tests/testset_report_test.cpp (fixture rows, stand-in gates, trailing input,
 // format warnings, the MISSING hints run through gen_tree and the gates).
 #include "test_check.hpp"
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
 #include "gate_table.hpp"
-#include "input_reader.hpp"
-#include "parent_tree.hpp"
+#include "test_facts.hpp"
 #include "text.hpp"
 
 namespace {
@@ -22,137 +19,9 @@ namespace {
 // Captured output kept in a test_result once it is judged; notes show less still.
 constexpr std::size_t kept_capture = 256;
 constexpr std::size_t note_limit = 200;
-// Depth profile buckets for the page.
-constexpr int64_t profile_buckets = 256;
-// Trees up to this many nodes keep their parents for the page's drawing.
-constexpr int64_t drawn_nodes = 64;
 
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-// content_hash of the tokens of `s` joined by single blanks, without building the string.
-uint64_t normalised_hash_of(const std::string& s) {
-    content_hasher h;
-    bool in_token = false, any = false;
-    for (const char ch : s) {
-        if (is_input_space(ch)) {
-            in_token = false;
-            continue;
-        }
-        if (!in_token && any) h.add(' ');
-        in_token = any = true;
-        h.add(ch);
-    }
-    return h.value();
-}
-
-// Departures from the canonical form "n\n" (n = 1) or "n\np2 p3 ... pn\n", over the first
-// `count` numbers of `s` (those the gates read) and the white space after them. Each kind is
-// named once, with the line of its first occurrence.
-std::vector<std::string> format_warnings(const std::string& s, int64_t count) {
-    enum { sign, zeros, tabs, cr, blanks, run_together, no_newline, kinds };
-    static const char* const text[kinds] = {"a sign before a number",
-                                            "leading zeros",
-                                            "tabs",
-                                            "carriage returns",
-                                            "extra blanks or line breaks",
-                                            "numbers not separated by white space",
-                                            "no final newline"};
-    int64_t first[kinds];
-    std::fill(first, first + kinds, int64_t{0});
-    int64_t line = 1;
-    auto note = [&](int kind) {
-        if (first[kind] == 0) first[kind] = line;
-    };
-    std::size_t i = 0;
-    // One run of white space where `expected` ("", "\n" or " ") belongs.
-    auto separator = [&](const char* expected, bool at_end) {
-        std::string seen;
-        const int64_t start_line = line;
-        for (; i < s.size() && is_input_space(s[i]); ++i) {
-            const char c = s[i];
-            if (c == '\t') note(tabs);
-            if (c == '\r') {
-                note(cr);
-                continue;
-            }
-            seen += c == '\t' ? ' ' : c;
-            if (c == '\n') ++line;
-        }
-        if (seen == expected) return;
-        if (at_end && seen.empty()) {
-            note(no_newline);
-        } else if (seen.empty()) {
-            if (first[run_together] == 0) first[run_together] = start_line;
-        } else if (first[blanks] == 0) {
-            first[blanks] = start_line;
-        }
-    };
-    for (int64_t k = 0; k < count && i < s.size(); ++k) {
-        separator(k == 0 ? "" : k == 1 ? "\n" : " ", false);
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-            note(sign);
-            ++i;
-        }
-        const std::size_t digits = i;
-        while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) ++i;
-        if (i - digits > 1 && s[digits] == '0') note(zeros);
-    }
-    separator("\n", true);
-    std::vector<std::string> w;
-    for (int kind = 0; kind < kinds; ++kind)
-        if (first[kind] != 0)
-            w.push_back(std::string(text[kind]) + " (line " + std::to_string(first[kind]) + ")");
-    return w;
-}
-
-// What the kit reads of a test, with the gates' reader: n, the parents (kept when n is within
-// some gate's bound) and whether anything but white space follows the last parent.
-struct parsed_test {
-    bool n_read = false;
-    int64_t n = 0;
-    bool complete = false;     // n in 1..largest_gate_bound() and all n - 1 parents read
-    std::vector<int64_t> par;  // par[u] for u = 2..n when complete
-    bool trailing = false;
-    std::string trailing_text;  // the first bytes after the last parent
-};
-
-parsed_test parse(const std::string& content) {
-    parsed_test p;
-    auto in = std::make_unique<input_reader>(content.data(), content.size());
-    if (!in->read(p.n)) return p;
-    p.n_read = true;
-    if (p.n < 1 || p.n > largest_gate_bound()) return p;  // no parents kept above it
-    p.par.assign(static_cast<std::size_t>(p.n) + 1, 0);
-    for (int64_t u = 2; u <= p.n; ++u)
-        if (!in->read(p.par[static_cast<std::size_t>(u)])) return p;
-    p.complete = true;
-    if (in->only_space_left()) return p;
-    p.trailing = true;
-    p.trailing_text = content.substr(static_cast<std::size_t>(in->position()), 40);
-    while (!p.trailing_text.empty() && is_input_space(p.trailing_text.back()))
-        p.trailing_text.pop_back();
-    return p;
-}
-
-// The shape facts of a parent table: false when it is not a tree rooted at node 1.
-bool walk_tree(const parsed_test& p, test_result& t, int64_t& height) {
-    const parent_tree tree(p.par);
-    if (!tree.reaches_root()) return false;
-    height = tree.height();
-    t.perfect_binary = tree.perfect_binary();
-    const std::vector<int64_t> per_depth = tree.nodes_per_depth();
-    const int64_t depths = static_cast<int64_t>(per_depth.size());
-    t.depths_per_bucket = (depths + profile_buckets - 1) / profile_buckets;
-    t.depth_profile.assign(
-        static_cast<std::size_t>((depths + t.depths_per_bucket - 1) / t.depths_per_bucket), 0);
-    for (int64_t d = 0; d < depths; ++d) {
-        int64_t& b = t.depth_profile[static_cast<std::size_t>(d / t.depths_per_bucket)];
-        b = std::max(b, per_depth[static_cast<std::size_t>(d)]);
-    }
-    if (p.n <= drawn_nodes) t.small_parents = p.par;
-    return true;
 }
 
 // Whether refusing condition `cond` says nothing about the test: a gate's bound on n below the
@@ -264,34 +133,6 @@ test_status decide_status(const std::vector<gate_result>& gates,
 
 namespace {
 
-// What one snapshot says by itself: size, hashes, n, the canonical-form warnings, the largest
-// parent, shuffled labels, and the shape facts when it is a tree rooted at 1.
-struct snapshot_facts {
-    parsed_test parsed;
-    bool tree = false;
-    int64_t walked_height = -1;
-};
-
-snapshot_facts read_facts(const std::string& content, test_result& t) {
-    snapshot_facts f;
-    t.bytes = content.size();
-    t.hash = content_hash(content);
-    t.normalised_hash = normalised_hash_of(content);
-    f.parsed = parse(content);
-    const parsed_test& p = f.parsed;
-    t.n_known = p.n_read;
-    t.n = p.n;
-    t.trailing = p.trailing;
-    if (p.complete) t.warnings = format_warnings(content, p.n);
-    for (int64_t u = 2; p.complete && u <= p.n; ++u) {
-        const int64_t q = p.par[static_cast<std::size_t>(u)];
-        t.max_parent = std::max(t.max_parent, q);
-        if (q > u) t.shuffled = true;
-    }
-    f.tree = p.complete && walk_tree(p, t, f.walked_height);
-    return f;
-}
-
 // A gate's run that neither accepts nor refuses, in words: "gate_500 exit 1: what it said".
 std::string gate_failure(int g, const gate_result& r, const run_options& limits) {
     std::string why = std::string(gate_table[g].name) + " " + how_it_ended(r.run, limits);
@@ -371,7 +212,7 @@ std::string status_notes(const test_result& t,
     if (t.status == test_status::invalid)
         return std::string(gate_table[gate_full_id].name) + " refuses: " + full.condition;
     if (t.status == test_status::rejected)  // accepted, but trailing input
-        notes = "trailing input after the last parent: " + shortened(f.parsed.trailing_text, 30);
+        notes = "trailing input after the last parent: " + shortened(f.trailing_text, 30);
     join(notes, telling_refusals(t, f.tree));
     return notes;
 }

@@ -1,8 +1,8 @@
 // The report's judgement of one test, shared by every command that needs it (testset_report,
 // judge, the exports and the page): the four gates of the gate table and the height probe run
 // on one snapshot of the test, the status that follows, the subtasks it belongs to, the
-// format warnings, and the shape facts the summaries and the page show (from the kit's tree
-// module, parent_tree, which stress also judges its trees by). Then, over a test set, each
+// format warnings, and the shape facts the summaries and the page show (test_facts.hpp, whose
+// tree pass gives parent_tree's answers without its child lists). Then, over a test set, each
 // subtask's limits (reached by which test, or MISSING with the `treekit gen` command that makes
 // such a test) and the duplicates (by hash, so memory stays bounded by the largest test).
 #pragma once
@@ -47,7 +47,7 @@ struct test_result {
     int64_t max_parent = 0;             // the largest parent label read
     bool shuffled = false;              // some parent label above its child's
     bool perfect_binary = false;        // a tree rooted at 1, every node with 0 or 2 children,
-                                        // all leaves at one depth (from parent_tree)
+                                        // all leaves at one depth
     bool trailing = false;              // something but white space after the last parent
     std::vector<gate_result> gates;     // gate_table order
     std::string sum;                    // gate_full's answer (or the agreed one)

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "cli.hpp"
 #include "exit_status.hpp"
@@ -645,6 +647,32 @@ int open_sandbox(const judge_options& o,
     return code(exit_code::ok);
 }
 
+// Whether the run could not start for the machine's sake, not the solution's: execve's EAGAIN,
+// the processes of the sandbox's user beyond RLIMIT_NPROC (without a cgroup every run counts
+// against one limit, so another solution's fork bomb can hold it for a moment).
+bool start_refused_for_now(const sandboxed_outcome& so) {
+    const std::string busy = ": " + error_text(EAGAIN);
+    const std::string& e = so.run.start_error;
+    return !so.run.started && e.size() >= busy.size() &&
+           e.compare(e.size() - busy.size(), busy.size(), busy) == 0;
+}
+
+// The run of `solution`, started again after a wait (0.1 s, doubling, 6.3 s in all) while the
+// machine refuses to start it; then a setup error, since a run that never started is no verdict.
+sandboxed_outcome run_when_it_can_start(sandbox& box,
+                                        const std::string& solution,
+                                        const std::string& content,
+                                        const sandbox_limits& limits) {
+    sandboxed_outcome so = box.run({solution}, content, limits);
+    for (int wait_ms = 100; start_refused_for_now(so) && wait_ms <= 3200; wait_ms *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        so = box.run({solution}, content, limits);
+    }
+    if (start_refused_for_now(so))
+        so.setup_error = so.run.start_error + " (the sandbox's user is at its limit of processes)";
+    return so;
+}
+
 // Solution `s`'s run on one test, in the sandbox, on the snapshot the report checked (or the
 // caller's record of it); "" or why judge cannot go on.
 std::string judge_one(sandbox& box,
@@ -664,7 +692,7 @@ std::string judge_one(sandbox& box,
     limits.memory_bytes = d.memory_limit_mib << 20;
     limits.stack_bytes = d.stack_limit_mib << 20;
     limits.output_bytes = judge_output_cap;
-    const sandboxed_outcome so = box.run({solution}, content, limits);
+    const sandboxed_outcome so = run_when_it_can_start(box, solution, content, limits);
     if (!so.setup_error.empty()) return so.setup_error;
     const run_verdict rv =
         classify_sandboxed_run(so, expected, o.time_limit, limits.memory_bytes, !box.has_cgroup());

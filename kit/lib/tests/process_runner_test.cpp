@@ -26,8 +26,9 @@
 
 using namespace kit_test;
 
-// Allocations of this many bytes or more fail on the thread that sets it (failing_allocation.cpp).
-extern thread_local std::size_t failing_allocation;
+// From now on allocations of `bytes` or more fail on the calling thread; 0: none does
+// (failing_allocation.cpp).
+void fail_allocations_from(std::size_t bytes);
 
 namespace {
 
@@ -424,13 +425,13 @@ TEST(ProcessRunner, KitOutOfMemoryMidRunLeavesNoChild) {
     run_options o;
     o.capture_bytes = std::size_t{64} << 20;
     bool threw = false;
-    failing_allocation = std::size_t{1} << 20;
+    fail_allocations_from(std::size_t{1} << 20);
     try {
         run_program({child(), "spew-err", std::to_string(std::size_t{16} << 20)}, "", o);
     } catch (const std::bad_alloc&) {
         threw = true;
     }
-    failing_allocation = 0;
+    fail_allocations_from(0);
     EXPECT_TRUE(threw);
     EXPECT_FALSE(children_running());
     errno = 0;

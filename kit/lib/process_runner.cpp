@@ -1,20 +1,26 @@
-// The process runner of process_runner.hpp. A child without limits starts by posix_spawn (no
-// copy of the kit's memory); one with rlimits or a cgroup starts by fork and exec, setting them
-// between the two. With own_pid_namespace the fork child enters a new PID namespace and forks
-// twice, the namespace's holder and then the program, and waits for the program (three
-// processes, two forks more). Either way it gets a process group of its own, pipes made with
-// O_CLOEXEC (so no other thread's child inherits them) and its signal dispositions back to the
-// defaults. A caller's descriptor for a standard stream is first copied above the standard numbers,
-// so that installing 0, 1 and 2 in the child never overwrites it. The parent feeds the input and
-// drains both outputs in one poll loop, keeps capture_bytes of each, kills the whole group at the
-// deadline and after the child has ended, and reaps it with wait4. Cost: O(input + output) time,
-// O(capture_bytes) memory however much the child prints. The parent waits in poll on the pipes and,
-// where the kernel has one, a pidfd of the child, so that its end is seen at once. Verified by
-// kit/lib/tests/process_runner_test.cpp (deadlines against children that ignore signals and
-// grandchildren that hold the pipes, 1 GiB of output, unread input, start errors, closed
-// descriptors, the caller's descriptors as standard streams, limits, the output limit, the report
-// pipe, killing every running child, a PID namespace that ends every process the child started and
-// passes its end on).
+// The process runner of process_runner.hpp. run_program takes a run through four steps, each a
+// function, with the run's state in one run_state: plan (the child's descriptors made or copied,
+// the limits turned into what the start needs), start (fork or spawn, and the listing in the
+// record of running children the stop uses, under the stop's guard), drain (the input fed and
+// both outputs read with their caps, the deadline and the output limit; then the group killed
+// and the pipes read for a short grace) and reap (wait4 and the outcome's fields). From the start
+// until the reap the state names the child, so that a run given up by an exception still has
+// its group killed and the child unlisted and reaped. A child without limits starts by
+// posix_spawn (no copy of the kit's memory); one with rlimits or a cgroup starts by fork and
+// exec, setting them between the two. With own_pid_namespace the fork child enters a new PID
+// namespace and forks twice, the namespace's holder and then the program, and waits for the
+// program (three processes, two forks more). Either way it gets a process group of its own,
+// pipes made with O_CLOEXEC (so no other thread's child inherits them) and its signal
+// dispositions back to the defaults. A caller's descriptor for a standard stream is first copied
+// above the standard numbers, so that installing 0, 1 and 2 in the child never overwrites it.
+// Cost: O(input + output) time, O(capture_bytes) memory however much the child prints. The
+// parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so that
+// its end is seen at once. Verified by kit/lib/tests/process_runner_test.cpp (deadlines against
+// children that ignore signals and grandchildren that hold the pipes, 1 GiB of output, unread
+// input, start errors, closed descriptors, the caller's descriptors as standard streams, limits,
+// the output limit, the report pipe, killing every running child, a PID namespace that ends
+// every process the child started and passes its end on, the kit out of memory in the middle of
+// a run).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
@@ -304,47 +310,6 @@ bool child_failed(int report_fd, child_failure& f, std::string& uncontained) {
     }
 }
 
-// Starts the child by fork and exec; the pid, or -1 with `error` set.
-pid_t start_by_fork(const fork_plan& plan,
-                    const std::string& path,
-                    const std::string& cgroup,
-                    std::string& error,
-                    std::string& uncontained) {
-    fd_holder report_read, report_write;
-    if (!make_pipe(report_read, report_write)) {
-        error = "cannot run " + path + ": " + error_text(errno);
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) run_child(plan, report_write.fd);
-    if (pid < 0) {
-        error = "cannot run " + path + ": " + error_text(errno);
-        return -1;
-    }
-    setpgid(pid, pid);  // also from here, so that a kill at once reaches the group
-    report_write.reset();
-    child_failure f{};
-    if (!child_failed(report_read.fd, f, uncontained)) return pid;
-    int st;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    switch (f.step) {
-        case child_step::exec:
-            error = "cannot run " + path + ": " + error_text(f.err);
-            break;
-        case child_step::cgroup:
-            error = "cannot run " + path + ": cannot join the cgroup " + cgroup + ": " +
-                    error_text(f.err);
-            break;
-        case child_step::rlimit:
-            error = "cannot run " + path + ": cannot set its limits: " + error_text(f.err);
-            break;
-        case child_step::no_namespace:
-            break;
-    }
-    return -1;
-}
-
 // Starts the child by posix_spawn; the pid, or -1 with `error` set.
 pid_t start_by_spawn(char* const* argv,
                      const child_fds& fds,
@@ -415,23 +380,24 @@ void unlist_running(int slot) {
     if (slot >= 0) running[slot].store(0);
 }
 
-// One output of the child being drained: the first `limit` bytes kept, all counted.
+// One output of the child being drained: the first `keep_bytes` kept, all counted.
 struct drain {
     fd_holder fd;
     std::string* keep;
     uint64_t* count;
+    std::size_t keep_bytes;
     const char* name;  // "standard output", for output_limit
 };
 
 // Reads what is there on d (non-blocking); closes it at end of file or an error.
-void read_some(drain& d, std::size_t limit, char* buf, std::size_t size) {
+void read_some(drain& d, char* buf, std::size_t size) {
     for (int i = 0; i < 16; ++i) {
         const ssize_t got = read(d.fd.fd, buf, size);
         if (got > 0) {
             *d.count += static_cast<uint64_t>(got);
-            if (d.keep->size() < limit)
-                d.keep->append(buf,
-                               std::min(static_cast<std::size_t>(got), limit - d.keep->size()));
+            if (d.keep->size() < d.keep_bytes)
+                d.keep->append(
+                    buf, std::min(static_cast<std::size_t>(got), d.keep_bytes - d.keep->size()));
             if (static_cast<std::size_t>(got) < size) return;
             continue;
         }
@@ -451,6 +417,353 @@ double seconds(const struct timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// One run as it goes from step to step: plan opens the descriptors, start makes and lists the
+// child, drain feeds and reads it until it ends, reap waits for it and fills the outcome. From
+// the child's start until it is reaped `pid` names it, so that a run given up between the two
+// (the kit out of memory while it captures, say) still has the child's group killed, the child
+// unlisted and reaped.
+struct run_state {
+    run_state(run_outcome& outcome,
+              const run_options& options,
+              const std::string& program,
+              std::string_view in)
+        : r(outcome), limits(options), path(program), input(in) {}
+    run_state(const run_state&) = delete;
+    run_state& operator=(const run_state&) = delete;
+    ~run_state() {
+        if (pid <= 0) return;
+        kill_group(pid);
+        unlist_running(slot);  // before its number is free for another process
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    run_outcome& r;
+    const run_options& limits;
+    const std::string& path;
+    std::string_view input;
+    const steady::time_point start = steady::now();
+    // The child's ends (closed in the parent once it runs) and the parent's ends.
+    fd_holder in_child, out_child, err_child, report_child, in_parent;
+    std::size_t fed = 0;  // bytes of input written so far
+    uint64_t report_bytes = 0;
+    drain out{fd_holder{}, &r.out, &r.out_bytes, limits.capture_bytes, "standard output"};
+    drain err{fd_holder{}, &r.err, &r.err_bytes, limits.capture_bytes, "standard error"};
+    drain report{fd_holder{}, &r.report, &report_bytes, 4096, "report"};
+    drain* const drains[3] = {&out, &err, &report};
+    child_fds fds;
+    pid_t pid = -1;  // > 0 from the start until the child is reaped
+    int slot = -1;   // its slot in the record of running children
+};
+
+// plan: a failure to open one of the child's descriptors, with errno's reason.
+bool plan_failed(run_state& s, const char* what) {
+    s.r.start_error = "cannot run " + s.path + ": " + what + ": " + error_text(errno);
+    return false;
+}
+
+// The caller's descriptor, copied above the standard numbers (the copy is closed here).
+bool copy_of(int fd, fd_holder& copy) {
+    copy.reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    return copy.fd >= 0;
+}
+
+bool plan_input(run_state& s) {
+    if (s.limits.in == stdin_source::bytes) {
+        if (!make_pipe(s.in_child, s.in_parent)) return plan_failed(s, "cannot make a pipe");
+    } else if (s.limits.in == stdin_source::descriptor) {
+        if (!copy_of(s.limits.in_fd, s.in_child))
+            return plan_failed(s, "bad standard input descriptor");
+    }
+    s.fds.in = s.in_child.fd;
+    return true;
+}
+
+bool plan_output(run_state& s) {
+    switch (s.limits.out) {
+        case stdout_target::captured:
+        case stdout_target::broken_pipe:
+            if (!make_pipe(s.out.fd, s.out_child)) return plan_failed(s, "cannot make a pipe");
+            // No reader from the start: the child's first write meets a broken pipe.
+            if (s.limits.out == stdout_target::broken_pipe) s.out.fd.reset();
+            break;
+        case stdout_target::dev_full:
+            s.out_child.reset(above_standard(open("/dev/full", O_WRONLY | O_CLOEXEC)));
+            if (s.out_child.fd < 0) return plan_failed(s, "cannot open /dev/full");
+            break;
+        case stdout_target::descriptor:
+            if (!copy_of(s.limits.out_fd, s.out_child))
+                return plan_failed(s, "bad standard output descriptor");
+            break;
+        case stdout_target::closed:
+            break;
+    }
+    s.fds.out = s.out_child.fd;
+    return true;
+}
+
+bool plan_error_and_report(run_state& s) {
+    if (s.limits.err_fd >= 0) {
+        if (!copy_of(s.limits.err_fd, s.err_child))
+            return plan_failed(s, "bad standard error descriptor");
+    } else if (!make_pipe(s.err.fd, s.err_child)) {
+        return plan_failed(s, "cannot make a pipe");
+    }
+    s.fds.err = s.err_child.fd;
+    if (s.limits.report_pipe) {
+        if (!make_pipe(s.report.fd, s.report_child)) return plan_failed(s, "cannot make a pipe");
+        s.fds.report = s.report_child.fd;
+    }
+    return true;
+}
+
+// plan: the child's descriptors, each made or copied; false with start_error set.
+bool plan_descriptors(run_state& s) {
+    return plan_input(s) && plan_output(s) && plan_error_and_report(s);
+}
+
+// Limits, a cgroup, a fixed layout or a child that dies with its parent need fork and exec.
+bool needs_fork(const run_options& limits) {
+    return limits.cpu_seconds > 0 || limits.memory_bytes > 0 || limits.stack_bytes > 0 ||
+           limits.file_size_bytes.has_value() || !limits.cgroup_dir.empty() ||
+           limits.fixed_layout || limits.die_with_parent || limits.own_pid_namespace;
+}
+
+// plan: the limits as the fork child sets them.
+fork_plan plan_fork(const run_options& limits, char* const* argv, const child_fds& fds) {
+    fork_plan plan;
+    plan.argv = argv;
+    plan.fds = fds;
+    if (!limits.cgroup_dir.empty()) plan.cgroup_procs = limits.cgroup_dir + "/cgroup.procs";
+    if (limits.cpu_seconds > 0) plan.cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds)) + 1;
+    if (limits.cgroup_dir.empty()) plan.memory = static_cast<rlim_t>(limits.memory_bytes);
+    plan.stack = static_cast<rlim_t>(limits.stack_bytes);
+    plan.limit_file_size = limits.file_size_bytes.has_value();
+    plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
+    plan.fixed_layout = limits.fixed_layout;
+    if (limits.die_with_parent || limits.own_pid_namespace) plan.parent = getpid();
+    plan.pid_namespace = limits.own_pid_namespace;
+    std::snprintf(plan.uid_map, sizeof plan.uid_map, "%u %u 1\n", geteuid(), geteuid());
+    std::snprintf(plan.gid_map, sizeof plan.gid_map, "%u %u 1\n", getegid(), getegid());
+    return plan;
+}
+
+// The start error of a fork child that gave up and sent its failure record.
+std::string fork_start_error(const child_failure& f, const run_state& s) {
+    const std::string program = "cannot run " + s.path + ": ";
+    switch (f.step) {
+        case child_step::cgroup:
+            return program + "cannot join the cgroup " + s.limits.cgroup_dir + ": " +
+                   error_text(f.err);
+        case child_step::rlimit:
+            return program + "cannot set its limits: " + error_text(f.err);
+        case child_step::exec:
+        case child_step::no_namespace:
+            break;
+    }
+    return program + error_text(f.err);
+}
+
+// start: the child by fork and exec into s.pid, or s.pid left -1 and start_error set.
+void start_by_fork(const fork_plan& plan, run_state& s) {
+    fd_holder report_read, report_write;
+    if (!make_pipe(report_read, report_write)) {
+        s.r.start_error = "cannot run " + s.path + ": " + error_text(errno);
+        return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) run_child(plan, report_write.fd);
+    if (pid < 0) {
+        s.r.start_error = "cannot run " + s.path + ": " + error_text(errno);
+        return;
+    }
+    s.pid = pid;
+    setpgid(pid, pid);  // also from here, so that a kill at once reaches the group
+    report_write.reset();
+    child_failure f{};
+    if (!child_failed(report_read.fd, f, s.r.uncontained)) return;
+    s.pid = -1;
+    int st;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    s.r.start_error = fork_start_error(f, s);
+}
+
+// start: the child made and listed in the record of running children, one step for a stop (it
+// kills this group too, also when its kill came before the listing); then the child's ends are
+// closed here. False when it never ran.
+bool start(run_state& s, const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    {
+        const stop_guard recording;
+        if (needs_fork(s.limits))
+            start_by_fork(plan_fork(s.limits, args.data(), s.fds), s);
+        else
+            s.pid = start_by_spawn(args.data(), s.fds, s.path, s.r.start_error);
+        if (s.pid > 0) s.slot = list_running(s.pid);
+        if (s.pid > 0 && stop_began()) kill_group(s.pid);
+    }
+    for (fd_holder* end : {&s.in_child, &s.out_child, &s.err_child, &s.report_child}) end->reset();
+    s.r.started = s.pid > 0;
+    return s.r.started;
+}
+
+// True once a stream has gone beyond output_limit_bytes (output_limit then names it).
+bool over_limit(run_state& s) {
+    if (s.limits.output_limit_bytes == 0) return false;
+    for (int i = 0; i < 2; ++i)
+        if (*s.drains[i]->count > s.limits.output_limit_bytes) {
+            s.r.output_limit = s.drains[i]->name;
+            return true;
+        }
+    return false;
+}
+
+constexpr std::size_t buf_size = std::size_t{64} << 10;
+
+// Adds a poll entry for each output still open from p[np] on; the new count.
+int watch_drains(run_state& s, pollfd* p, drain** which, int np) {
+    for (drain* d : s.drains)
+        if (d->fd.fd >= 0) {
+            which[np] = d;
+            p[np++] = {d->fd.fd, POLLIN, 0};
+        }
+    return np;
+}
+
+// Writes what the input pipe takes of the rest of the input; closes it once all is written or
+// the child reads no more.
+void feed(run_state& s) {
+    const std::size_t chunk = std::min(s.input.size() - s.fed, buf_size);
+    const ssize_t w = write(s.in_parent.fd, s.input.data() + s.fed, chunk);
+    if (w > 0)
+        s.fed += static_cast<std::size_t>(w);
+    else if (w < 0 && errno != EAGAIN && errno != EINTR)
+        s.in_parent.reset();  // EPIPE: the child reads no more, which is its right
+    if (s.fed == s.input.size()) s.in_parent.reset();
+}
+
+enum class waited { something, nothing, failed };
+
+// drain: one wait of at most `wait` on the input, the outputs and the child's pidfd, then the
+// input fed and the outputs read as they are ready.
+waited wait_once(run_state& s, std::chrono::microseconds wait, int exit_fd, char* buf) {
+    pollfd p[5];
+    drain* which[5] = {};
+    int np = 0;
+    if (s.in_parent.fd >= 0) p[np++] = {s.in_parent.fd, POLLOUT, 0};
+    np = watch_drains(s, p, which, np);
+    if (exit_fd >= 0) p[np++] = {exit_fd, POLLIN, 0};
+    if (np == 0) {
+        // Nothing left to feed or read: only the end of the child is awaited.
+        struct timespec ts {
+            0, static_cast<long>(wait.count()) * 1000
+        };
+        nanosleep(&ts, nullptr);
+        return waited::nothing;
+    }
+    const int ms = static_cast<int>((wait.count() + 999) / 1000);
+    const int ready = poll(p, static_cast<nfds_t>(np), ms);
+    if (ready < 0 && errno != EINTR) return waited::failed;
+    if (ready <= 0) return waited::nothing;
+    for (int i = 0; i < np; ++i) {
+        if (p[i].revents == 0 || p[i].fd == exit_fd) continue;
+        if (which[i] == nullptr)
+            feed(s);
+        else
+            read_some(*which[i], buf, buf_size);
+    }
+    return waited::something;
+}
+
+// drain, while the child runs: until it ends, goes beyond the output limit or meets the
+// deadline (timed_out). The child's end wakes the loop at once where the kernel offers a pidfd;
+// else the loop looks again after each nap, short at first (most children are quick) and growing
+// so that a long quiet child costs few wake-ups.
+void drain_running(run_state& s, char* buf) {
+    // A deadline beyond a year is as good as none, and stays inside the clock's range.
+    const bool has_deadline = s.limits.wall_seconds > 0;
+    const double wall = has_deadline ? std::min(s.limits.wall_seconds, 3.2e7) : 0;
+    const auto deadline =
+        s.start + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(wall));
+    std::chrono::microseconds nap{50};
+    constexpr std::chrono::microseconds longest_nap{20000};
+    const fd_holder exit_fd(static_cast<int>(syscall(SYS_pidfd_open, s.pid, 0)));
+    if (exit_fd.fd >= 0) nap = std::chrono::microseconds{1000000};
+    while (!has_ended(s.pid) && !over_limit(s)) {
+        const auto now = steady::now();
+        if (has_deadline && now >= deadline) {
+            s.r.timed_out = true;
+            return;
+        }
+        auto wait = nap;
+        if (has_deadline)
+            wait = std::min(wait,
+                            std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) +
+                                std::chrono::microseconds{1});
+        const waited w = wait_once(s, wait, exit_fd.fd, buf);
+        if (w == waited::failed) return;
+        if (w == waited::nothing) nap = std::min(nap * 2, longest_nap);
+    }
+}
+
+// drain, once the child has ended or its time is up: the whole group goes (no grandchild
+// outlives the run) and what the pipes still hold is read for drain_grace at most.
+void drain_after_end(run_state& s, char* buf) {
+    kill_group(s.pid);
+    s.in_parent.reset();
+    const auto drain_until = steady::now() + drain_grace;
+    while (s.r.output_limit.empty()) {
+        const auto now = steady::now();
+        if (now >= drain_until) break;
+        pollfd p[3];
+        drain* which[3] = {};
+        const int np = watch_drains(s, p, which, 0);
+        if (np == 0) break;
+        const int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(drain_until - now).count() + 1);
+        const int ready = poll(p, static_cast<nfds_t>(np), ms);
+        if (ready < 0 && errno != EINTR) break;
+        for (int i = 0; i < np && ready > 0; ++i)
+            if (p[i].revents != 0) read_some(*which[i], buf, buf_size);
+        over_limit(s);
+    }
+    for (drain* d : s.drains) d->fd.reset();
+}
+
+// drain: the input fed and both outputs read, with their caps, the deadline and the output
+// limit, until the child has ended and its group is killed.
+void drain_outputs(run_state& s) {
+    if (s.input.empty()) s.in_parent.reset();
+    if (s.in_parent.fd >= 0) set_nonblocking(s.in_parent.fd);
+    for (drain* d : s.drains)
+        if (d->fd.fd >= 0) set_nonblocking(d->fd.fd);
+    const std::unique_ptr<char[]> buf(new char[buf_size]);
+    drain_running(s, buf.get());
+    drain_after_end(s, buf.get());
+}
+
+// reap: the child unlisted and waited for; its status or signal, CPU time, wall time and peak
+// memory into the outcome.
+void reap(run_state& s) {
+    int st = 0;
+    struct rusage ru {};
+    unlist_running(s.slot);  // before its number is free for another process
+    while (wait4(s.pid, &st, 0, &ru) < 0 && errno == EINTR) {
+    }
+    s.pid = -1;
+    s.r.wall_seconds = std::chrono::duration<double>(steady::now() - s.start).count();
+    s.r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
+    s.r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
+    if (WIFEXITED(st)) {
+        s.r.exit_status = WEXITSTATUS(st);
+    } else if (WIFSIGNALED(st)) {
+        s.r.signal = WTERMSIG(st);
+    }
+}
+
 }  // namespace
 
 run_outcome run_program(const std::vector<std::string>& argv,
@@ -462,236 +775,10 @@ run_outcome run_program(const std::vector<std::string>& argv,
         return r;
     }
     ignore_sigpipe_once();
-    const std::string& path = argv[0];
-    const auto start = steady::now();
-
-    // The child's ends (closed in the parent once it runs) and the parent's ends.
-    fd_holder in_child, in_parent, out_child, err_child;
-    uint64_t report_bytes = 0;
-    drain out{fd_holder{}, &r.out, &r.out_bytes, "standard output"},
-        err{fd_holder{}, &r.err, &r.err_bytes, "standard error"},
-        report{fd_holder{}, &r.report, &report_bytes, "report"};
-    fd_holder report_child;
-    child_fds fds;
-    auto fail = [&](const std::string& what) {
-        r.start_error = "cannot run " + path + ": " + what + ": " + error_text(errno);
-        return r;
-    };
-    // The caller's descriptor, copied above the standard numbers (the copy is closed here).
-    auto copy_of = [&](int fd, fd_holder& copy) {
-        copy.reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
-        return copy.fd >= 0;
-    };
-    if (limits.in == stdin_source::bytes) {
-        if (!make_pipe(in_child, in_parent)) return fail("cannot make a pipe");
-        fds.in = in_child.fd;
-    } else if (limits.in == stdin_source::descriptor) {
-        if (!copy_of(limits.in_fd, in_child)) return fail("bad standard input descriptor");
-        fds.in = in_child.fd;
-    }
-    switch (limits.out) {
-        case stdout_target::captured:
-        case stdout_target::broken_pipe:
-            if (!make_pipe(out.fd, out_child)) return fail("cannot make a pipe");
-            fds.out = out_child.fd;
-            // No reader from the start: the child's first write meets a broken pipe.
-            if (limits.out == stdout_target::broken_pipe) out.fd.reset();
-            break;
-        case stdout_target::dev_full:
-            out_child.reset(above_standard(open("/dev/full", O_WRONLY | O_CLOEXEC)));
-            if (out_child.fd < 0) return fail("cannot open /dev/full");
-            fds.out = out_child.fd;
-            break;
-        case stdout_target::descriptor:
-            if (!copy_of(limits.out_fd, out_child)) return fail("bad standard output descriptor");
-            fds.out = out_child.fd;
-            break;
-        case stdout_target::closed:
-            break;
-    }
-    if (limits.err_fd >= 0) {
-        if (!copy_of(limits.err_fd, err_child)) return fail("bad standard error descriptor");
-    } else if (!make_pipe(err.fd, err_child)) {
-        return fail("cannot make a pipe");
-    }
-    fds.err = err_child.fd;
-    if (limits.report_pipe) {
-        if (!make_pipe(report.fd, report_child)) return fail("cannot make a pipe");
-        fds.report = report_child.fd;
-    }
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const bool use_fork = limits.cpu_seconds > 0 || limits.memory_bytes > 0 ||
-                          limits.stack_bytes > 0 || limits.file_size_bytes.has_value() ||
-                          !limits.cgroup_dir.empty() || limits.fixed_layout ||
-                          limits.die_with_parent || limits.own_pid_namespace;
-    pid_t pid;
-    // The start and its listing are one step for a stop: it kills this group too.
-    std::optional<stop_guard> recording{std::in_place};
-    if (use_fork) {
-        fork_plan plan;
-        plan.argv = args.data();
-        plan.fds = fds;
-        if (!limits.cgroup_dir.empty()) plan.cgroup_procs = limits.cgroup_dir + "/cgroup.procs";
-        if (limits.cpu_seconds > 0)
-            plan.cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds)) + 1;
-        if (limits.cgroup_dir.empty()) plan.memory = static_cast<rlim_t>(limits.memory_bytes);
-        plan.stack = static_cast<rlim_t>(limits.stack_bytes);
-        plan.limit_file_size = limits.file_size_bytes.has_value();
-        plan.file_size = static_cast<rlim_t>(limits.file_size_bytes.value_or(0));
-        plan.fixed_layout = limits.fixed_layout;
-        if (limits.die_with_parent || limits.own_pid_namespace) plan.parent = getpid();
-        plan.pid_namespace = limits.own_pid_namespace;
-        std::snprintf(plan.uid_map, sizeof plan.uid_map, "%u %u 1\n", geteuid(), geteuid());
-        std::snprintf(plan.gid_map, sizeof plan.gid_map, "%u %u 1\n", getegid(), getegid());
-        pid = start_by_fork(plan, path, limits.cgroup_dir, r.start_error, r.uncontained);
-    } else {
-        pid = start_by_spawn(args.data(), fds, path, r.start_error);
-    }
-    const int slot = pid > 0 ? list_running(pid) : -1;
-    if (pid > 0 && stop_began()) kill_group(pid);  // the stop's kill may have come before
-    recording.reset();
-    in_child.reset();
-    out_child.reset();
-    err_child.reset();
-    report_child.reset();
-    if (pid < 0) return r;
-    r.started = true;
-
-    if (input.empty()) in_parent.reset();
-    if (in_parent.fd >= 0) set_nonblocking(in_parent.fd);
-    drain* const drains[3] = {&out, &err, &report};
-    const std::size_t keep[3] = {limits.capture_bytes, limits.capture_bytes, 4096};
-    for (drain* d : drains)
-        if (d->fd.fd >= 0) set_nonblocking(d->fd.fd);
-
-    // A deadline beyond a year is as good as none, and stays inside the clock's range.
-    const bool has_deadline = limits.wall_seconds > 0;
-    const double wall = has_deadline ? std::min(limits.wall_seconds, 3.2e7) : 0;
-    const auto deadline =
-        start + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(wall));
-    constexpr std::size_t buf_size = std::size_t{64} << 10;
-    const std::unique_ptr<char[]> buf(new char[buf_size]);
-    std::size_t fed = 0;
-    // How long one wait lasts while nothing happens: short at first (most children are quick),
-    // growing so that a long quiet child costs few wake-ups.
-    std::chrono::microseconds nap{50};
-    constexpr std::chrono::microseconds longest_nap{20000};
-    // True once a stream has gone beyond output_limit_bytes (output_limit then names it).
-    auto over_limit = [&] {
-        if (limits.output_limit_bytes == 0) return false;
-        for (int i = 0; i < 2; ++i)
-            if (*drains[i]->count > limits.output_limit_bytes) {
-                r.output_limit = drains[i]->name;
-                return true;
-            }
-        return false;
-    };
-
-    // The child's end wakes the loop at once where the kernel offers a pidfd; else the loop
-    // looks again after each nap.
-    const fd_holder exit_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    if (exit_fd.fd >= 0) nap = std::chrono::microseconds{1000000};
-    while (!has_ended(pid) && !over_limit()) {
-        const auto now = steady::now();
-        if (has_deadline && now >= deadline) {
-            r.timed_out = true;
-            break;
-        }
-        auto wait = nap;
-        if (has_deadline)
-            wait = std::min(wait,
-                            std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) +
-                                std::chrono::microseconds{1});
-        pollfd p[5];
-        drain* which[5] = {};
-        std::size_t cap[5] = {};
-        int np = 0;
-        if (in_parent.fd >= 0) p[np++] = {in_parent.fd, POLLOUT, 0};
-        for (int i = 0; i < 3; ++i)
-            if (drains[i]->fd.fd >= 0) {
-                which[np] = drains[i];
-                cap[np] = keep[i];
-                p[np++] = {drains[i]->fd.fd, POLLIN, 0};
-            }
-        if (exit_fd.fd >= 0) p[np++] = {exit_fd.fd, POLLIN, 0};
-        if (np == 0) {
-            // Nothing left to feed or read: only the end of the child is awaited.
-            struct timespec ts {
-                0, static_cast<long>(wait.count()) * 1000
-            };
-            nanosleep(&ts, nullptr);
-            nap = std::min(nap * 2, longest_nap);
-            continue;
-        }
-        const int ms = static_cast<int>((wait.count() + 999) / 1000);
-        const int ready = poll(p, static_cast<nfds_t>(np), ms);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) {
-            nap = std::min(nap * 2, longest_nap);
-            continue;
-        }
-        for (int i = 0; i < np; ++i) {
-            if (p[i].revents == 0 || p[i].fd == exit_fd.fd) continue;
-            if (which[i] == nullptr) {
-                const std::size_t chunk = std::min(input.size() - fed, buf_size);
-                const ssize_t w = write(in_parent.fd, input.data() + fed, chunk);
-                if (w > 0)
-                    fed += static_cast<std::size_t>(w);
-                else if (w < 0 && errno != EAGAIN && errno != EINTR)
-                    in_parent.reset();  // EPIPE: the child reads no more, which is its right
-                if (fed == input.size()) in_parent.reset();
-            } else {
-                read_some(*which[i], cap[i], buf.get(), buf_size);
-            }
-        }
-    }
-
-    // The child has ended or its time is up: the whole group goes (no grandchild outlives the
-    // run), what the pipes still hold is read, and the child is reaped.
-    kill_group(pid);
-    in_parent.reset();
-    const auto drain_until = steady::now() + drain_grace;
-    while (r.output_limit.empty()) {
-        const auto now = steady::now();
-        if (now >= drain_until) break;
-        pollfd p[3];
-        drain* which[3] = {};
-        std::size_t cap[3] = {};
-        int np = 0;
-        for (int i = 0; i < 3; ++i)
-            if (drains[i]->fd.fd >= 0) {
-                which[np] = drains[i];
-                cap[np] = keep[i];
-                p[np++] = {drains[i]->fd.fd, POLLIN, 0};
-            }
-        if (np == 0) break;
-        const int ms = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(drain_until - now).count() + 1);
-        const int ready = poll(p, static_cast<nfds_t>(np), ms);
-        if (ready < 0 && errno != EINTR) break;
-        for (int i = 0; i < np && ready > 0; ++i)
-            if (p[i].revents != 0) read_some(*which[i], cap[i], buf.get(), buf_size);
-        over_limit();
-    }
-    for (drain* d : drains) d->fd.reset();
-
-    int st = 0;
-    struct rusage ru {};
-    unlist_running(slot);  // before its number is free for another process
-    while (wait4(pid, &st, 0, &ru) < 0 && errno == EINTR) {
-    }
-    r.wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
-    r.cpu_seconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
-    r.peak_memory_bytes = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
-    if (WIFEXITED(st)) {
-        r.exit_status = WEXITSTATUS(st);
-    } else if (WIFSIGNALED(st)) {
-        r.signal = WTERMSIG(st);
-    }
+    run_state s(r, limits, argv[0], input);
+    if (!plan_descriptors(s) || !start(s, argv)) return r;
+    drain_outputs(s);
+    reap(s);
     return r;
 }
 

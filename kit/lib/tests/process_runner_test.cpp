@@ -5,7 +5,8 @@
 // paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
 // the file-size limit on files and not on pipes; many threads at once; a child in a PID
 // namespace of its own (its end passed on, every process it started gone with the run), and
-// the same run on a machine that gives no namespace.
+// the same run on a machine that gives no namespace; the kit out of memory in the middle of a
+// run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,13 +16,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "kit_test_util.hpp"
 
 using namespace kit_test;
+
+// From now on allocations of `bytes` or more fail on the calling thread; 0: none does
+// (failing_allocation.cpp).
+void fail_allocations_from(std::size_t bytes);
 
 namespace {
 
@@ -409,4 +416,25 @@ TEST(ProcessRunner, OutputLimitReportPipeAndKillingEveryChild) {
     t.join();
     EXPECT_EQ(slept.signal, SIGKILL);
     EXPECT_FALSE(slept.exited_ok());
+}
+
+TEST(ProcessRunner, KitOutOfMemoryMidRunLeavesNoChild) {
+    // The capture grows beyond 1 MiB and its allocation fails while the child, blocked on a full
+    // pipe, still runs: the run ends by the exception, and the child is killed, unlisted and
+    // reaped on the way out.
+    run_options o;
+    o.capture_bytes = std::size_t{64} << 20;
+    bool threw = false;
+    fail_allocations_from(std::size_t{1} << 20);
+    try {
+        run_program({child(), "spew-err", std::to_string(std::size_t{16} << 20)}, "", o);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    fail_allocations_from(0);
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(children_running());
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child of the run is left";
+    EXPECT_EQ(errno, ECHILD);
 }

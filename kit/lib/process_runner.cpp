@@ -358,8 +358,14 @@ bool has_ended(pid_t pid) {
     return info.si_pid == pid;
 }
 
+// `sig` to the process group `pid` leads, or to the process alone when it leads none yet
+// (async-signal-safe).
+void signal_group(pid_t pid, int sig) {
+    if (killpg(pid, sig) != 0) kill(pid, sig);
+}
+
 void kill_group(pid_t pid) {
-    if (killpg(pid, SIGKILL) != 0) kill(pid, SIGKILL);
+    signal_group(pid, SIGKILL);
 }
 
 // The children being run now, for kill_running_children: a fixed table of lock-free slots, so
@@ -817,7 +823,7 @@ std::string how_it_ended(const run_outcome& r, const run_options& limits) {
 void signal_running_children(int sig) {
     for (auto& slot : running) {
         const pid_t pid = slot.load();
-        if (pid > 0 && killpg(pid, sig) != 0) kill(pid, sig);
+        if (pid > 0) signal_group(pid, sig);
     }
 }
 

@@ -113,8 +113,7 @@ void wait_for_stop(std::promise<void> up) {
 
 // exit() after a stop has begun waits for the stop to end the process.
 extern "C" void wait_for_the_stop_at_exit() {
-    if (stop_began())
-        for (;;) pause();
+    unless_stopped(0);
 }
 
 void handle(const int* signals, std::size_t count, int flags) {

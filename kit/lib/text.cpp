@@ -172,9 +172,9 @@ bool natural_less(const std::string& a, const std::string& b) {
 }
 
 uint64_t content_hash(std::string_view s) {
-    uint64_t h = content_hash_basis;
-    for (const char c : s) h = content_hash_step(h, static_cast<unsigned char>(c));
-    return content_hash_end(h, s.size());
+    content_hasher h;
+    h.add(s);
+    return h.value();
 }
 
 uint64_t content_hash_end(uint64_t h, uint64_t size) {
@@ -184,7 +184,6 @@ uint64_t content_hash_end(uint64_t h, uint64_t size) {
     h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
     return h ^ (h >> 31);
 }
-
 
 std::string error_text(int err) {
     char buf[256];

@@ -227,8 +227,8 @@ bool write_all_packages(const package_input& in,
                 !write_kattis_into(kattis_sink, in, samples, tests, kattis_notes, e))
                 return false;
         }
-        const auto* on_disk = dynamic_cast<const folder_sink*>(&sink);  // folders.zip is false
-        return !extra || (on_disk != nullptr && extra(on_disk->base(), e));
+        // (The whole is written as folders: `folders` below has no zip.)
+        return !extra || extra(static_cast<const folder_sink&>(sink).base(), e);
     };
     package_options folders = options;
     folders.zip = false;  // the whole is a folder; the Kattis package in it an archive

@@ -218,13 +218,7 @@ std::string why_not_well(const build_findings& f) {
 }
 
 int build_status(const build_findings& f) {
-    if (!bad_tests(f).empty() || f.statement.ended == statement_outcome::end::failed)
-        return code(exit_code::not_ok);
-    for (const program& s : f.solutions) {
-        const std::string e = expectation(f, s);
-        if (s.executable.empty() || e.rfind("NOT MET", 0) == 0) return code(exit_code::not_ok);
-    }
-    return code(f.strict && !missing_limits(f).empty() ? exit_code::not_ok : exit_code::ok);
+    return code(why_not_well(f).empty() ? exit_code::ok : exit_code::not_ok);
 }
 
 // How the verdicts were had: " (verdicts cached)" when no run was made, " (3 runs made, 12

@@ -153,10 +153,10 @@ bool run_report(const problem& p,
     state.report_key.clear();
     if (!make_report_data(p, state, e, error) || !write_report_answers(e, error)) return false;
     out.doc = report_json(e.tests);
-    if (!replace_file(out.page, report_page(e.tests), error) ||
-        !replace_file(path, out.doc.dump(1) + "\n", error))
+    const std::string text = out.doc.dump(1) + "\n";
+    if (!replace_file(out.page, report_page(e.tests), error) || !replace_file(path, text, error))
         return false;
-    state.doc_hashes["report.json"] = file_hash(path);
+    state.doc_hashes["report.json"] = hex_key(content_hash(text));
     record_answers(p, state, out.doc);
     state.report_key = key;
     return true;
@@ -271,10 +271,11 @@ bool run_judge(const problem& p,
     e.runs_cached = r.data.runs.size() - e.runs_made;
     r.report.summary = judge_summary(r);  // the page and the document end with judge's line
     out.doc = judge_json(r.data, r.report);
+    const std::string text = out.doc.dump(1) + "\n";
     if (!replace_file(out.page, report_page(r.report, &r.data), error) ||
-        !replace_file(path, out.doc.dump(1) + "\n", error) || !runs.save(p, state, r, error))
+        !replace_file(path, text, error) || !runs.save(p, state, r, error))
         return false;
-    state.doc_hashes["judge.json"] = file_hash(path);
+    state.doc_hashes["judge.json"] = hex_key(content_hash(text));
     state.judge_key = key;
     return true;
 }

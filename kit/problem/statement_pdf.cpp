@@ -390,7 +390,7 @@ bool make_statement(const problem& p,
     if (!read) return error = "cannot read the PDF pdflatex made", false;
     if (!replace_file(base + ".pdf", bytes, error)) return false;
     out.ended = statement_outcome::end::made, out.pdf = base + ".pdf";
-    state.doc_hashes["statement.pdf"] = file_hash(out.pdf);
+    state.doc_hashes["statement.pdf"] = hex_key(content_hash(bytes));
     return true;
 }
 

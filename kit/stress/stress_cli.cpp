@@ -251,7 +251,7 @@ bool parse_stress_folder_command_line(int argc,
         "reproduces it.\n"
         "Exit status: 0 no fault, 1 a solution failed, 2 a usage or build error, 130/143 stopped "
         "by SIGINT/SIGTERM.",
-        "treekit stress"};
+        command};
     add_common_options(app, o.common, argv[0]);
     std::vector<std::string> families, labels;
     add_space_options(app, o, families, labels);
@@ -281,7 +281,7 @@ bool parse_stress_folder_command_line(int argc,
         return usage_error("--min-n " + std::to_string(o.space.min_n) + " is above --max-n " +
                                std::to_string(o.space.max_n),
                            status);
-    if (!tools_present("treekit stress", o.common)) {
+    if (!tools_present(command, o.common)) {
         status = code(exit_code::file_error);
         return false;
     }

@@ -93,8 +93,9 @@ void nap(long microseconds) {
 // Closes the pipes (a worker blocked on a full one gets EPIPE), asks every worker to stop (its
 // stop kills the runs it has going, whose rounds are no longer wanted: the first fault is
 // taken, or a stop signal came, and any it starts later), waits up to `deadline` seconds for
-// them, kills those still running and reaps them all.
-void end_workers(std::vector<worker>& ws, double deadline) {
+// them (at most stop_grace_seconds), kills those still running and reaps them all.
+void end_workers(std::vector<worker>& ws, double round_deadline) {
+    const double deadline = std::min(round_deadline, stop_grace_seconds);
     for (worker& w : ws) {
         if (w.fd >= 0) close(w.fd);
         w.fd = -1;
@@ -187,7 +188,7 @@ bool start_workers(std::vector<worker>& ws,
         if (pipe2(p, O_CLOEXEC) != 0) {
             error = "cannot make a pipe: " + error_text(errno);
             ws.resize(k);
-            end_workers(ws, std::min(round_deadline, stop_grace_seconds));
+            end_workers(ws, round_deadline);
             return false;
         }
         const pid_t pid = fork();
@@ -201,7 +202,7 @@ bool start_workers(std::vector<worker>& ws,
             close(p[0]);
             error = "cannot start a worker process: " + error_text(errno);
             ws.resize(k);
-            end_workers(ws, std::min(round_deadline, stop_grace_seconds));
+            end_workers(ws, round_deadline);
             return false;
         }
         ws[k].pid = pid;
@@ -270,6 +271,6 @@ striped_run run_striped(std::size_t count,
         }
         ++run.taken;
     }
-    end_workers(ws, std::min(round_deadline, stop_grace_seconds));
+    end_workers(ws, round_deadline);
     return run;
 }

@@ -27,8 +27,8 @@ struct striped_run {
 // handler's flag; stopped), or a worker that dies, sends a broken message or none within
 // round_deadline seconds (failed, with the reason). At the end every worker is told to stop
 // (SIGTERM: its stop kills the programs its round has running at once, and it ends after that
-// round), and it is given round_deadline seconds, then killed, and reaped. work() runs in the
-// child with the kit's going-on stop (stop_signal.hpp) for SIGINT and SIGTERM, and must not
+// round), and it is given round_deadline seconds (at most 3), then killed, and reaped. work() runs
+// in the child with the kit's going-on stop (stop_signal.hpp) for SIGINT and SIGTERM, and must not
 // touch standard output; an exception from it ends the worker with its message on standard
 // error.
 striped_run run_striped(std::size_t count,

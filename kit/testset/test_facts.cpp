@@ -119,7 +119,8 @@ byte_scan scan_bytes(const std::string& s) {
 // content_hash of the tokens of `s` in the canonical layout, without building that text.
 uint64_t normalised_hash_of(const std::string& s, const byte_scan& b) {
     if (b.canonical) return b.hash;
-    uint64_t h = content_hash_basis, size = 0, tokens = 0;
+    content_hasher h;
+    uint64_t tokens = 0;
     bool in_token = false;
     for (const char ch : s) {
         if (is_input_space(ch)) {
@@ -127,21 +128,14 @@ uint64_t normalised_hash_of(const std::string& s, const byte_scan& b) {
             continue;
         }
         if (!in_token) {
-            if (tokens > 0) {
-                h = content_hash_step(h, tokens == 1 ? '\n' : ' ');
-                ++size;
-            }
+            if (tokens > 0) h.add(tokens == 1 ? '\n' : ' ');
             ++tokens;
             in_token = true;
         }
-        h = content_hash_step(h, static_cast<unsigned char>(ch));
-        ++size;
+        h.add(ch);
     }
-    if (tokens > 0) {
-        h = content_hash_step(h, '\n');
-        ++size;
-    }
-    return content_hash_end(h, size);
+    if (tokens > 0) h.add('\n');
+    return h.value();
 }
 
 // Departures from the canonical form "n\n" (n = 1) or "n\np2 p3 ... pn\n", over the first

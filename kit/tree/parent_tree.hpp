@@ -1,8 +1,9 @@
 // The kit's one tree module: a rooted tree on nodes 1..n given by its parent array, as child
 // lists in one flat array (compressed rows), with its breadth-first order from node 1, the
 // depth of every node, whether every node reaches node 1, the height, the perfect-binary check
-// and the number of nodes at each depth. Every part of the kit that looks at a tree's shape (a
-// test's check, the shrinker, the page) takes it from here; the generator's bfs and dfs labels
+// and the number of nodes at each depth. The shrinker and the page take a tree's shape from here
+// (a test's check from the lighter pass of kit/testset/tree_facts, tested against this module's
+// answers on every small parent array); the generator's bfs and dfs labels
 // are made in place in less than half its memory, and checked against its orders.
 //
 // The one convention for a parent array: par[u] is the parent of node u for u = 2..n, and

@@ -456,12 +456,6 @@ private:
 
 }  // namespace
 
-bool write_tree(std::FILE* out, const parents& par) {
-    tree_writer w(out, static_cast<uint32_t>(par.size() - 1));
-    for (std::size_t u = 2; u < par.size(); ++u) w.parent(par[u]);
-    return w.finish();
-}
-
 bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     tree_writer w(out, n);
     emit_tree(f, n, seed, l, [&w](uint32_t p) { w.parent(p); });

@@ -55,10 +55,9 @@ using parents = std::vector<uint32_t>;
 // every labelling.
 parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l);
 
-// Writes the tree input: n on one line, then the parents of nodes 2..n on one line separated
-// by single blanks (nothing after n = 1). False when the write fails.
-bool write_tree(std::FILE* out, const parents& par);
-// The same for make_tree(f, n, seed, l), written as it is made: at most 8 bytes a node, where
-// make_tree's table beside the labelling's work takes 12.
+// Writes the tree input of make_tree(f, n, seed, l): n on one line, then the parents of nodes
+// 2..n on one line separated by single blanks (nothing after n = 1), written as it is made: at
+// most 8 bytes a node, where make_tree's table beside the labelling's work takes 12. False when
+// the write fails.
 bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l);
 std::string tree_text(const parents& par);

@@ -5,14 +5,16 @@
 // name started it. Their options, output and statuses are those documented in kit/README.md.
 #pragma once
 
-int gen_tree_command(int argc, char** argv);        // treekit gen (kit/gen_tree.cpp)
-int testset_report_command(int argc, char** argv);  // treekit report (kit/testset_report.cpp)
-int stress_command(int argc, char** argv);          // treekit stress (kit/stress/stress.cpp)
-int judge_command(int argc, char** argv);           // treekit judge (kit/judge.cpp)
-int init_command(int argc, char** argv);            // treekit init (kit/problem/)
-int build_command(int argc, char** argv);           // treekit build (kit/problem/)
-int export_command(int argc, char** argv);          // treekit export (kit/problem/)
-int clean_command(int argc, char** argv);           // treekit clean (kit/problem/)
-// treekit stress: a problem folder's solutions (treekit stress DIR, kit/problem/), or without a
-// folder among the arguments stress_command's forms.
+// Each is in this folder, in the file named after its subcommand (gen_command.cpp, ...), with
+// its options and help; its work is in the libraries below.
+int gen_tree_command(int argc, char** argv);        // treekit gen
+int testset_report_command(int argc, char** argv);  // treekit report
+int stress_command(int argc, char** argv);          // treekit stress SEED ROUNDS [MAXN]
+int judge_command(int argc, char** argv);           // treekit judge
+int init_command(int argc, char** argv);            // treekit init
+int build_command(int argc, char** argv);           // treekit build
+int export_command(int argc, char** argv);          // treekit export
+int clean_command(int argc, char** argv);           // treekit clean
+// treekit stress: a problem folder's solutions (treekit stress DIR), or without a folder among
+// the arguments stress_command's forms.
 int stress_folder_command(int argc, char** argv);

@@ -222,6 +222,10 @@ std::vector<std::string> words_of(std::string_view s) {
     }
 }
 
+std::string counted(std::size_t k, const char* one, const char* many) {
+    return std::to_string(k) + " " + (k == 1 ? one : many);
+}
+
 std::vector<std::string> split_at(const std::string& s, char sep) {
     std::vector<std::string> parts;
     std::size_t from = 0;

@@ -63,6 +63,8 @@ bool parse_decimal_u64(std::string_view s, uint64_t& v);
 std::string fixed_point(double v, int decimals);
 // The words of `s`: its runs of bytes that are not white space, in order.
 std::vector<std::string> words_of(std::string_view s);
+// `k` and the noun for it: "1 test", "3 tests" (counted(k, "test", "tests")).
+std::string counted(std::size_t k, const char* one, const char* many);
 
 // The parts of `s` between the separators `sep` ("a,,b" -> "a", "", "b"; "" -> one empty part).
 std::vector<std::string> split_at(const std::string& s, char sep);

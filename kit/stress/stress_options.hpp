@@ -1,8 +1,9 @@
 // The one set of stress's options, for both of its forms: the shared ones (--tools, --jobs and
 // --timeout, which bounds every tool run: the gates' and the probe's, and the reference's in
 // stress --solution), the draw of rounds, where a failing input goes, and the options of a
-// solution's stress (its limits and the shrink's budget). Plain data; filled by stress_cli.cpp
-// and read by both forms, so verified by their tests in kit/stress/tests.
+// solution's stress (its limits and the shrink's budget). Plain data; filled by
+// kit/commands/stress_cli.cpp and read by both forms, so verified by their tests in
+// kit/stress/tests.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // treekit SUB ...: the setter's one command. Looks SUB up in the table of subcommands and calls
 // its function with the arguments after SUB (argv[0] stays the program, so each finds the tools
 // beside it); `treekit --help` lists the table, `treekit --version` prints the project's version.
-// Cost: nothing beyond the subcommand's own. Verified by kit/problem/tests/treekit_test.cpp.
+// Cost: nothing beyond the subcommand's own. Verified by
+// kit/commands/tests/treekit_names_test.cpp.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -2,11 +2,11 @@
 // height probe, each test read once and that one snapshot given to all five, on --jobs threads
 // with the rows in listing order. The whole report is built as data first (the tests, the
 // skipped entries, each subtask's limits, the duplicates, the stale answers, the summary), then
-// printed; --answers then writes the answers of the ok tests, all staged before any is renamed.
-// Exit status: 0 every test ok, 1 a test not ok (or, with --strict, a MISSING limit, a warning,
-// a skipped entry or a stale answer), 2 a usage or file error, an unreadable test included.
-// Cost: five process runs and O(size) per test; memory: the largest test per job plus O(1) per
-// test. Verified by kit/testset/tests/testset_report_test.cpp.
+// printed (print_report, kit/publish/report_print.hpp); --answers then writes the answers of the ok
+// tests, all staged before any is renamed. Exit status: 0 every test ok, 1 a test not ok (or, with
+// --strict, a MISSING limit, a warning, a skipped entry or a stale answer), 2 a usage or file
+// error, an unreadable test included. Cost: five process runs and O(size) per test; memory: the
+// largest test per job plus O(1) per test. Verified by kit/testset/tests/testset_report_test.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -19,12 +19,12 @@
 #include "process_runner.hpp"
 #include "publish.hpp"
 #include "report_export.hpp"
+#include "report_print.hpp"
 #include "stop_signal.hpp"
 #include "test_check.hpp"
 #include "test_files.hpp"
 #include "test_set.hpp"
 #include "text.hpp"
-#include "text_table.hpp"
 
 namespace {
 
@@ -45,76 +45,6 @@ struct settings {
     package::package_options exporting;   // --canonical
 };
 
-std::string plural(std::size_t k, const char* one, const char* many) {
-    return std::to_string(k) + " " + (k == 1 ? one : many);
-}
-
-void print_rows(const report_data& r) {
-    std::vector<std::vector<std::string>> rows = {
-        {"test", "n", "height", "subtasks", "sum", "check", "notes"}};
-    for (const test_result& t : r.tests) {
-        std::string subtasks;
-        for (int g = 0; g < gate_count; ++g)
-            if (t.in_subtask(g))
-                subtasks += std::string(subtasks.empty() ? "" : " ") + gate_table[g].subtask;
-        const bool shown = t.status == test_status::ok || t.status == test_status::invalid;
-        std::string notes = t.notes;
-        if (!t.warnings.empty()) {
-            std::string w;
-            for (const std::string& x : t.warnings) w += (w.empty() ? "" : ", ") + x;
-            notes += (notes.empty() ? "" : "; ") + std::string("warning: ") + w;
-        }
-        rows.push_back({display_name(t.name), t.n_known ? std::to_string(t.n) : "-",
-                        t.height_known ? std::to_string(t.height) : "-",
-                        subtasks.empty() ? "none" : subtasks, shown && !t.sum.empty() ? t.sum : "-",
-                        status_text(t.status), notes});
-    }
-    std::fputs(table_text(rows).c_str(), stdout);
-}
-
-void print_subtasks(const report_data& r) {
-    for (const subtask_summary& s : r.subtasks) {
-        const gate_constants& g = gate_table[s.gate];
-        std::printf("\nsubtask %s (%s, %sn <= %lld): %s\n", g.subtask, g.name,
-                    g.shape == gate_shape::perfect_binary ? "perfect binary trees, " : "",
-                    static_cast<long long>(g.bound),
-                    plural(s.tests.size(), "test", "tests").c_str());
-        std::vector<std::vector<std::string>> rows;
-        for (const subtask_limit& l : s.limits) {
-            std::string what = l.reached ? display_name(l.test) : l.largest;
-            if (l.reached && l.more > 0) what += " and " + std::to_string(l.more) + " more";
-            std::vector<std::string> row = {"  " + l.label, l.reached ? "yes" : "MISSING", what};
-            if (!l.reached) row.push_back("make one: " + l.how_to_reach);
-            rows.push_back(std::move(row));
-        }
-        std::fputs(table_text(rows).c_str(), stdout);
-    }
-}
-
-void print_report(const report_data& r) {
-    print_rows(r);
-    if (!r.skipped.empty()) {
-        std::printf("\nskipped (not tests):\n");
-        for (const skipped_entry& e : r.skipped)
-            std::printf("  %s: %s\n", display_name(e.name).c_str(), e.reason.c_str());
-    }
-    print_subtasks(r);
-    std::printf("\nduplicates:%s\n", r.duplicates.empty() ? " none" : "");
-    for (const duplicate_group& d : r.duplicates) {
-        std::string names;
-        for (const std::string& n : d.names) names += (names.empty() ? "" : ", ") + display_name(n);
-        std::printf("  %s: %s\n", names.c_str(),
-                    d.same_bytes ? "byte for byte" : "same after normalising white space");
-    }
-    if (!r.stale_answers.empty()) {
-        std::printf("\nstale answers:\n");
-        for (std::size_t i = 0; i < r.stale_answers.size(); ++i)
-            std::printf("  %s: %s\n", display_name(r.stale_answers[i]).c_str(),
-                        r.stale_reasons[i].c_str());
-    }
-    std::printf("\n%s\n", r.summary.c_str());
-}
-
 // Writes the answers (see write_answers) and says so: "answers: K written (NAME.out)" on `out`,
 // each test that changed since it was checked on standard error. False with `error` when a
 // write failed or a test changed.
@@ -126,7 +56,7 @@ bool answer_tests(const settings& s, const report_data& r, std::FILE* out, std::
     for (const std::string& why : w.not_written)
         std::fprintf(stderr, "%s: no answer written: %s\n", command, why.c_str());
     if (w.not_written.empty()) return true;
-    error = plural(w.not_written.size(), "test", "tests") + " changed during the run";
+    error = counted(w.not_written.size(), "test", "tests") + " changed during the run";
     return false;
 }
 

@@ -1,17 +1,13 @@
-// treekit init DIR: a new problem folder (DIR absent or empty): problem.yaml with a plan that
-// reaches every limit of every subtask, the sample, an example solution and a statement. The
-// plan is the report's own list of commands for its MISSING limits: starting from the sample,
-// the tests it names are made in a scratch folder and the report asked again until it names
-// nothing new. Exit status 0, 2 a usage or file error. Cost: a few reports on the plan's tests
-// (about a second). Verified by kit/problem/tests/problem_build_test.cpp.
+// treekit init's work (init_folder.hpp). Cost: a few reports on the plan's tests (about a
+// second). Verified by kit/problem/tests/problem_build_test.cpp.
+#include "init_folder.hpp"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "cli.hpp"
-#include "commands.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "init_files.hpp"
@@ -130,26 +126,10 @@ std::string problem_yaml(const std::string& name, const std::vector<std::string>
 
 }  // namespace
 
-int init_command(int argc, char** argv) {
-    start_command();
-    CLI::App app{
-        "Writes a new problem folder into DIR (absent or empty): problem.yaml with a plan that "
-        "reaches every limit of every subtask, samples/sample.txt, an example solution in "
-        "solutions/ and statement/problem.en.tex.\nExit status: 0 written, 2 a usage or file "
-        "error.",
-        "treekit init"};
-    std::string dir;
-    app.add_option("DIR", dir, "the new problem folder")->required();
-    int status = code(exit_code::ok);
-    if (!parse_options(app, argc, argv, status)) return status;
+bool init_folder(const std::string& dir, std::vector<std::string>& plan, std::string& error) {
     std::error_code ec;
-    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
-        std::fprintf(stderr, "treekit init: %s is not empty; init writes only a new folder\n",
-                     dir.c_str());
-        return code(exit_code::usage);
-    }
-    std::string error;
-    std::vector<std::string> plan;
+    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec)))
+        return error = dir + " is not empty; init writes only a new folder", false;
     const std::string scratch = dir + "/.treekit/init";
     bool ok = fs::create_directories(scratch, ec) || !ec;
     for (const char* sub : {"samples", "solutions", "statement"})
@@ -167,13 +147,5 @@ int init_command(int argc, char** argv) {
          replace_file(dir + "/solutions/sum.cpp", init_solution, error) &&
          replace_file(dir + "/statement/problem.en.tex",
                       init_statement(init_title, init_points_by_subtask()), error);
-    if (!ok) {
-        std::fprintf(stderr, "treekit init: %s\n", error.c_str());
-        return code(exit_code::file_error);
-    }
-    std::printf(
-        "treekit init: wrote %s: problem.yaml (%zu tests and the sample), "
-        "solutions/sum.cpp, statement/problem.en.tex\n",
-        dir.c_str(), plan.size());
-    return code(finish_output("treekit init", exit_code::ok));
+    return ok;
 }

@@ -2,10 +2,9 @@
 // on CLI11; every bad one is named with what is accepted (status 2), output that cannot be
 // written (standard output closed, full or a broken pipe) is status 2 with one line saying so.
 // O(N) time and memory (elongated:T O(N * |T|) time, warned of when it exceeds a minute by the
-// cost of a pick measured on this machine); 10^7 nodes in 0.1 to 1.6 s, at most 11.5 bytes a
-// node (the tree is written as it is labelled). Verified by
+// cost of a pick measured on this machine, tree_gen_cost.hpp); 10^7 nodes in 0.1 to 1.6 s, at
+// most 11.5 bytes a node (the tree is written as it is labelled). Verified by
 // kit/tree/tests/gen_tree_test.cpp.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "exit_status.hpp"
 #include "text.hpp"
 #include "tree_gen.hpp"
+#include "tree_gen_cost.hpp"
 
 namespace {
 
@@ -26,32 +26,6 @@ const char footer[] =
     "N       node count, 1..10000000\n"
     "SEED    a whole number, 0..18446744073709551615\n"
     "LABELS  natural (default) | random | bfs | dfs | reverse";
-
-// Below this many picks ((|T| + 1) times (N - 1)) elongated:T is over in seconds on any machine,
-// and its cost is not measured.
-constexpr double measured_from = 1e9;
-// A run estimated beyond this many seconds is warned of.
-constexpr double slow_seconds = 60;
-
-// The seconds one pick of elongated:T takes here: the generator itself timed on a small tree of
-// the same T until at least 20 ms have passed (the picks of a large tree cost the same: one
-// draw and one range reduction each, no memory beyond the parent table's one write a node).
-double seconds_per_pick(const family_choice& f) {
-    using clock = std::chrono::steady_clock;
-    const double picks_each = static_cast<double>(f.t < 0 ? -f.t : f.t) + 1;
-    // Nodes for about 10^6 picks a tree, at least 2.
-    const uint32_t nodes = static_cast<uint32_t>(2 + 1e6 / picks_each);
-    const clock::time_point start = clock::now();
-    double picks = 0, elapsed = 0;
-    volatile uint32_t kept = 0;  // a parent of each tree used, so that no tree is skipped
-    for (uint64_t seed = 1; elapsed < 0.02; ++seed) {
-        kept = make_tree(f, nodes, seed, labelling::natural)[nodes];
-        picks += picks_each * (nodes - 1);
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    }
-    static_cast<void>(kept);
-    return elapsed / picks;
-}
 
 // "about 42 hours": a duration in the largest unit that keeps it at 2 or more.
 std::string duration_text(double seconds) {
@@ -68,17 +42,13 @@ std::string duration_text(double seconds) {
 
 // The warning of a slow elongated:T run, on standard error, with its measured estimate.
 void warn_when_slow(const family_choice& f, uint64_t n) {
-    const double picks =
-        (static_cast<double>(f.t < 0 ? -f.t : f.t) + 1) * static_cast<double>(n - 1);
-    if (f.f != family::elongated || picks < measured_from) return;
-    const double per_pick = seconds_per_pick(f);
-    const double seconds = picks * per_pick;
-    if (seconds < slow_seconds) return;
+    generation_cost c;
+    if (!slow_generation(f, n, c)) return;
     std::fprintf(stderr,
                  "%s: warning: %s on %llu nodes takes about %.0e picks at %.1f ns each here: "
                  "%s\n",
-                 command, family_name(f).c_str(), static_cast<unsigned long long>(n), picks,
-                 per_pick * 1e9, duration_text(seconds).c_str());
+                 command, family_name(f).c_str(), static_cast<unsigned long long>(n), c.picks,
+                 c.seconds_per_pick * 1e9, duration_text(c.seconds).c_str());
 }
 
 int usage_error(const std::string& what) {

@@ -1,31 +1,21 @@
-// treekit stress: with a problem folder, treekit stress [OPTIONS] DIR stresses each solution of
-// DIR (made runnable as treekit build makes it: compiled in the sandbox, cached by content in
-// DIR/.treekit/compiled) with problem.yaml's limits, in the sandbox with judge's wall limit, on
-// trees drawn for each subtask its expect line says it passes, each round checked against that
-// subtask's gate (stress_in_lanes: round r in the subtask (r - 1) mod their count). The first
-// fault of each is shrunk; the shrunk trees go into one staged folder, renamed at the end onto
-// DIR/.treekit/stress (replacing the last run's) or onto a new OUT, a folder per failing
-// solution, so that `treekit judge` on that folder reproduces the fault. Without a folder among
-// the arguments it is the stress command of the rounds (stress_command). Exit status: 0 no
-// fault, 1 a solution failed, 2 a usage or build error, 130/143 stopped. Cost: each solution's
-// compile (a stat when cached) and its rounds. Verified by
-// kit/problem/tests/problem_stress_test.cpp.
+// treekit stress DIR's work (stress_folder.hpp). Cost: each solution's compile (a stat when
+// cached) and its rounds. Verified by kit/problem/tests/problem_stress_test.cpp.
+#include "stress_folder.hpp"
+
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "cli.hpp"
-#include "commands.hpp"
 #include "exit_status.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
+#include "problem.hpp"
 #include "process_runner.hpp"
 #include "programs.hpp"
 #include "solution_run.hpp"
 #include "solution_stress.hpp"
 #include "stop_signal.hpp"
-#include "stress_cli.hpp"
 #include "text.hpp"
 
 namespace fs = std::filesystem;
@@ -33,30 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char command[] = "treekit stress";
-
-// Whether `path` is a folder that holds a problem.yaml.
-bool is_problem_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::stat((path + "/problem.yaml").c_str(), &st) == 0;
-}
-
-// Whether the arguments name a problem folder (not as the value of --save or --tools): the
-// folder's form. SEED, ROUNDS and MAXN are numbers, never such a folder.
-bool names_a_folder(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i], before = i > 1 ? argv[i - 1] : "";
-        if (a.empty() || a[0] == '-' || before == "--save" || before == "--tools") continue;
-        if (is_problem_folder(a)) return true;
-    }
-    return false;
-}
-
-bool asks_for_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
-    return false;
-}
 
 // A word as a shell reads it back: as it is when plain, else in single quotes.
 std::string shell_word(const std::string& w) {
@@ -296,12 +262,16 @@ int prepare(folder_run& r, const std::string& dir, std::vector<program>& solutio
     return 0;
 }
 
-int stress_folder(int argc, char** argv) {
+}  // namespace
+
+int stress_folder(const stress_options& o,
+                  const std::string& dir,
+                  const std::string& out,
+                  const std::string& tools_given) {
     folder_run r;
-    std::string dir;
-    int status = 0;
-    if (!parse_stress_folder_command_line(argc, argv, r.o, dir, r.out, status)) return status;
-    if (r.o.common.tools != own_directory(argv[0])) r.tools_given = r.o.common.tools;
+    r.o = o;
+    r.out = out;
+    r.tools_given = tools_given;
     std::vector<program> solutions;
     if (const int st = prepare(r, dir, solutions)) return st;
     bool whole = true;
@@ -325,24 +295,4 @@ int stress_folder(int argc, char** argv) {
     std::printf("%s: %zu of %zu solution%s stressed, %zu skipped: %s\n", command, r.stressed,
                 solutions.size(), solutions.size() == 1 ? "" : "s", r.skipped, found.c_str());
     return static_cast<int>(finish_output(command, static_cast<exit_code>(r.status)));
-}
-
-}  // namespace
-
-int stress_folder_command(int argc, char** argv) {
-    if (asks_for_help(argc, argv) && !names_a_folder(argc, argv)) {
-        // Both forms' help: the folder's, then the rounds'.
-        char help[] = "--help";
-        char* folder_help[] = {argv[0], help, nullptr};
-        int status = 0;
-        stress_options o;
-        std::string dir, out;
-        parse_stress_folder_command_line(2, folder_help, o, dir, out, status);
-        std::printf("\n");
-        return stress_command(argc, argv);
-    }
-    if (!names_a_folder(argc, argv)) return stress_command(argc, argv);
-    start_command();
-    stop_on_signals();
-    return stress_folder(argc, argv);
 }

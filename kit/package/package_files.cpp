@@ -173,8 +173,15 @@ bool copy_folder(const std::string& from,
 }
 
 bool read_unlinked_file(const std::string& path, std::string& content, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return error = escaped(path) + " is a symbolic link", false;
     if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return error = escaped(path) + " is not a regular file", false;
+    }
     char buf[1 << 16];
     ssize_t r;
     while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))

@@ -92,7 +92,10 @@ bool copy_folder(const std::string& from,
                  package_sink& out,
                  const std::string& to,
                  std::string& error);
-// The whole content of `path`, opened without following a link; false with `error`.
+// The whole content of `path`, opened once without following a link and read only when that
+// open gave a regular file: a file swapped for a link or a special file after it was listed is
+// refused ("PATH is a symbolic link", "PATH is not a regular file"), never followed or waited
+// on. False with `error`.
 bool read_unlinked_file(const std::string& path, std::string& content, std::string& error);
 
 // `s` as a YAML double-quoted scalar.

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "package_files.hpp"
 #include "package_fixture.hpp"
 #include "stop_signal.hpp"
 
@@ -438,6 +439,29 @@ TEST(PackageRefusals, AFailedCopyLeavesNothing) {
     EXPECT_FALSE(package::write_kattis_package(f.in, out / "k", error));
     EXPECT_TRUE(has(error, "link.tex is not a regular file or folder")) << error;
     expect_nothing_left(out.path, {});
+}
+
+// The one open of a file read without following a link: what it finds there is what is read, or
+// refused (a statement file swapped for a link after its folder was listed meets this open).
+TEST(PackageFiles, AFileIsReadOnlyWhenItsOneOpenFindsARegularFile) {
+    scratch_dir d;
+    spit(d / "plain", "bytes");
+    fs::create_symlink(d / "plain", d / "link");
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {d / "link", d / "link" + " is a symbolic link"},
+        {d / "fifo", d / "fifo" + " is not a regular file"},
+        {d / "gone", "cannot read " + d / "gone" + ": No such file or directory"},
+    };
+    for (const auto& [path, message] : refused) {
+        std::string content = "old", error;
+        EXPECT_FALSE(package::read_unlinked_file(path, content, error)) << path;
+        EXPECT_EQ(error, message);
+        EXPECT_EQ(content, "");
+    }
+    std::string content, error;
+    EXPECT_TRUE(package::read_unlinked_file(d / "plain", content, error)) << error;
+    EXPECT_EQ(content, "bytes");
 }
 
 TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {

@@ -7,11 +7,7 @@
 // file changed since the build is kept and named. Under the build's lock, so never beside a
 // build. Cost: one read of each file it removes. Verified by
 // kit/problem/tests/problem_build_test.cpp and statement_test.cpp.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -117,11 +113,7 @@ int clean_command(int argc, char** argv) {
                     dir.c_str());
         return code(finish_output("treekit clean", exit_code::ok));
     }
-    const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK
-                        ? "a build of " + dir + " is running"
-                        : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno));
+    if (!lock_cache(p, false, "a build of " + dir + " is running", error)) return fail(error);
     cleaned c;
     clean_tests(p, load_state(p), c);
     clean_page(p, c);

@@ -47,22 +47,7 @@ bool package_target(const std::string& out_given,
         error = "cannot write a package into '" + escaped(out_given) + "'";
         return false;
     }
-    struct stat st;
-    std::error_code ec;
-    if (::lstat(out.c_str(), &st) == 0) {
-        const char* why = !empty_ok              ? " exists (the package goes into a new folder)"
-                          : S_ISLNK(st.st_mode)  ? " is a symbolic link"
-                          : !S_ISDIR(st.st_mode) ? " exists and is not a folder"
-                          : !fs::is_empty(out, ec) || ec ? " exists and is not empty"
-                                                         : nullptr;
-        if (why != nullptr) {
-            error = escaped(out) + why;
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = "cannot use " + escaped(out) + ": " + error_text(errno);
-        return false;
-    }
+    if (!folder_target_free(out, empty_ok, "the package", error)) return false;
     const std::size_t slash = out.rfind('/');
     const std::string parent = slash == std::string::npos ? "."
                                : slash == 0               ? "/"

@@ -58,6 +58,29 @@ bool package_target(const std::string& out_given,
     return true;
 }
 
+bool write_staged_folder(const std::string& out,
+                         const staging& how,
+                         notes& said,
+                         std::string& error,
+                         const sink_body& body) {
+    staged_folder stage;
+    std::string target;
+    std::vector<std::string> removed;
+    if (!package_target(out, target, removed, error, how.empty_ok) || !stage.open(target, error))
+        return false;
+    for (const std::string& path : removed)
+        said.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+    if (!how.zip) {
+        folder_sink sink(stage.path());
+        return body(sink, error) && stage.commit(how.what, how.empty_ok, error);
+    }
+    archive_sink archive;
+    std::string bytes;
+    return body(archive, error) && archive.archive(bytes, error) &&
+           write_new_file(stage.path() + "/package.zip", bytes, error) &&
+           stage.commit_file("package.zip", how.what, error);
+}
+
 bool write_staged(const package_input& in,
                   const std::string& out,
                   const package_options& options,
@@ -67,24 +90,11 @@ bool write_staged(const package_input& in,
     std::vector<written_test> samples, tests;
     notes local;
     notes& n = said ? *said : local;
-    staged_folder stage;
-    std::string target;
-    std::vector<std::string> removed;
-    if (!check_input(in, options, samples, tests, error) ||
-        !package_target(out, target, removed, error) || !stage.open(target, error))
-        return false;
-    for (const std::string& path : removed)
-        n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
-    if (!options.zip) {
-        folder_sink sink(stage.path());
-        return body(sink, in, samples, tests, n, error) &&
-               stage.commit("the package", false, error);
-    }
-    archive_sink archive;
-    std::string bytes;
-    return body(archive, in, samples, tests, n, error) && archive.archive(bytes, error) &&
-           write_new_file(stage.path() + "/package.zip", bytes, error) &&
-           stage.commit_file("package.zip", "the package", error);
+    return check_input(in, options, samples, tests, error) &&
+           write_staged_folder(out, {"the package", false, options.zip}, n, error,
+                               [&](package_sink& sink, std::string& e) {
+                                   return body(sink, in, samples, tests, n, e);
+                               });
 }
 
 bool folder_sink::folder(const std::string& path, std::string& error) {

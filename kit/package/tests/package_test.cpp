@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -466,19 +467,36 @@ TEST(PackageFiles, AFileIsReadOnlyWhenItsOneOpenFindsARegularFile) {
 
 TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     problem_fixture f;
-    scratch_dir out;
-    // Named as kit/lib stages them; the live one is this test's parent, which still runs.
-    const std::string dead = out / ".kit-staged-999999999-AbCdEf";
-    const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
-    fs::create_directories(dead + "/data");
-    spit(dead + "/data/t.in", "1\n");
-    fs::create_directories(live);
-    std::string error;
-    package::notes notes;
-    ASSERT_TRUE(package::write_kattis_package(f.in, out / "treecover", error, {}, &notes));
-    EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped");
-    EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(live));  // its process still runs
+    using writer = std::function<bool(const std::string&, std::string&, package::notes&)>;
+    const std::vector<std::pair<std::string, writer>> writers = {
+        {"package",
+         [&f](const std::string& out, std::string& error, package::notes& notes) {
+             return package::write_kattis_package(f.in, out, error, {}, &notes);
+         }},
+        {"data",
+         [&f](const std::string& out, std::string& error, package::notes& notes) {
+             const std::vector<double> points(f.in.points.begin(), f.in.points.end());
+             const package::data_input data{points, f.in.samples, f.in.tests};
+             return package::write_package_data(package::data_format::cms, data, out, error, {},
+                                                &notes);
+         }},
+    };
+    for (const auto& [what, write] : writers) {
+        scratch_dir out;
+        // Named as kit/lib stages them; the live one is this test's parent, which still runs.
+        const std::string dead = out / ".kit-staged-999999999-AbCdEf";
+        const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
+        fs::create_directories(dead + "/data");
+        spit(dead + "/data/t.in", "1\n");
+        fs::create_directories(live);
+        std::string error;
+        package::notes notes;
+        ASSERT_TRUE(write(out / "treecover", error, notes)) << what << ": " << error;
+        ASSERT_FALSE(notes.empty()) << what;
+        EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped") << what;
+        EXPECT_FALSE(fs::exists(dead)) << what;
+        EXPECT_TRUE(fs::exists(live)) << what;  // its process still runs
+    }
 }
 
 // A stop signal while the package is being written removes its staged folder: the writer runs

@@ -25,7 +25,9 @@ std::string range_words(uint64_t lo, uint64_t hi) {
     return "a whole number " + std::to_string(lo) + ".." + std::to_string(hi);
 }
 
-// A whole-number option or positional of `app` in lo..hi, counting `unit`, stored in `target`.
+// A whole-number option or positional of `app` in lo..hi, counting `unit`, stored in `target`
+// by its check, which reads the number once (the kit's rule: unsigned_number_in's message); the
+// option's own callback has nothing left to do.
 template <class T>
 CLI::Option* add_decimal(CLI::App& app,
                          const std::string& name,
@@ -34,16 +36,17 @@ CLI::Option* add_decimal(CLI::App& app,
                          uint64_t hi,
                          const std::string& unit,
                          const std::string& help) {
+    const auto read_into = [&target, lo, hi, unit](std::string& text) {
+        uint64_t x = 0;
+        std::string error;
+        if (!parse_unsigned_number_in(text, lo, hi, unit, x, error)) return error;
+        target = static_cast<T>(x);
+        return std::string();
+    };
     return app
         .add_option_function<std::string>(
-            name,
-            [&target](const std::string& v) {
-                uint64_t x = 0;
-                parse_decimal_u64(v, x);  // plain digits, from unsigned_number_in
-                target = static_cast<T>(x);
-            },
-            help)
-        ->transform(unsigned_number_in(lo, hi, unit));
+            name, [](const std::string&) {}, help)
+        ->check(CLI::Validator(read_into, ""));
 }
 
 bool usage_error(const std::string& what, int& status) {

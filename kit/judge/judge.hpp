@@ -30,12 +30,17 @@ constexpr std::size_t judge_output_cap = std::size_t{64} << 10;
 constexpr uint64_t judge_min_memory_mib = sandbox_min_memory_mib;
 // The stack limit when none is given (never above the memory limit).
 constexpr uint64_t judge_default_stack_mib = 64;
+// The wall time at which a run is killed when no wall limit is given: twice the time limit and
+// a second, so that a solution waiting is told from one computing.
+constexpr double judge_default_wall_limit(double time_limit) {
+    return 2 * time_limit + 1;
+}
 
 struct judge_options {
     std::string test_dir;
     std::vector<std::string> solutions;  // paths of executables
     double time_limit = 1;               // seconds of CPU time
-    double wall_limit = 0;               // seconds of wall time; 0: 2 x time_limit + 1
+    double wall_limit = 0;               // seconds of wall time; 0: judge_default_wall_limit
     uint64_t memory_limit_mib = 256;
     uint64_t stack_limit_mib = 0;  // 0: 64 MiB, or the memory limit when that is less
     int jobs = 1;

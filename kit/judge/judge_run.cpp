@@ -468,7 +468,7 @@ int check_limits(const judge_options& o, judge_data& d, std::string& error) {
         return failed;
     }
     d.time_limit = o.time_limit;
-    d.wall_limit = o.wall_limit != 0 ? o.wall_limit : 2 * o.time_limit + 1;
+    d.wall_limit = o.wall_limit != 0 ? o.wall_limit : judge_default_wall_limit(o.time_limit);
     d.memory_limit_mib = o.memory_limit_mib;
     d.stack_limit_mib = o.stack_limit_mib
                             ? o.stack_limit_mib

@@ -227,6 +227,27 @@ void staged_output::discard() {
     temp_.clear();
 }
 
+bool folder_target_free(const std::string& target,
+                        bool empty_ok,
+                        const std::string& what,
+                        std::string& error) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        return error = "cannot use " + escaped(target) + ": " + error_text(errno), false;
+    }
+    std::error_code ec;
+    const bool empty = empty_ok && S_ISDIR(st.st_mode) && std::filesystem::is_empty(target, ec);
+    if (ec) return error = "cannot read " + escaped(target) + ": " + ec.message(), false;
+    const std::string why = !empty_ok              ? " exists (" + what + " goes into a new folder)"
+                            : S_ISLNK(st.st_mode)  ? " is a symbolic link"
+                            : !S_ISDIR(st.st_mode) ? " exists and is not a folder"
+                            : !empty               ? " exists and is not empty"
+                                                   : "";
+    if (why.empty()) return true;
+    return error = escaped(target) + why, false;
+}
+
 bool make_staged_folder(const std::string& target, std::string& temp, std::string& error) {
     temp = staged_template(directory_of(target));
     stop_guard recording;

@@ -83,6 +83,16 @@ void forget_staged_folder(const std::string& temp);
 // Removes the staged folder `temp` with everything in it, and forgets it.
 void remove_staged_folder(const std::string& temp);
 
+// Whether `target` may become a new folder: it is absent, or, with `empty_ok`, an empty folder
+// that is no link (which the staged folder then replaces). False with `error` naming it,
+// escaped: "TARGET exists (WHAT goes into a new folder)" without `empty_ok`, else "TARGET is a
+// symbolic link", "... exists and is not a folder", "... exists and is not empty"; or "cannot
+// use TARGET: REASON" when it cannot be looked at.
+bool folder_target_free(const std::string& target,
+                        bool empty_ok,
+                        const std::string& what,
+                        std::string& error);
+
 // A folder of many files staged as a whole: open() makes it beside `target` (make_staged_folder),
 // the files go into path() (write_new_file, make_dir, make_link below), and commit() puts all of
 // them on disk at once (one syncfs of the file system rather than an fsync per file; sync where

@@ -113,12 +113,14 @@ struct data_input {
 enum class data_format { kattis, cms };
 
 // The data of `format` in the folder `out`, which must not exist or be an empty folder (the
-// staged folder replaces it). The tests are checked as the packages check them.
+// staged folder replaces it), noting in `said`, when given, what the packages note of the
+// leftovers they removed. The tests are checked as the packages check them.
 bool write_package_data(data_format format,
                         const data_input& in,
                         const std::string& out,
                         std::string& error,
-                        const package_options& options = {});
+                        const package_options& options = {},
+                        notes* said = nullptr);
 
 // The amalgamated source of the input validator (tree_gates.cpp), as the Kattis package holds
 // it.

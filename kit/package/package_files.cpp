@@ -47,22 +47,7 @@ bool package_target(const std::string& out_given,
         error = "cannot write a package into '" + escaped(out_given) + "'";
         return false;
     }
-    struct stat st;
-    std::error_code ec;
-    if (::lstat(out.c_str(), &st) == 0) {
-        const char* why = !empty_ok              ? " exists (the package goes into a new folder)"
-                          : S_ISLNK(st.st_mode)  ? " is a symbolic link"
-                          : !S_ISDIR(st.st_mode) ? " exists and is not a folder"
-                          : !fs::is_empty(out, ec) || ec ? " exists and is not empty"
-                                                         : nullptr;
-        if (why != nullptr) {
-            error = escaped(out) + why;
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = "cannot use " + escaped(out) + ": " + error_text(errno);
-        return false;
-    }
+    if (!folder_target_free(out, empty_ok, "the package", error)) return false;
     const std::size_t slash = out.rfind('/');
     const std::string parent = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
@@ -71,6 +56,29 @@ bool package_target(const std::string& out_given,
     if (!remove_leftovers(parent, names, error)) return false;
     for (const std::string& name : names) removed.push_back(parent + "/" + name);
     return true;
+}
+
+bool write_staged_folder(const std::string& out,
+                         const staging& how,
+                         notes& said,
+                         std::string& error,
+                         const sink_body& body) {
+    staged_folder stage;
+    std::string target;
+    std::vector<std::string> removed;
+    if (!package_target(out, target, removed, error, how.empty_ok) || !stage.open(target, error))
+        return false;
+    for (const std::string& path : removed)
+        said.push_back("removed " + escaped(path) + ", left by a run that was stopped");
+    if (!how.zip) {
+        folder_sink sink(stage.path());
+        return body(sink, error) && stage.commit(how.what, how.empty_ok, error);
+    }
+    archive_sink archive;
+    std::string bytes;
+    return body(archive, error) && archive.archive(bytes, error) &&
+           write_new_file(stage.path() + "/package.zip", bytes, error) &&
+           stage.commit_file("package.zip", how.what, error);
 }
 
 bool write_staged(const package_input& in,
@@ -82,24 +90,11 @@ bool write_staged(const package_input& in,
     std::vector<written_test> samples, tests;
     notes local;
     notes& n = said ? *said : local;
-    staged_folder stage;
-    std::string target;
-    std::vector<std::string> removed;
-    if (!check_input(in, options, samples, tests, error) ||
-        !package_target(out, target, removed, error) || !stage.open(target, error))
-        return false;
-    for (const std::string& path : removed)
-        n.push_back("removed " + escaped(path) + ", left by a run that was stopped");
-    if (!options.zip) {
-        folder_sink sink(stage.path());
-        return body(sink, in, samples, tests, n, error) &&
-               stage.commit("the package", false, error);
-    }
-    archive_sink archive;
-    std::string bytes;
-    return body(archive, in, samples, tests, n, error) && archive.archive(bytes, error) &&
-           write_new_file(stage.path() + "/package.zip", bytes, error) &&
-           stage.commit_file("package.zip", "the package", error);
+    return check_input(in, options, samples, tests, error) &&
+           write_staged_folder(out, {"the package", false, options.zip}, n, error,
+                               [&](package_sink& sink, std::string& e) {
+                                   return body(sink, in, samples, tests, n, e);
+                               });
 }
 
 bool folder_sink::folder(const std::string& path, std::string& error) {
@@ -173,8 +168,15 @@ bool copy_folder(const std::string& from,
 }
 
 bool read_unlinked_file(const std::string& path, std::string& content, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return error = escaped(path) + " is a symbolic link", false;
     if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return error = escaped(path) + " is not a regular file", false;
+    }
     char buf[1 << 16];
     ssize_t r;
     while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))

@@ -92,7 +92,10 @@ bool copy_folder(const std::string& from,
                  package_sink& out,
                  const std::string& to,
                  std::string& error);
-// The whole content of `path`, opened without following a link; false with `error`.
+// The whole content of `path`, opened once without following a link and read only when that
+// open gave a regular file: a file swapped for a link or a special file after it was listed is
+// refused ("PATH is a symbolic link", "PATH is not a regular file"), never followed or waited
+// on. False with `error`.
 bool read_unlinked_file(const std::string& path, std::string& content, std::string& error);
 
 // `s` as a YAML double-quoted scalar.
@@ -152,10 +155,27 @@ using package_body = std::function<bool(package_sink& out,
                                         notes& said,
                                         std::string& error)>;
 
-// Every writer's frame: checks `in` (check_input), stages a folder beside `out` (noting in
-// `said`, when given, the leftovers it removed), has `body` write into it (or, with
-// options.zip, into an archive that becomes the file `out`), and renames it onto `out`. False
-// with `error` at the first failure, leaving nothing behind.
+// How write_staged_folder puts its folder: what its messages call it, whether it may replace an
+// empty folder, and whether what is written goes into a zip archive that becomes the file.
+struct staging {
+    std::string what;  // "the package"
+    bool empty_ok = false;
+    bool zip = false;
+};
+using sink_body = std::function<bool(package_sink& out, std::string& error)>;
+
+// Every writer's frame: stages a folder beside `out` (package_target; noting in `said` the
+// leftovers of stopped runs it removed), has `body` write into it (or, with how.zip, into an
+// archive that becomes the file `out`), and renames it onto `out`. False with `error` at the
+// first failure, leaving nothing behind.
+bool write_staged_folder(const std::string& out,
+                         const staging& how,
+                         notes& said,
+                         std::string& error,
+                         const sink_body& body);
+
+// A package's frame: checks `in` (check_input), then write_staged_folder with options.zip,
+// `said` when given.
 bool write_staged(const package_input& in,
                   const std::string& out,
                   const package_options& options,

@@ -53,20 +53,19 @@ bool write_package_data(data_format format,
                         const data_input& in,
                         const std::string& out,
                         std::string& error,
-                        const package_options& options) {
+                        const package_options& options,
+                        notes* said) {
     std::vector<written_test> samples, tests;
-    staged_folder stage;
-    std::string target;
-    std::vector<std::string> removed;
-    if (!check_data(in.points, in.samples, in.tests, options, samples, tests, error) ||
-        !package_target(out, target, removed, error, true) || !stage.open(target, error))
-        return false;
-    folder_sink sink(stage.path());
+    notes local;
     std::vector<std::size_t> number;
-    return (format == data_format::kattis
-                ? write_kattis_data(sink, in.points, samples, tests, error)
-                : write_cms_data(sink, in.points, samples, tests, number, error)) &&
-           stage.commit("the export", true, error);
+    return check_data(in.points, in.samples, in.tests, options, samples, tests, error) &&
+           write_staged_folder(
+               out, {"the export", true, false}, said ? *said : local, error,
+               [&](package_sink& sink, std::string& e) {
+                   return format == data_format::kattis
+                              ? write_kattis_data(sink, in.points, samples, tests, e)
+                              : write_cms_data(sink, in.points, samples, tests, number, e);
+               });
 }
 
 bool export_report(export_format format,
@@ -75,7 +74,8 @@ bool export_report(export_format format,
                    const std::vector<std::string>& answers,
                    const std::vector<double>& points,
                    std::string& error,
-                   const package_options& options) {
+                   const package_options& options,
+                   notes* said) {
     if (format == export_format::csv) return export_csv(dir, report, answers, error);
     if (answers.size() != report.tests.size()) {
         error = "export: " + std::to_string(answers.size()) + " answers for " +
@@ -88,7 +88,7 @@ bool export_report(export_format format,
            data_of(report, answers, groups, d, error) &&
            write_package_data(
                format == export_format::kattis ? data_format::kattis : data_format::cms, d, dir,
-               error, options);
+               error, options, said);
 }
 
 }  // namespace package

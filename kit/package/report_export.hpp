@@ -18,13 +18,15 @@ namespace package {
 
 // Writes the export of `format` into `dir`, which must not exist or be an empty folder; false
 // with `error` on any refusal or failure, leaving nothing behind. answers[i] is gate_full's
-// answer line of report.tests[i]; `points` as plan_export takes them.
+// answer line of report.tests[i]; `points` as plan_export takes them. A Kattis or CMS export
+// notes in `said`, when given, the leftovers of stopped runs it removed beside `dir`.
 bool export_report(export_format format,
                    const std::string& dir,
                    const report_data& report,
                    const std::vector<std::string>& answers,
                    const std::vector<double>& points,
                    std::string& error,
-                   const package_options& options = {});
+                   const package_options& options = {},
+                   notes* said = nullptr);
 
 }  // namespace package

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "build_cache.hpp"
 #include "build_stop.hpp"
@@ -54,14 +55,16 @@ bool answers_intact(const problem& p, const build_state& state, const json& repo
     return true;
 }
 
-// Records the hash of each answer the report just wrote.
-void record_answers(const problem& p, build_state& state, const json& report) {
-    for (const json& t : report.at("tests")) {
-        const std::string name = t.at("name");
-        const auto it = state.tests.find(name);
+// Records the hash of each answer the report just wrote, as write_report_answers gave it ("" for a
+// test that is not ok).
+void record_answers(build_state& state,
+                    const report_data& tests,
+                    const std::map<std::string, std::string>& answer_hashes) {
+    for (const test_result& t : tests.tests) {
+        const auto it = state.tests.find(t.name);
+        const auto hash = answer_hashes.find(t.name);
         if (it != state.tests.end())
-            it->second.answer_hash =
-                t.at("check") == "ok" ? file_hash(tests_dir(p) + "/" + name + ".out") : "";
+            it->second.answer_hash = hash == answer_hashes.end() ? "" : hash->second;
     }
 }
 
@@ -109,15 +112,22 @@ bool make_report_data(const problem& p, build_state& state, build_engine& e, std
 
 // Every ok test's answer NAME.out, as the report's --answers writes it (those that hold their
 // answer already are left as they are: a changed test's was removed when it was made); then
-// the folder's answers listed again, as judge checks the folder against them after its runs.
-bool write_report_answers(build_engine& e, std::string& error) {
+// the folder's answers listed again, as judge checks the folder against them after its runs. The
+// hash of each ok test's answer as it now is goes into `answer_hashes`, by test name.
+bool write_report_answers(build_engine& e,
+                          std::map<std::string, std::string>& answer_hashes,
+                          std::string& error) {
     const answer_naming naming;
     report_data unanswered = e.tests;
     unanswered.tests.clear();
-    for (const test_result& t : e.tests.tests)
-        if (t.ok() && file_hash(e.tests.dir + "/" + naming.answer_name(t.name)) !=
-                          hex_key(content_hash(t.sum + "\n")))
+    answer_hashes.clear();
+    for (const test_result& t : e.tests.tests) {
+        if (!t.ok()) continue;
+        const std::string hash = hex_key(content_hash(t.sum + "\n"));
+        answer_hashes[t.name] = hash;
+        if (file_hash(e.tests.dir + "/" + naming.answer_name(t.name)) != hash)
             unanswered.tests.push_back(t);
+    }
     answers_written w;
     if (!write_answers(unanswered, naming, w, error)) return error = "the report: " + error, false;
     if (!w.not_written.empty())
@@ -151,13 +161,15 @@ bool run_report(const problem& p,
         return true;
     }
     state.report_key.clear();
-    if (!make_report_data(p, state, e, error) || !write_report_answers(e, error)) return false;
+    std::map<std::string, std::string> answer_hashes;
+    if (!make_report_data(p, state, e, error) || !write_report_answers(e, answer_hashes, error))
+        return false;
     out.doc = report_json(e.tests);
     const std::string text = out.doc.dump(1) + "\n";
     if (!replace_file(out.page, report_page(e.tests), error) || !replace_file(path, text, error))
         return false;
     state.doc_hashes["report.json"] = hex_key(content_hash(text));
-    record_answers(p, state, out.doc);
+    record_answers(state, e.tests, answer_hashes);
     state.report_key = key;
     return true;
 }

@@ -2,8 +2,12 @@
 // kit/problem/tests/problem_build_test.cpp.
 #include "build_state.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,6 +22,18 @@ std::string hex_key(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
+}
+
+bool lock_cache(const problem& p, bool create, const std::string& held, std::string& error) {
+    const std::string path = cache_dir(p) + "/lock";
+    const int lock = create ? open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                            : open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (lock < 0 && !create && errno == ENOENT) return true;
+    if (lock < 0) return error = "cannot open " + path + ": " + error_text(errno), false;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0) return true;  // the lock goes with the process
+    error = errno == EWOULDBLOCK ? held : "cannot lock " + path + ": " + error_text(errno);
+    close(lock);
+    return false;
 }
 
 bool file_stamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {

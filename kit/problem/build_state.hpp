@@ -31,6 +31,12 @@ struct build_state {
     std::map<std::string, std::string> doc_hashes;
 };
 
+// Takes the lock of DIR/.treekit (its file `lock`, made first with `create`), held until the
+// process ends: one build, or clean, of a folder at a time. False with `error`: `held` when
+// another process holds it, else "cannot open|lock DIR/.treekit/lock: REASON". Without `create`
+// an absent lock file is no build running (true).
+bool lock_cache(const problem& p, bool create, const std::string& held, std::string& error);
+
 // An absent (or unreadable) manifest is an empty state; one of another version keeps the
 // names of the tests it made (they are still the kit's own) with their keys void.
 build_state load_state(const problem& p);

@@ -2,10 +2,6 @@
 // did not change. Verified by kit/problem/tests/problem_build_test.cpp.
 #include "build_steps.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <future>
 
@@ -87,15 +83,7 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
     if (!own_folders_are_real(p, error)) return failed;
     fs::create_directories(cache_dir(p), ec);
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), failed;
-    // One build of a folder at a time: the lock goes with the process.
-    const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0)
-        return error = "cannot open " + cache_dir(p) + "/lock: " + error_text(errno), failed;
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0)
-        return error = errno == EWOULDBLOCK
-                           ? "another build of " + p.dir + " is running"
-                           : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno),
-               failed;
+    if (!lock_cache(p, true, "another build of " + p.dir + " is running", error)) return failed;
     sweep_build_leftovers(p);
     build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);

@@ -2,11 +2,6 @@
 // kit/problem/tests/problem_build_test.cpp and statement_test.cpp.
 #include "clean_folder.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include "build_state.hpp"
@@ -80,12 +75,7 @@ bool clean_folder(const std::string& dir, cleaned& c, std::string& error) {
         c.built = false;
         return true;
     }
-    const int lock = open((cache_dir(p) + "/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0)
-        return error = errno == EWOULDBLOCK
-                           ? "a build of " + dir + " is running"
-                           : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno),
-               false;
+    if (!lock_cache(p, false, "a build of " + dir + " is running", error)) return false;
     clean_tests(p, load_state(p), c);
     clean_page(p, c);
     clean_statement(p, c);

@@ -250,25 +250,38 @@ program prepare_program(const problem& p, const std::string& path) {
     return e;
 }
 
-std::vector<std::string> solution_files(const problem& p, std::string& error) {
-    std::vector<std::string> names;
+bool folder_files(const std::string& dir,
+                  const std::string& rule,
+                  std::vector<std::string>& names,
+                  std::string& error) {
     std::error_code ec;
-    const std::string dir = p.dir + "/solutions";
-    if (!fs::exists(dir)) return names;
     for (const fs::directory_entry& d : fs::directory_iterator(dir, ec)) {
         const std::string n = d.path().filename().string();
-        if (n.empty() || n[0] == '.') continue;
+        if (n[0] == '.') continue;
         const fs::file_type kind = d.symlink_status(ec).type();
-        if (kind == fs::file_type::directory) continue;  // a folder of notes or old solutions
-        if (kind != fs::file_type::regular) {
-            error = escaped(dir + "/" + n) + " is " +
-                    (kind == fs::file_type::symlink ? "a symbolic link" : "not a regular file") +
-                    ": a solution is a file of the folder (links and special files are refused)";
-            return {};
-        }
+        if (kind == fs::file_type::directory) continue;
+        if (kind != fs::file_type::regular)
+            return error =
+                       escaped(dir + "/" + n) + " is " +
+                       (kind == fs::file_type::symlink ? "a symbolic link" : "not a regular file") +
+                       ": " + rule,
+                   false;
         names.push_back(n);
     }
-    if (ec) error = "cannot list " + dir + ": " + ec.message();
+    if (ec) return error = "cannot list " + dir + ": " + ec.message(), false;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::vector<std::string> solution_files(const problem& p, std::string& error) {
+    std::vector<std::string> names;
+    const std::string dir = p.dir + "/solutions";
+    if (!fs::exists(dir)) return names;
+    // A folder there holds notes or old solutions.
+    if (!folder_files(dir,
+                      "a solution is a file of the folder (links and special files are refused)",
+                      names, error))
+        return {};
     std::sort(names.begin(), names.end(), natural_less);
     for (std::string& n : names) n = dir + "/" + n;
     return names;

@@ -32,6 +32,15 @@ struct program {
 // Makes `path` runnable; compiles on the calling thread when needed.
 program prepare_program(const problem& p, const std::string& path);
 
+// The regular files at the top of `dir` by name, in byte order; hidden ones (a name starting
+// with '.') and folders are passed over. False with `error` for a link or a special file there:
+// "DIR/NAME is a symbolic link: RULE" ("... is not a regular file: RULE"), RULE saying what the
+// folder holds; or when `dir` cannot be listed.
+bool folder_files(const std::string& dir,
+                  const std::string& rule,
+                  std::vector<std::string>& names,
+                  std::string& error);
+
 // The solutions in DIR/solutions/ (every file not hidden), in natural order.
 std::vector<std::string> solution_files(const problem& p, std::string& error);
 
@@ -40,9 +49,9 @@ void read_expect_line(const std::string& text, program& e);
 
 class sandbox;
 
-// The one sandbox of this process, which every compile, the statement's TeX runs and the build's judging go through,
-// opened at its first use (its missing parts said on standard error); null with `error` when it
-// cannot be had.
+// The one sandbox of this process, which every compile, the statement's TeX runs and the build's
+// judging go through, opened at its first use (its missing parts said on standard error); null with
+// `error` when it cannot be had.
 sandbox* process_sandbox(std::string& error);
 
 // Opens process_sandbox (prepare_program opens it at its first compile otherwise); false with

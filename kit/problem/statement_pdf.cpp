@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "file_write.hpp"
+#include "package_files.hpp"
 #include "programs.hpp"
 #include "sandbox.hpp"
 #include "sandbox_compile.hpp"
@@ -47,7 +48,9 @@ sandbox_limits statement_limits() {
 struct statement_inputs {
     std::string engine;  // resolved; "" when there is none (then `why`)
     std::string why;
-    std::vector<sandbox_files::put> puts;  // the folder's files, then the samples
+    // The folder's files, then the samples, by name in /box: the bytes the key is made of,
+    // which the runs are given (the files are not opened again).
+    std::vector<std::pair<std::string, std::string>> files;
     std::string wrapper;
     std::string key;
     std::string body_text;  // the body's bytes
@@ -123,27 +126,6 @@ std::string body_of(const std::vector<std::string>& names) {
     return "";
 }
 
-// The statement folder's regular files by name (hidden ones and folders passed over); false
-// with `error` for a link or a special file, which is refused as in the solutions.
-bool folder_files(const std::string& dir, std::vector<std::string>& names, std::string& error) {
-    std::error_code ec;
-    for (const fs::directory_entry& d : fs::directory_iterator(dir, ec)) {
-        const std::string n = d.path().filename().string();
-        const fs::file_type kind = d.symlink_status(ec).type();
-        if (n[0] == '.' || kind == fs::file_type::directory) continue;
-        if (kind != fs::file_type::regular)
-            return error =
-                       escaped(dir + "/" + n) + " is " +
-                       (kind == fs::file_type::symlink ? "a symbolic link" : "not a regular file") +
-                       ": the statement is the folder's own files (links are refused)",
-                   false;
-        names.push_back(n);
-    }
-    if (ec) return error = "cannot list " + dir + ": " + ec.message(), false;
-    std::sort(names.begin(), names.end());
-    return true;
-}
-
 // The engine's identity: its resolved path and bytes, the format and TeX's file database.
 std::string engine_identity(const std::string& engine) {
     static const std::string id =
@@ -160,8 +142,8 @@ std::size_t add_samples(const problem& p, statement_inputs& in, std::string& key
         std::string in_bytes, answer_bytes;
         if (!e.sample || !read_file(test, in_bytes) || !read_file(answer, answer_bytes)) continue;
         const std::string file = std::string(job) + "-sample-" + std::to_string(++samples);
-        in.puts.push_back({fs::absolute(test).string(), file + ".in"});
-        in.puts.push_back({fs::absolute(answer).string(), file + ".ans"});
+        in.files.emplace_back(file + ".in", in_bytes);
+        in.files.emplace_back(file + ".ans", answer_bytes);
         key += file + " " + hex_key(content_hash(in_bytes)) + " " +
                hex_key(content_hash(answer_bytes)) + "\n";
     }
@@ -173,15 +155,17 @@ std::size_t add_samples(const problem& p, statement_inputs& in, std::string& key
 bool gather(const problem& p, statement_inputs& in, std::string& error) {
     const std::string dir = p.dir + "/statement";
     std::vector<std::string> names;
-    if (!folder_files(dir, names, error)) return false;
+    if (!folder_files(dir, "the statement is the folder's own files (links are refused)", names,
+                      error))
+        return false;
     const std::string body = body_of(names);
     std::string key = std::string(kit_version()) + "\n";
     for (const std::string& n : names) {
         std::string bytes;
-        if (!read_file(dir + "/" + n, bytes)) return error = "cannot read " + dir + "/" + n, false;
+        if (!package::read_unlinked_file(dir + "/" + n, bytes, error)) return false;
         key += n + " " + hex_key(content_hash(bytes)) + "\n";
         if (n == body) in.body_text = bytes;
-        in.puts.push_back({fs::absolute(dir + "/" + n).string(), n});
+        in.files.emplace_back(n, std::move(bytes));
         if (n.rfind(job, 0) == 0)
             in.why = "statement/" + n + ": names starting " + job + " are the kit's own";
     }
@@ -229,7 +213,7 @@ std::string first_error(const std::string& out) {
 // when the sandbox could not run it, else `failure` empty when it made the file.
 bool tex_pass(sandbox& box,
               const statement_inputs& in,
-              const std::vector<sandbox_files::put>& extra,
+              const std::vector<sandbox_files::put>& puts,
               bool draft,
               const std::string& collect,
               const std::string& to,
@@ -239,8 +223,7 @@ bool tex_pass(sandbox& box,
                                      "-halt-on-error", "-file-line-error"};
     if (draft) argv.push_back("-draftmode");
     argv.push_back(std::string(job) + ".tex");
-    sandbox_files files{in.puts, collect, to, tex_folders};
-    files.puts.insert(files.puts.end(), extra.begin(), extra.end());
+    const sandbox_files files{puts, collect, to, tex_folders};
     const sandbox_limits limits = statement_limits();
     const sandboxed_outcome o = box.run(argv, "", limits, files);
     if (!o.setup_error.empty())
@@ -253,27 +236,38 @@ bool tex_pass(sandbox& box,
     return true;
 }
 
-// Both passes into `pdf`; `failure` says why there is none.
+// The inputs' files and the wrapper written into the new folder `dir`, as the runs take them.
+bool write_inputs(const statement_inputs& in,
+                  const std::string& dir,
+                  std::vector<sandbox_files::put>& puts,
+                  std::string& error) {
+    if (!make_dir(dir, error)) return false;
+    for (const auto& [name, bytes] : in.files) {
+        puts.push_back({dir + "/" + name, name});
+        if (!write_new_file(puts.back().path, bytes, error)) return false;
+    }
+    puts.push_back({dir + "/" + job + ".tex", std::string(job) + ".tex"});
+    return write_new_file(puts.back().path, in.wrapper, error);
+}
+
+// Both passes into `pdf`, in a folder of the build's own (its inputs are written beside it);
+// `failure` says why there is none.
 bool compile(const statement_inputs& in,
              const std::string& pdf,
              std::string& failure,
              std::string& error) {
     sandbox* box = process_sandbox(error);
     if (!box) return error = "cannot compile the statement: " + error, false;
-    const std::string aux = pdf + ".aux", wrapper = pdf + ".tex";
-    std::error_code ec;
-    fs::remove(aux, ec);
-    fs::remove(pdf, ec);
-    if (!replace_file(wrapper, in.wrapper, error)) return false;
-    const std::vector<sandbox_files::put> first = {{wrapper, std::string(job) + ".tex"}};
+    const std::string aux = pdf + ".aux";
+    std::vector<sandbox_files::put> first;
+    if (!write_inputs(in, pdf + ".inputs", first, error)) return false;
     std::vector<sandbox_files::put> second = first;
     second.push_back({aux, std::string(job) + ".aux"});
     const bool ran =
         tex_pass(*box, in, first, true, std::string(job) + ".aux", aux, failure, error) &&
         (!failure.empty() ||
          tex_pass(*box, in, second, false, std::string(job) + ".pdf", pdf, failure, error));
-    fs::remove(aux, ec);
-    fs::remove(wrapper, ec);
+    std::error_code ec;
     if (!failure.empty()) fs::remove(pdf, ec);
     return ran;
 }

@@ -4,7 +4,8 @@
 // packages such a statement uses, \problemname as a title with the time and memory limits, the
 // Input and Output environments, \illustration), which shows each sample test with its answer
 // after the body, as the Kattis format's own rendering does. pdflatex runs in the sandbox
-// (kit/sandbox): the folder's regular files, the wrapper and the samples are put into /box, with
+// (kit/sandbox): the folder's regular files (each opened once without following a link, its
+// bytes read then written for the run), the wrapper and the samples are put into /box, with
 // -no-shell-escape, -interaction=nonstopmode, -halt-on-error, under the limits of
 // statement_limits(), twice (the second pass reads the first one's .aux, as problemtools'
 // problem2pdf runs it twice), and only the PDF is collected. TeX's own folders (/etc/texmf,

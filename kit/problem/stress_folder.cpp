@@ -10,6 +10,7 @@
 #include "exit_status.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
+#include "judge.hpp"
 #include "problem.hpp"
 #include "process_runner.hpp"
 #include "programs.hpp"
@@ -235,7 +236,7 @@ int prepare(folder_run& r, const std::string& dir, std::vector<program>& solutio
     std::string error;
     if (!read_problem(dir, r.p, error) || !own_folders_are_real(r.p, error)) return fail(error);
     r.o.time_limit = r.p.time_limit;
-    r.o.wall_limit = 2 * r.p.time_limit + 1;  // judge's
+    r.o.wall_limit = judge_default_wall_limit(r.p.time_limit);
     r.o.memory_limit_mib = static_cast<uint64_t>(r.p.memory_limit);
     r.target = r.out.empty() ? cache_dir(r.p) + "/stress" : r.out;
     std::error_code ec;

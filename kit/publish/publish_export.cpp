@@ -9,11 +9,9 @@
 // (syncfs) before the rename. Cost: one read of each ok test. Verified by
 // kit/publish/tests/publish_test.cpp, which reads the layout back.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,30 +31,6 @@ namespace {
 std::string trimmed_dir(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
-}
-
-// True when `dir` may become the export: absent, or an empty folder that is no link.
-bool target_free(const std::string& dir, std::string& error) {
-    struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) {
-        if (errno == ENOENT) return true;
-        error = "cannot use " + dir + ": " + error_text(errno);
-        return false;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        error = dir + " is a symbolic link";
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = dir + " exists and is not a folder";
-        return false;
-    }
-    std::error_code ec;
-    if (!fs::is_empty(dir, ec) || ec) {
-        error = ec ? "cannot read " + dir + ": " + ec.message() : dir + " exists and is not empty";
-        return false;
-    }
-    return true;
 }
 
 // One CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
@@ -166,7 +140,8 @@ bool export_csv(const std::string& dir_given,
                 const std::vector<std::string>& answers,
                 std::string& error) {
     const std::string dir = trimmed_dir(dir_given);
-    if (!inputs_fit(dir, dir_given, report, answers, error) || !target_free(dir, error))
+    if (!inputs_fit(dir, dir_given, report, answers, error) ||
+        !folder_target_free(dir, true, "the export", error))
         return false;
 
     // The staged folder's name is short, whatever the length of the target's; it may replace an

@@ -534,6 +534,16 @@ int make_context(const stress_options& o, stress_context& c) {
     return code(exit_code::ok);
 }
 
+// How the reference failed on the tree of the first fault: "the reference NAME failed in round R
+// (COMMAND): HOW".
+std::string reference_failure(const stress_context& c, const round_search& found) {
+    const stress_lane& lane = c.lane_of(found.fault_at);
+    const stress_round r = draw_round(lane.space, found.fault_at + 1);
+    return "the reference " + lane.reference_name + " failed in round " +
+           std::to_string(found.fault_at + 1) + " (" + r.command() +
+           "): " + found.first.reference_error;
+}
+
 }  // namespace
 
 int run_solution_stress(const stress_options& o) {
@@ -544,10 +554,7 @@ int run_solution_stress(const stress_options& o) {
                                    std::to_string(o.space.min_n) + ".." +
                                    std::to_string(o.space.max_n);
     if (found.faulted && !found.first.reference_ok) {
-        const stress_round r = draw_round(o.space, found.fault_at + 1);
-        std::fprintf(stderr, "treekit stress: the reference %s failed in round %zu (%s): %s\n",
-                     c.lanes[0].reference_name.c_str(), found.fault_at + 1, r.command().c_str(),
-                     found.first.reference_error.c_str());
+        std::fprintf(stderr, "treekit stress: %s\n", reference_failure(c, found).c_str());
         return code(exit_code::file_error);
     }
     if (!found.faulted) return report_no_fault(o, c, found, space_text);
@@ -582,10 +589,7 @@ solution_stress_outcome stress_in_lanes(const stress_options& o,
     out.fault_round = found.fault_at + 1;
     out.lane = found.fault_at % lanes.size();
     if (!found.first.reference_ok) {
-        const stress_round r = draw_round(c.lane_of(out.lane).space, out.fault_round);
-        out.reference_error = "the reference " + c.lane_of(out.lane).reference_name +
-                              " failed in round " + std::to_string(out.fault_round) + " (" +
-                              r.command() + "): " + found.first.reference_error;
+        out.reference_error = reference_failure(c, found);
         return out;
     }
     const fault_story f = follow_fault(o, c, found);

@@ -17,7 +17,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -37,15 +39,50 @@ std::string solution(const std::string& name) {
     return std::string(JUDGE_SOLUTIONS_DIR) + "/" + name;
 }
 
-// Whether a live process (not a zombie) of the hostile solution `attack` is left: each names
-// itself "h-" + its attack (the sandbox runs every program as /program).
+// What ends every copy of a hostile solution this test process runs (an executable's loader
+// reads no byte past its segments), unique to the process among those running: a leftover of
+// its own runs is told from the processes of the same attacks that another test, or another
+// build's tests, run at the same time.
+const std::string& run_marker() {
+    static const std::string marker = "\nkit-attack-run " + std::to_string(getpid()) + "\n";
+    return marker;
+}
+
+// The hostile solution `attack` copied to `path` with this process's marker at its end.
+void copy_marked(const std::string& attack, const std::string& path) {
+    fs::copy_file(solution(attack), path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << run_marker();
+}
+
+// Whether the executable of the process `pid` ends with this process's marker; a process that
+// is gone is not, one whose executable cannot be read may be (and counts).
+bool runs_marked(const std::string& pid) {
+    const int fd = ::open(("/proc/" + pid + "/exe").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT && errno != ESRCH;
+    const std::string& marker = run_marker();
+    std::string tail(marker.size(), '\0');
+    struct stat st {};
+    const bool marked =
+        ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(marker.size()) &&
+        ::pread(fd, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size())) ==
+            static_cast<ssize_t>(tail.size()) &&
+        tail == marker;
+    ::close(fd);
+    return marked;
+}
+
+// Whether a live process (not a zombie) of the hostile solution `attack` is left from this test
+// process's runs: each names itself "h-" + its attack (the sandbox runs every program as
+// /program), and its executable is a copy that ends with run_marker.
 bool alive(const std::string& attack) {
     const std::string name = ("h-" + attack).substr(0, 15);
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string stat = slurp(e.path().string() + "/stat");
         const std::size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
-        if (stat.substr(open + 1, close - open - 1) == name && stat[close + 2] != 'Z') return true;
+        if (stat.substr(open + 1, close - open - 1) == name && stat[close + 2] != 'Z' &&
+            runs_marked(e.path().filename().string()))
+            return true;
     }
     return false;
 }
@@ -105,7 +142,7 @@ void run_attacks(const std::vector<attack>& attacks,
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(set.dir.path);
     for (const attack& a : attacks) {
-        fs::copy_file(solution(a.name), copies / (tag + a.name));
+        copy_marked(a.name, copies / (tag + a.name));
         args.push_back(copies / (tag + a.name));
     }
     const run_outcome out = judge(args);
@@ -323,9 +360,9 @@ TEST(JudgeAttacks, StopSignalsKillEveryRunningSandbox) {
     for (const auto& c : cases) {
         scratch_dir d;
         const std::string out_path = d / "out";
-        std::vector<std::string> args = {bin("judge"),       "--tools", KIT_BIN_DIR,
-                                         "--time-limit",     "20",      set.dir.path,
-                                         solution("spinner")};
+        copy_marked("spinner", d / "spinner");
+        std::vector<std::string> args = {bin("judge"), "--tools",    KIT_BIN_DIR,  "--time-limit",
+                                         "20",         set.dir.path, d / "spinner"};
         if (c.json) args.push_back("--json");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -430,7 +467,7 @@ TEST(JudgeAttacks, AsAnUnprivilegedUserThroughAUserNamespace) {
                                      KIT_BIN_DIR,        "--jobs",        "1",
                                      set.dir.path};
     for (const char* a : attacks) {
-        fs::copy_file(solution(a), copies / (std::string("u") + a));
+        copy_marked(a, copies / (std::string("u") + a));
         args.push_back(copies / (std::string("u") + a));
     }
     const run_outcome out = run(args);

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "package_files.hpp"
 #include "package_fixture.hpp"
 #include "stop_signal.hpp"
 
@@ -440,21 +442,61 @@ TEST(PackageRefusals, AFailedCopyLeavesNothing) {
     expect_nothing_left(out.path, {});
 }
 
+// The one open of a file read without following a link: what it finds there is what is read, or
+// refused (a statement file swapped for a link after its folder was listed meets this open).
+TEST(PackageFiles, AFileIsReadOnlyWhenItsOneOpenFindsARegularFile) {
+    scratch_dir d;
+    spit(d / "plain", "bytes");
+    fs::create_symlink(d / "plain", d / "link");
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {d / "link", d / "link" + " is a symbolic link"},
+        {d / "fifo", d / "fifo" + " is not a regular file"},
+        {d / "gone", "cannot read " + d / "gone" + ": No such file or directory"},
+    };
+    for (const auto& [path, message] : refused) {
+        std::string content = "old", error;
+        EXPECT_FALSE(package::read_unlinked_file(path, content, error)) << path;
+        EXPECT_EQ(error, message);
+        EXPECT_EQ(content, "");
+    }
+    std::string content, error;
+    EXPECT_TRUE(package::read_unlinked_file(d / "plain", content, error)) << error;
+    EXPECT_EQ(content, "bytes");
+}
+
 TEST(Staging, TheLeftoversOfAKilledRunAreRemovedByTheNext) {
     problem_fixture f;
-    scratch_dir out;
-    // Named as kit/lib stages them; the live one is this test's parent, which still runs.
-    const std::string dead = out / ".kit-staged-999999999-AbCdEf";
-    const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
-    fs::create_directories(dead + "/data");
-    spit(dead + "/data/t.in", "1\n");
-    fs::create_directories(live);
-    std::string error;
-    package::notes notes;
-    ASSERT_TRUE(package::write_kattis_package(f.in, out / "treecover", error, {}, &notes));
-    EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped");
-    EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(live));  // its process still runs
+    using writer = std::function<bool(const std::string&, std::string&, package::notes&)>;
+    const std::vector<std::pair<std::string, writer>> writers = {
+        {"package",
+         [&f](const std::string& out, std::string& error, package::notes& notes) {
+             return package::write_kattis_package(f.in, out, error, {}, &notes);
+         }},
+        {"data",
+         [&f](const std::string& out, std::string& error, package::notes& notes) {
+             const std::vector<double> points(f.in.points.begin(), f.in.points.end());
+             const package::data_input data{points, f.in.samples, f.in.tests};
+             return package::write_package_data(package::data_format::cms, data, out, error, {},
+                                                &notes);
+         }},
+    };
+    for (const auto& [what, write] : writers) {
+        scratch_dir out;
+        // Named as kit/lib stages them; the live one is this test's parent, which still runs.
+        const std::string dead = out / ".kit-staged-999999999-AbCdEf";
+        const std::string live = out / (".kit-staged-" + std::to_string(getppid()) + "-XyZabc");
+        fs::create_directories(dead + "/data");
+        spit(dead + "/data/t.in", "1\n");
+        fs::create_directories(live);
+        std::string error;
+        package::notes notes;
+        ASSERT_TRUE(write(out / "treecover", error, notes)) << what << ": " << error;
+        ASSERT_FALSE(notes.empty()) << what;
+        EXPECT_EQ(notes.front(), "removed " + dead + ", left by a run that was stopped") << what;
+        EXPECT_FALSE(fs::exists(dead)) << what;
+        EXPECT_TRUE(fs::exists(live)) << what;  // its process still runs
+    }
 }
 
 // A stop signal while the package is being written removes its staged folder: the writer runs

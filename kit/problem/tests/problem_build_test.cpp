@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -852,6 +853,29 @@ TEST(TreekitClean, RemovesWhatTheBuildMadeAndNothingElse) {
     EXPECT_TRUE(has(again.out, "and .treekit but its uuid")) << again.out;
     EXPECT_EQ(slurp(f / ".treekit/uuid"), uuid);
     EXPECT_EQ(std::distance(fs::directory_iterator(f / ".treekit"), fs::directory_iterator()), 1);
+}
+
+// The folder's lock, held here as a running build holds it, refuses a build and a clean, which
+// leave everything as it is.
+TEST(TreekitClean, NeitherABuildNorACleanRunsBesideABuild) {
+    folder f;
+    build_json(f, 0);
+    const int lock = open((f / ".treekit/lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"build", "treekit build: another build of " + f.path + " is running\n"},
+        {"clean", "treekit clean: a build of " + f.path + " is running\n"},
+    };
+    for (const auto& [command, message] : refused) {
+        const run_outcome r = treekit({command, f.path});
+        EXPECT_EQ(r.exit_status, 2) << command;
+        EXPECT_EQ(r.err, message);
+    }
+    EXPECT_TRUE(fs::exists(f / "tests/a.out"));
+    EXPECT_TRUE(fs::exists(f / ".treekit/manifest.json"));
+    close(lock);
+    EXPECT_EQ(treekit({"clean", f.path}).exit_status, 0);
 }
 
 // An expect line may say how every other subtask fails: `; else VERDICT`.

@@ -3,10 +3,13 @@
 // out for a laptop's width and for print. Per subtask its limits as a checklist and a plot of
 // n against height of its tests; per test its row with the profile of nodes per depth and, for
 // n <= 64, a drawing of the tree; with judge data the solution-by-subtask table, each cell's
-// slowest time a bar against the limit. Every name is shown by display_name (a newline or a tab
-// in it visible as \n or \t) and every text from the data is escaped. Cost: O(size of
-// the data) plus O(n) per drawn tree. Verified by kit/publish/tests/publish_test.cpp (structure
-// and escaping) and the browser test (rendered in headless Chromium without a console error).
+// slowest time a bar as wide as the cell against the limit, so that the table fits a 1280 px
+// window for six subtasks and names of 30 characters (narrower, it scrolls in its own box).
+// Every name is shown by display_name (a newline or a tab in it visible as \n or \t) and every
+// text from the data is escaped. Cost: O(size of the data) plus O(n) per drawn tree. Verified
+// by kit/publish/tests/publish_test.cpp (structure and escaping) and the browser test (rendered
+// in headless Chromium without a console error, the solutions' table measured at 1280 and
+// 600 px).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,7 +117,11 @@ tbody tr { break-inside: avoid; }
 .sub { display: inline-block; border: 1px solid var(--line); border-radius: 4px; padding: 0 5px; margin: 1px 2px 1px 0; font-size: 0.85em; }
 .note { color: var(--muted); font-size: 0.9em; }
 .warn { color: #7d4e00; font-size: 0.9em; }
-.cell { display: flex; align-items: center; gap: 8px; white-space: nowrap; }
+.cell { display: flex; align-items: center; justify-content: space-between; gap: 6px;
+  white-space: nowrap; }
+svg.bar { display: block; width: 100%; min-width: 48px; height: 12px; margin-top: 3px;
+  overflow: visible; }
+td.solution { overflow-wrap: anywhere; min-width: calc(30ch + 20px); }
 .legend { color: var(--muted); font-size: 0.88em; }
 @page { margin: 14mm; }
 @media print {
@@ -126,6 +133,7 @@ tbody tr { break-inside: avoid; }
   table { font-size: 8.5pt; }
   th, td { padding: 3px 5px; }
   .cell { flex-wrap: wrap; gap: 2px 6px; }
+  td.solution { min-width: calc(16ch + 10px); }
 }
 )css";
 
@@ -447,29 +455,28 @@ std::string tests_section(const report_data& r, const std::vector<std::string>& 
     return s + "</tbody></table></div></section>";
 }
 
-// A cell of the solutions' table: the verdict's badge, the slowest run as a bar against the
-// limit (the bar's scale `scale`), and that run's time.
+// A cell of the solutions' table: the verdict's badge and the slowest run's time on one line,
+// under them that run as a bar against the limit (the bar's scale `scale`). The bar takes the
+// cell's width, its lengths in percent, so the table narrows its columns to fit the page.
 std::string cell_html(const judge_cell& c, const judge_data& j, double scale) {
-    const double bw = 110;
     const std::string v = verdict_text(c.worst);
-    const double w = bw * std::min(1.0, c.slowest_cpu / scale);
-    const double lim = bw * std::min(1.0, j.time_limit / scale);
+    const double w = 100 * std::min(1.0, c.slowest_cpu / scale);
+    const double lim = 100 * std::min(1.0, j.time_limit / scale);
     const bool over = c.slowest_cpu > j.time_limit;
     return "<td><div class=\"cell\"><span class=\"badge b-" + esc(v) + "\">" + esc(v) +
-           "</span><svg width=\"" + num(bw + 2) + "\" height=\"12\" viewBox=\"-1 0 " + num(bw + 2) +
-           " 12\" role=\"img\" aria-label=\"slowest time\"><title>slowest: " +
+           "</span><span class=\"mono\">" + seconds(c.slowest_cpu) +
+           "</span></div><svg class=\"bar\" height=\"12\" role=\"img\" "
+           "aria-label=\"slowest time\"><title>slowest: " +
            name_html(c.slowest_test) + ", " + seconds(c.slowest_cpu) + " of " +
            seconds(j.time_limit) + (c.passed ? "" : "; worst: " + name_html(c.worst_test)) +
-           "</title><rect x=\"0\" y=\"2\" width=\"" + num(bw) +
-           "\" height=\"8\" rx=\"2\" fill=\"#eaeef2\"/><rect x=\"0\" y=\"2\" width=\"" +
-           num(std::max(w, 1.0)) + "\" height=\"8\" rx=\"2\" fill=\"" +
+           "</title><rect x=\"0\" y=\"2\" width=\"100%\" height=\"8\" rx=\"2\" "
+           "fill=\"#eaeef2\"/><rect x=\"0\" y=\"2\" width=\"" +
+           num(std::max(w, 1.0)) + "%\" height=\"8\" rx=\"2\" fill=\"" +
            (over                                 ? "#cf222e"
             : c.slowest_cpu > 0.5 * j.time_limit ? "#bf8700"
                                                  : "#2da44e") +
-           "\"/><line x1=\"" + num(lim) + "\" y1=\"0\" x2=\"" + num(lim) +
-           "\" y2=\"12\" stroke=\"#1f2328\" stroke-width=\"1.5\"/></svg><span "
-           "class=\"mono\">" +
-           seconds(c.slowest_cpu) + "</span></div></td>";
+           "\"/><line x1=\"" + num(lim) + "%\" y1=\"0\" x2=\"" + num(lim) +
+           "%\" y2=\"12\" stroke=\"#1f2328\" stroke-width=\"1.5\"/></svg></td>";
 }
 
 // The solutions' table: a row per solution, the samples' column first when there are samples.
@@ -495,7 +502,7 @@ std::string solutions_table(const judge_data& j, const report_data& r) {
     if (j.has_points) s += "<th>Points</th>";
     s += "</tr></thead><tbody>";
     for (std::size_t i = 0; i < j.solutions.size(); ++i) {
-        s += "<tr><td class=\"mono\">" + name_html(j.solutions[i]) + "</td>";
+        s += "<tr><td class=\"mono solution\">" + name_html(j.solutions[i]) + "</td>";
         if (samples)
             s += i < j.sample_cells.size() && j.sample_cells[i].has_tests
                      ? cell_html(j.sample_cells[i], j, scale)

@@ -1,6 +1,8 @@
 // publish_page_demo OUTDIR: writes report.html and judge.html, the page of a test set a setter
 // might hold (chains, stars, perfect binary trees, random trees and small trees of n <= 64,
-// made by the kit's tree generator) and of three solutions judged on it. Each test's facts
+// made by the kit's tree generator) and of three solutions judged on it, 03 their sample; and
+// wide.html, the judged page with six subtask columns and solution names of about 30
+// characters, the widest table the page is laid out for. Each test's facts
 // are worked out here from its parent table, the way the report finds them: n, height, nodes
 // per depth, the subtasks whose bounds and shape it meets, and its coverage sum (the path
 // labels of each node kept in an ordered set during one walk). Cost: O(N log N) per tree.
@@ -178,6 +180,9 @@ int main(int argc, char** argv) {
          cell(verdict::WA, 0.003, "08", "01", 25), cell(verdict::WA, 0.001, "05", "01", 15)},
     };
     j.total_points = {100, 40, 20};
+    j.samples = {"03"};
+    j.sample_cells = {cell(verdict::AC, 0.001, "03", "", 0), cell(verdict::AC, 0.001, "03", "", 0),
+                      cell(verdict::WA, 0.001, "03", "03", 0)};
     for (std::size_t s = 0; s < j.solutions.size(); ++s)
         for (const test_result& t : r.tests) {
             if (!t.ok()) continue;
@@ -203,9 +208,17 @@ int main(int argc, char** argv) {
         m.fastest_tle_run = "brute_n2.cpp on " + j.cells[1][g].slowest_test;
         j.margins.push_back(m);
     }
+    // Six columns of subtasks: the page has one per subtask it is given, here two of them twice.
+    report_data wide_r = r;
+    wide_r.subtasks.push_back(r.subtasks[gate_500_id]);
+    wide_r.subtasks.push_back(r.subtasks[gate_50_id]);
+    judge_data wide_j = j;
+    wide_j.solutions = {"model_with_fenwick_tree_v2.cpp", "brute_force_quadratic_dfs.cpp",
+                        "wrong-on-perfect-binary-trees.py"};
     const std::string out = argv[1];
     if (!write(out + "/report.html", report_page(r)) ||
-        !write(out + "/judge.html", report_page(r, &j))) {
+        !write(out + "/judge.html", report_page(r, &j)) ||
+        !write(out + "/wide.html", report_page(wide_r, &wide_j))) {
         std::fprintf(stderr, "publish_page_demo: cannot write into %s\n", out.c_str());
         return 1;
     }

@@ -732,6 +732,29 @@ TEST(report_page, sums_and_stale_answers_as_the_table_gives_them) {
     EXPECT_EQ(j["stale_reasons"], f.r.stale_reasons);
 }
 
+// Each bar's lengths are shares of the table's scale, the limit or the slowest run above it:
+// the fill as the run's share (at least 1%, so that a run is seen), the mark at the limit.
+TEST(report_page, bars_are_shares_of_the_slowest_run_or_the_limit) {
+    fixture f;
+    judge_data jd;
+    jd.time_limit = 1;
+    jd.solutions = {"fast", "slow"};
+    jd.cells.assign(2, std::vector<judge_cell>(gate_count));
+    jd.cells[0][gate_50_id] = {true, true, verdict::AC, 0.25, "01.in", "", 0};
+    jd.cells[0][gate_500_id] = {true, true, verdict::AC, 0.001, "01.in", "", 0};
+    const auto bar = [](const std::string& fill, const std::string& mark) {
+        return "width=\"" + fill + "%\" height=\"8\" rx=\"2\" fill=\"#2da44e\"/><line x1=\"" +
+               mark + "%\"";
+    };
+    const std::string within = report_page(f.r, &jd);
+    EXPECT_TRUE(kit_test::has(within, bar("25", "100")));
+    EXPECT_TRUE(kit_test::has(within, bar("1", "100"))) << "0.1% is drawn as 1%";
+    jd.cells[1][gate_50_id] = {true, false, verdict::TLE, 2, "01.in", "01.in", 0};
+    const std::string over = report_page(f.r, &jd);
+    EXPECT_TRUE(kit_test::has(over, bar("12.5", "50")));
+    EXPECT_TRUE(kit_test::has(over, "width=\"100%\" height=\"8\" rx=\"2\" fill=\"#cf222e\""));
+}
+
 TEST(report_page, draws_only_trees_it_can_read) {
     // The parents by node (par[u] for u = 2..n, as parent_tree takes them); broken ones, and
     // parents of nodes 2..n alone (the wrong size), not drawn.

@@ -17,10 +17,10 @@
 // parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so that
 // its end is seen at once. Verified by kit/lib/tests/process_runner_test.cpp (deadlines against
 // children that ignore signals and grandchildren that hold the pipes, 1 GiB of output, unread
-// input, start errors, closed descriptors, the caller's descriptors as standard streams, limits,
-// the output limit, the report pipe, killing every running child, a PID namespace that ends
-// every process the child started and passes its end on, the kit out of memory in the middle of
-// a run).
+// input, one input shared by runs that skip it or try to change it, start errors, closed
+// descriptors, the caller's descriptors as standard streams, limits, the output limit, the
+// report pipe, killing every running child, a PID namespace that ends every process the child
+// started and passes its end on, the kit out of memory in the middle of a run).
 #include "process_runner.hpp"
 
 #include <fcntl.h>

@@ -17,10 +17,10 @@
 // parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so that
 // its end is seen at once. Verified by kit/lib/tests/process_runner_test.cpp (deadlines against
 // children that ignore signals and grandchildren that hold the pipes, 1 GiB of output, unread
-// input, start errors, closed descriptors, the caller's descriptors as standard streams, limits,
-// the output limit, the report pipe, killing every running child, a PID namespace that ends
-// every process the child started and passes its end on, the kit out of memory in the middle of
-// a run).
+// input, one input shared by runs that skip it or try to change it, start errors, closed
+// descriptors, the caller's descriptors as standard streams, limits, the output limit, the
+// report pipe, killing every running child, a PID namespace that ends every process the child
+// started and passes its end on, the kit out of memory in the middle of a run).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -327,9 +328,11 @@ pid_t start_by_spawn(char* const* argv,
             posix_spawn_file_actions_adddup2(&actions, targets[t], t);
     }
     if (fds.report >= 0) posix_spawn_file_actions_adddup2(&actions, fds.report, 3);
+    // Every signal back at its default, a superset of reset_signals: glibc's spawned child goes
+    // through every signal anyway, asking the disposition of each one it is not told to reset,
+    // so resetting them all costs it some 50 system calls fewer a start.
     sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : reset_signals) sigaddset(&defaults, sig);
+    sigfillset(&defaults);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
@@ -786,6 +789,62 @@ run_outcome run_program(const std::vector<std::string>& argv,
     drain_outputs(s);
     reap(s);
     return r;
+}
+
+namespace {
+
+// A memory file holding `bytes`, sealed so that nothing changes it any more; -1 when the machine
+// has none, or it could not be written whole.
+int sealed_memory_file(std::string_view bytes) {
+#if defined(SYS_memfd_create) && defined(F_ADD_SEALS) && defined(MFD_ALLOW_SEALING)
+    fd_holder f(static_cast<int>(
+        syscall(SYS_memfd_create, "input", unsigned{MFD_CLOEXEC | MFD_ALLOW_SEALING})));
+    if (f.fd < 0) return -1;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t w = write(f.fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return -1;
+        done += static_cast<std::size_t>(w);
+    }
+    if (fcntl(f.fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+        return -1;
+    const int fd = f.fd;
+    f.fd = -1;
+    return fd;
+#else
+    (void)bytes;
+    return -1;
+#endif
+}
+
+// A description of its own on memory file `fd`, read from the start; -1 without /proc.
+int open_anew(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+shared_input::shared_input(std::string_view bytes, channel wanted) : bytes_(bytes) {
+    if (wanted == channel::memory_file) fd_ = sealed_memory_file(bytes);
+}
+
+shared_input::~shared_input() {
+    if (fd_ >= 0) close(fd_);
+}
+
+run_outcome shared_input::run(const std::vector<std::string>& argv,
+                              const run_options& limits) const {
+    const fd_holder own(fd_ >= 0 ? open_anew(fd_) : -1);
+    if (own.fd < 0) {
+        run_options piped = limits;
+        piped.in = stdin_source::bytes;
+        return run_program(argv, bytes_, piped);
+    }
+    run_options o = limits;
+    o.in = stdin_source::descriptor;
+    o.in_fd = own.fd;
+    return run_program(argv, {}, o);
 }
 
 std::string signal_name(int sig) {

@@ -1,15 +1,15 @@
 // The kit's one process runner: starts a program (never through a shell) in a process group of
-// its own, gives it input bytes on standard input through a pipe, captures standard output and
-// standard error up to a fixed amount each (the rest is read and dropped, so memory does not
-// grow with what a child prints), enforces a wall-clock deadline from the parent (the whole
-// group is killed at it), and reports how the run ended with its CPU time and peak memory from
-// wait4. Optional limits for solutions: CPU time, memory, stack and file size by setrlimit, or
-// the child placed in a cgroup v2 directory before it runs. Standard input, output and error may
-// instead be descriptors the caller opened (a file whose size limit applies, say). An output
-// limit ends the run at once when either stream goes beyond it; a report pipe gives the child a
-// descriptor 3 whose bytes come back (the run guard of kit/sandbox reports through it). Every
-// running child is listed, so that the kit's stop can kill them all. Safe to call from several
-// threads at once.
+// its own, gives it input bytes on standard input through a pipe (or, to several runs, through
+// one sealed memory file: shared_input), captures standard output and standard error up to a
+// fixed amount each (the rest is read and dropped, so memory does not grow with what a child
+// prints), enforces a wall-clock deadline from the parent (the whole group is killed at it), and
+// reports how the run ended with its CPU time and peak memory from wait4. Optional limits for
+// solutions: CPU time, memory, stack and file size by setrlimit, or the child placed in a cgroup
+// v2 directory before it runs. Standard input, output and error may instead be descriptors the
+// caller opened (a file whose size limit applies, say). An output limit ends the run at once
+// when either stream goes beyond it; a report pipe gives the child a descriptor 3 whose bytes
+// come back (the run guard of kit/sandbox reports through it). Every running child is listed,
+// so that the kit's stop can kill them all. Safe to call from several threads at once.
 // Peak memory: the kernel's figure for a child is at least what its address space held before
 // exec, which for a child started by posix_spawn (sharing the caller's memory until exec) is the
 // caller's own peak, and for one started by fork (any limit) the caller's resident size at the
@@ -101,6 +101,33 @@ struct run_outcome {
 run_outcome run_program(const std::vector<std::string>& argv,
                         std::string_view input,
                         const run_options& limits = {});
+
+// Bytes that several runs read as their standard input, written once: a memory file
+// (memfd_create) sealed against writes, shrinking and growth before any run, of which each run
+// gets a descriptor of its own opened anew through /proc/self/fd, so that every run reads the
+// same bytes from the start and no run's reading moves another's offset or changes what the next
+// one reads. The bytes are copied once, not once a run into a pipe, and a child that stops
+// reading early costs nothing. Where the machine has no sealed memory file or no /proc to open
+// it by (or its memory runs short), each run gets the bytes through a pipe, as run_program does.
+// `bytes` must outlive the object; a run's limits.in is taken as stdin_source::bytes. Cost: one
+// copy of the bytes, then one open and close a run.
+class shared_input {
+public:
+    enum class channel { memory_file, pipe };
+    // `wanted`: pipe sets up nothing (what the machines without memory files get).
+    explicit shared_input(std::string_view bytes, channel wanted = channel::memory_file);
+    ~shared_input();
+    shared_input(const shared_input&) = delete;
+    shared_input& operator=(const shared_input&) = delete;
+
+    channel used() const { return fd_ >= 0 ? channel::memory_file : channel::pipe; }
+    // run_program on the bytes.
+    run_outcome run(const std::vector<std::string>& argv, const run_options& limits) const;
+
+private:
+    std::string_view bytes_;
+    int fd_ = -1;  // the sealed memory file, or -1
+};
 
 // How a run ended, for notes and messages: "exit 3", "SIGSEGV", "timed out after 2 s",
 // "cannot run PATH: ...".

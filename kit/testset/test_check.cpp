@@ -148,14 +148,14 @@ std::string gate_failure(int g, const gate_result& r, const run_options& limits)
 }
 
 // The probe on the snapshot, and what is wrong with its run in `failures`.
-probe_result run_probe(const std::string& content,
+probe_result run_probe(const shared_input& input,
                        const tool_set& tools,
                        const run_options& limits,
                        const snapshot_facts& f,
                        std::string& failures) {
     probe_result p;
     p.ran = true;
-    const run_outcome o = run_program({tools.path(probe_name)}, content, limits);
+    const run_outcome o = input.run({tools.path(probe_name)}, limits);
     int64_t h = 0;
     if (o.exited_ok() && parse_height(o.out, h)) {
         p.height_known = true;
@@ -238,17 +238,17 @@ test_result check_test(const std::string& name,
     t.name = name;
     t.path = path;
     const snapshot_facts f = read_facts(content, t);
+    const shared_input input(content);
     bool any_accepted = false;
     std::string failures;
     for (int g = 0; g < gate_count; ++g) {
-        t.gates.push_back(
-            classify_gate(g, run_program({tools.path(gate_table[g].name)}, content, limits)));
+        t.gates.push_back(classify_gate(g, input.run({tools.path(gate_table[g].name)}, limits)));
         const gate_result& r = t.gates.back();
         any_accepted = any_accepted || r.accepted;
         if (!r.accepted && !r.refused) join(failures, gate_failure(g, r, limits));
     }
     probe_result probe;
-    if (any_accepted) probe = run_probe(content, tools, limits, f, failures);
+    if (any_accepted) probe = run_probe(input, tools, limits, f, failures);
     t.height_known = probe.height_known;
     t.height = probe.height;
     t.status = decide_status(t.gates, probe, t.trailing);

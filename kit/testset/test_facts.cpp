@@ -1,10 +1,9 @@
-// The facts of test_facts.hpp. The pass over the bytes folds each one into content_hash and
-// tests the canonical layout eight bytes at a time (byte masks of digits, blanks and newlines);
-// a test in that layout that the reader reads whole, with nothing after it, has no warning to
-// look for and is its own normalised form. The numbers are read by the gates' reader into a
-// parent array kept per thread, and the shape comes from tree_facts. Verified by
-// kit/testset/tests/tree_facts_test.cpp and the report's tests (format warnings, trailing
-// input, the fixture's rows).
+// The facts of test_facts.hpp. The reader reads the numbers into a parent array kept per thread
+// and, from where each one starts and ends, whether the test is in the canonical layout; such a
+// test has no warning to look for and is its own normalised form (any other is tokenised again
+// for its normalised hash). content_hash is folded in beside the reader, a word a number, and
+// the shape comes from tree_facts. Verified by kit/testset/tests/tree_facts_test.cpp and the
+// report's tests (format warnings, trailing input, the fixture's rows).
 #include "test_facts.hpp"
 
 #include <algorithm>
@@ -27,98 +26,34 @@ bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-struct byte_scan {
-    uint64_t hash = 0;       // content_hash
-    bool canonical = false;  // "T1\n" or "T1\nT2 T3 ... Tk\n", digit tokens without leading zeros
+// content_hash of a text a word at a time, at its caller's pace: the reader takes one word a
+// number, so that the hash's chain of multiplies (each waiting on the one before) runs beside
+// the reader's work and not after it.
+class paced_hash {
+public:
+    explicit paced_hash(const std::string& s) : s_(s) {}
+
+    // The next eight bytes, when there are eight more.
+    void next_word() {
+        if (done_ + 8 > s_.size()) return;
+        h_.add(std::string_view(s_.data() + done_, 8));
+        done_ += 8;
+    }
+    // content_hash of the whole text.
+    uint64_t finish() {
+        h_.add(std::string_view(s_.data() + done_, s_.size() - done_));
+        done_ = s_.size();
+        return h_.value();
+    }
+
+private:
+    const std::string& s_;
+    std::size_t done_ = 0;
+    content_hasher h_;
 };
-
-// Eight bytes at a time, each byte's class as the high bit of that byte of a mask.
-constexpr uint64_t high_bits = 0x8080808080808080ULL;
-constexpr uint64_t low_bits = 0x7f7f7f7f7f7f7f7fULL;
-constexpr uint64_t each_byte = 0x0101010101010101ULL;
-
-uint64_t bytes_equal(uint64_t w, unsigned char c) {
-    const uint64_t x = w ^ (each_byte * c);
-    return ~(((x & low_bits) + low_bits) | x) & high_bits;
-}
-
-uint64_t digit_bytes(uint64_t w) {
-    const uint64_t low = w & low_bits;
-    // Bit 7 of a byte: set in the first sum from '0' up, in the second from '9' + 1 up.
-    return (low + each_byte * (0x80 - '0')) & ~(low + each_byte * (0x80 - '9' - 1)) & ~w &
-           high_bits;
-}
-
-// How many bytes a mask marks.
-uint64_t marked(uint64_t m) {
-    return ((m >> 7) * each_byte) >> 56;
-}
-
-// The state of the canonical-layout test between words.
-struct layout_state {
-    uint64_t bad = 0;
-    uint64_t separator_before = 0x80;  // a separator just before the word (as before the start)
-    uint64_t zero_before = 0;          // a token's leading 0 just before the word
-    bool newline_seen = false;
-    uint64_t newlines = 0;
-
-    // `w`: the next bytes, the first in its low byte; `valid`: the high bits of those that are.
-    void add(uint64_t w, uint64_t valid) {
-        const uint64_t digit = digit_bytes(w) & valid, blank = bytes_equal(w, ' ') & valid,
-                       newline = bytes_equal(w, '\n') & valid, separator = blank | newline;
-        bad |= ~(digit | separator) & valid;
-        const uint64_t after_separator = separator << 8 | separator_before;
-        bad |= separator & after_separator;  // two separators, or one first
-        const uint64_t leading_zero = bytes_equal(w, '0') & after_separator;
-        bad |= digit & (leading_zero << 8 | zero_before);
-        if (!newline_seen) {  // no blank before the first newline
-            bad |= blank & ((newline & (0 - newline)) - 1);
-            newline_seen = newline != 0;
-        }
-        if (newline != 0) newlines += marked(newline);  // rare: a multiply only then
-        separator_before = separator >> 56;
-        zero_before = leading_zero >> 56;
-    }
-};
-
-// The bytes at p[0..count) (count <= 8) as a word, p[0] in the low byte, on every byte order.
-uint64_t word_at(const unsigned char* p, std::size_t count) {
-    uint64_t w = 0;
-    for (std::size_t i = 0; i < count; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return w;
-}
-
-// content_hash and the canonical layout in one pass: every byte a digit, blank or newline; no
-// separator first or after another; no blank before the first newline; no digit after a token's
-// leading 0; then a final newline, and no newline but it and the first (one newline only when
-// there is one token, as a blank before it is refused). The layout is tested eight bytes at a
-// time beside the hash's byte-by-byte steps.
-byte_scan scan_bytes(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t size = s.size();
-    uint64_t h = content_hash_basis;
-    layout_state layout;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const uint64_t w = word_at(p + i, 8);
-        for (std::size_t k = 0; k < 8; ++k) h = content_hash_step(h, p[i + k]);
-        layout.add(w, high_bits);
-    }
-    if (i < size) {
-        const std::size_t rest = size - i;
-        const uint64_t w = word_at(p + i, rest);
-        for (std::size_t k = 0; k < rest; ++k) h = content_hash_step(h, p[i + k]);
-        layout.add(w, high_bits >> (8 * (8 - rest)));
-    }
-    byte_scan b;
-    b.hash = content_hash_end(h, size);
-    b.canonical = layout.bad == 0 && size > 0 && s.back() == '\n' && layout.newlines <= 2;
-    return b;
-}
 
 // content_hash of the tokens of `s` in the canonical layout, without building that text.
-uint64_t normalised_hash_of(const std::string& s, const byte_scan& b) {
-    if (b.canonical) return b.hash;
+uint64_t normalised_hash_of(const std::string& s) {
     content_hasher h;
     uint64_t tokens = 0;
     bool in_token = false;
@@ -202,8 +137,9 @@ std::vector<std::string> format_warnings(const std::string& s, int64_t count) {
 }
 
 // What the kit reads of a test, with the gates' reader: n, the parents (into `parents` as
-// tree_facts takes them, when n is within some gate's bound), their largest label, and whether
-// anything but white space follows the last parent.
+// tree_facts takes them, when n is within some gate's bound), their largest label, whether
+// anything but white space follows the last parent, and whether the test is in the canonical
+// layout "n\n" (n = 1) or "n\np2 p3 ... pn\n" with each number's digits as printed.
 struct parsed_test {
     bool n_read = false;
     int64_t n = 0;
@@ -212,24 +148,53 @@ struct parsed_test {
     bool shuffled = false;  // some parent label above its child's
     bool trailing = false;
     std::string trailing_text;
+    bool canonical = false;  // complete, in the canonical layout, nothing after it
 };
 
-parsed_test parse(const std::string& content, std::vector<uint32_t>& parents) {
+// Follows the numbers of a test as the reader takes them, to tell whether each one starts where
+// the canonical layout puts it (just after one separator of the kind it asks for) and is
+// spelled as printed (digits only, no leading zero).
+class layout_check {
+public:
+    explicit layout_check(const std::string& s) : s_(s) {}
+
+    // The number just read ends at `end`, and `separator` belongs before it ('\0' for the first).
+    void number(uint64_t end, char separator) {
+        const std::size_t start = separator == '\0' ? 0 : next_ + 1;
+        canonical_ = canonical_ && end > start && (separator == '\0' || s_[next_] == separator) &&
+                     is_digit(s_[start]) && (s_[start] != '0' || end == start + 1);
+        next_ = static_cast<std::size_t>(end);
+    }
+    // True when, after the last number, one newline ends the text.
+    bool canonical() const { return canonical_ && next_ + 1 == s_.size() && s_[next_] == '\n'; }
+
+private:
+    const std::string& s_;
+    std::size_t next_ = 0;  // where the last number read ends
+    bool canonical_ = true;
+};
+
+parsed_test parse(const std::string& content, std::vector<uint32_t>& parents, paced_hash& hash) {
     parsed_test p;
     auto in = std::make_unique<input_reader>(content.data(), content.size());
+    layout_check layout(content);
     if (!in->read(p.n)) return p;
     p.n_read = true;
+    layout.number(in->position(), '\0');
     if (p.n < 1 || p.n > largest_gate_bound()) return p;  // no parents kept above it
     parents.resize(static_cast<std::size_t>(p.n) + 1);
     parents[0] = parents[1] = 0;
     for (int64_t u = 2; u <= p.n; ++u) {
+        hash.next_word();
         int64_t q = 0;
         if (!in->read(q)) return p;
+        layout.number(in->position(), u == 2 ? '\n' : ' ');
         parents[static_cast<std::size_t>(u)] = q >= 1 && q <= p.n ? static_cast<uint32_t>(q) : 0;
         p.max_parent = std::max(p.max_parent, q);
         p.shuffled = p.shuffled || q > u;
     }
     p.complete = true;
+    p.canonical = layout.canonical();
     if (in->only_space_left()) return p;
     p.trailing = true;
     p.trailing_text = content.substr(static_cast<std::size_t>(in->position()), 40);
@@ -243,11 +208,12 @@ parsed_test parse(const std::string& content, std::vector<uint32_t>& parents) {
 void keep_depth_profile(const std::vector<int64_t>& per_depth, test_result& t) {
     const auto depths = static_cast<int64_t>(per_depth.size());
     t.depths_per_bucket = (depths + profile_buckets - 1) / profile_buckets;
-    t.depth_profile.assign(
-        static_cast<std::size_t>((depths + t.depths_per_bucket - 1) / t.depths_per_bucket), 0);
-    for (int64_t d = 0; d < depths; ++d) {
-        int64_t& b = t.depth_profile[static_cast<std::size_t>(d / t.depths_per_bucket)];
-        b = std::max(b, per_depth[static_cast<std::size_t>(d)]);
+    t.depth_profile.clear();
+    for (auto first = per_depth.begin(); first != per_depth.end();) {
+        const auto last =
+            first + std::min<std::ptrdiff_t>(t.depths_per_bucket, per_depth.end() - first);
+        t.depth_profile.push_back(*std::max_element(first, last));
+        first = last;
     }
 }
 
@@ -263,18 +229,17 @@ struct fact_buffers {
 snapshot_facts read_facts(const std::string& content, test_result& t) {
     thread_local fact_buffers b;
     snapshot_facts f;
-    const byte_scan scan = scan_bytes(content);
+    paced_hash hash(content);
+    parsed_test p = parse(content, b.parents, hash);
     t.bytes = content.size();
-    t.hash = scan.hash;
-    t.normalised_hash = normalised_hash_of(content, scan);
-    parsed_test p = parse(content, b.parents);
+    t.hash = hash.finish();
+    t.normalised_hash = p.canonical ? t.hash : normalised_hash_of(content);
     t.n_known = p.n_read;
     t.n = p.n;
     t.trailing = p.trailing;
     f.trailing_text = std::move(p.trailing_text);
     if (!p.complete) return f;
-    // In the canonical layout, all read and nothing after: n tokens, each a number as printed.
-    if (!scan.canonical || p.trailing) t.warnings = format_warnings(content, p.n);
+    if (!p.canonical) t.warnings = format_warnings(content, p.n);
     t.max_parent = p.max_parent;
     t.shuffled = p.shuffled;
     std::vector<int64_t> drawn;  // taken before the shape uses the parents up

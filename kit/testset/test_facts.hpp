@@ -3,10 +3,10 @@
 // the parents as the gates' reader reads them, trailing input, the departures from the
 // canonical form, the largest parent label, shuffled labels, and the shape facts when the
 // parents make a tree rooted at node 1 (tree_facts). check_test takes them from here.
-// Cost: O(size): one pass over the bytes for the hash and the canonical-form test (the
-// normalised form and the warnings get passes of their own only when the test is not in that
-// form), one read of the numbers, O(n) for the shape; the buffers of the numbers and the shape
-// are kept per thread from one test to the next.
+// Cost: O(size): one read of the numbers, which tells the canonical form and folds in the hash
+// beside it (the normalised form and the warnings get passes of their own only when the test is
+// not in that form), O(n) for the shape; the buffers of the numbers and the shape are kept per
+// thread from one test to the next.
 // Verified by kit/testset/tests/tree_facts_test.cpp (the hashes against content_hash of the
 // normalised text, the warnings and facts on a table of layouts and on mutated trees) and by
 // the report's tests.

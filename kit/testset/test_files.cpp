@@ -247,12 +247,15 @@ bool read_test(const listed_test& t, std::string& content, std::string& error) {
         close(fd);
         return false;
     }
-    content.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    // Straight into the content: a byte more than fstat gives, for the read that meets the end,
+    // and more while the file grows.
+    std::size_t got = 0;
+    content.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        const ssize_t r = read(fd, buffer, sizeof buffer);
+        if (got == content.size()) content.resize(content.size() * 2);
+        const ssize_t r = read(fd, &content[got], content.size() - got);
         if (r > 0) {
-            content.append(buffer, static_cast<std::size_t>(r));
+            got += static_cast<std::size_t>(r);
         } else if (r == 0) {
             break;
         } else if (errno != EINTR) {
@@ -263,5 +266,6 @@ bool read_test(const listed_test& t, std::string& content, std::string& error) {
         }
     }
     close(fd);
+    content.resize(got);
     return true;
 }

@@ -5,7 +5,7 @@
 // One 32-bit word a node holds its parent until its depth is known, then the depth: 4 bytes a
 // node in all (a tree of 100000 nodes stays within a core's own cache). The perfect-binary check
 // counts children only when n + 1 is a power of two.
-// Cost: O(n) time; the caller's array, and at most n words of scratch (both kept by the caller
+// Cost: O(n) time; the caller's array, and at most 3n words of scratch (both kept by the caller
 // from one tree to the next).
 // Verified by kit/testset/tests/tree_facts_test.cpp against parent_tree on every parent array
 // of n <= 6 with labels in 0..n + 1, and on large random trees with shuffled labels.
@@ -21,10 +21,11 @@ struct tree_shape {
     std::vector<int64_t> per_depth;  // the nodes at each depth 0..height
 };
 
-// The climb's path and the children counts, kept between calls so that they are not allocated
-// for every tree.
+// The climb's path, the nodes counted at each depth (all zero between calls) and the children
+// counts, kept between calls so that they are not allocated for every tree.
 struct tree_scratch {
     std::vector<uint32_t> path;
+    std::vector<uint32_t> depth_count;
     std::vector<uint32_t> children;
 };
 

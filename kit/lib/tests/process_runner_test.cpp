@@ -1,7 +1,8 @@
 // The process runner against children that misbehave: ones that ignore SIGALRM and SIGTERM,
 // leave a grandchild holding the pipes or close their outputs end at the deadline with the
 // whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
-// input larger than a pipe; start errors; every standard input and output mode on both start
+// input larger than a pipe; one input shared by runs that skip it or try to change it, on a
+// sealed memory file and on pipes; start errors; every standard input and output mode on both start
 // paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
 // the file-size limit on files and not on pipes; many threads at once; a child in a PID
 // namespace of its own (its end passed on, every process it started gone with the run), and
@@ -142,6 +143,28 @@ TEST(ProcessRunner, InputLargerThanAPipe) {
         const run_outcome none = run_program({child(), "read-nothing"}, input, o);
         EXPECT_EQ(how_it_ended(none), "exit 0");
         EXPECT_LT(none.wall_seconds, 2.0);
+    }
+}
+
+TEST(ProcessRunner, SharedInputGivesEveryRunTheSameBytes) {
+    std::string input((std::size_t{3} << 20) + 5, 'i');  // larger than a pipe holds
+    for (std::size_t k = 0; k < input.size(); k += 4099) input[k] = static_cast<char>('a' + k % 26);
+    for (const shared_input::channel wanted :
+         {shared_input::channel::memory_file, shared_input::channel::pipe}) {
+        const shared_input shared(input, wanted);
+        EXPECT_EQ(shared.used(), wanted);  // Linux has sealed memory files
+        for (const run_options& o : {run_options{}, fork_path()}) {
+            SCOPED_TRACE(std::string(wanted == shared_input::channel::pipe ? "pipe " : "memory ") +
+                         (o.stack_bytes ? "fork" : "spawn"));
+            // Each run reads from the start, whatever the runs before it read or tried to change.
+            for (const char* mode : {"read-nothing", "echo", "overwrite-input", "echo", "echo"}) {
+                const run_outcome r = shared.run({child(), mode}, o);
+                EXPECT_EQ(how_it_ended(r), "exit 0") << mode;
+                if (std::string(mode) != "echo") continue;
+                EXPECT_EQ(r.out_bytes, input.size());
+                EXPECT_EQ(r.out, input.substr(0, r.out.size()));
+            }
+        }
     }
 }
 

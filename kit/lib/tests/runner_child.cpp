@@ -9,6 +9,7 @@
 //   exit N | kill N    exits with status N | raises signal N
 //   stdin-state        prints "open" or "closed" for descriptor 0
 //   write-out          writes to standard output, prints errno's name on standard error
+//   overwrite-input    tries to change its standard input for the next reader of it
 // Plain C++ on POSIX, built without sanitizers so that it runs under small memory limits.
 // Verified by its use in process_runner_test.cpp.
 #include <fcntl.h>
@@ -103,6 +104,18 @@ int main(int argc, char** argv) {
     }
     if (mode == "stdin-state") {
         std::printf("%s\n", fcntl(0, F_GETFD) == -1 && errno == EBADF ? "closed" : "open");
+        return 0;
+    }
+    if (mode == "overwrite-input") {
+        // Through a descriptor of its own opened for writing, by truncation, and on descriptor 0.
+        const int w = open("/proc/self/fd/0", O_WRONLY | O_NONBLOCK);  // a full pipe: no wait
+        ssize_t ignored = 0;
+        if (w >= 0) {
+            ignored = write(w, "XXXX", 4) + ftruncate(w, 1);
+            close(w);
+        }
+        ignored = write(0, "YYYY", 4) + ftruncate(0, 1);
+        (void)ignored;
         return 0;
     }
     if (mode == "write-out") {

@@ -4,7 +4,8 @@
 // never block; unreadable tests; trailing input and the canonical-form warnings; --strict,
 // --jobs, lost output; and the MISSING hints, each run through gen_tree and the gates. A stop
 // signal kills every tool at once and removes what was staged; a killed run's leftovers are
-// removed by the next; long names are written through short temporaries.
+// removed by the next; long names are written through short temporaries; a test is read whole
+// whatever size the file claims.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -629,6 +630,24 @@ TEST(TestsetReport, LinksThatLeadNowhereAreNamedForWhatTheyAre) {
                     "symbolic link (tests are read only as regular files)\n  loop: a "
                     "symbolic-link loop\n"))
         << r.out;
+}
+
+TEST(ReadTest, TakesEveryByteWhateverSizeTheFileClaims) {
+    scratch_dir d;
+    std::string text(70001, 'x');  // more than one read's worth
+    for (std::size_t k = 0; k < text.size(); k += 7) text[k] = static_cast<char>('0' + k % 10);
+    spit(d / "exact", text);
+    spit(d / "empty", "");
+    std::string content, error;
+    for (const auto& c :
+         std::vector<std::pair<std::string, std::string>>{{"exact", text}, {"empty", ""}}) {
+        ASSERT_TRUE(read_test({c.first, d / c.first}, content, error)) << error;
+        EXPECT_EQ(content, c.second);
+    }
+    // A file whose size says 0 and that holds more (as /proc's do).
+    ASSERT_TRUE(read_test({"status", "/proc/self/status"}, content, error)) << error;
+    EXPECT_NE(content.find("\nPid:"), std::string::npos);
+    EXPECT_EQ(content.back(), '\n');
 }
 
 TEST(DecideStatus, EachCombinationOfJudgementsGetsItsStatus) {

@@ -6,6 +6,7 @@
 // against parent_tree, on generated trees and on layouts mutated from them at random.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -20,22 +21,27 @@
 
 namespace {
 
-// par as the report reads it (a label outside 1..n as 0) through read_tree_shape.
-tree_shape shape_of(const std::vector<int64_t>& par) {
+// par as the report reads it (a label outside 1..n as 0) through read_tree_shape, with the
+// scratch of the trees before it.
+tree_shape shape_of(const std::vector<int64_t>& par, tree_scratch& scratch) {
     std::vector<uint32_t> labels(par.size(), 0);
     const auto n = static_cast<int64_t>(par.size()) - 1;
     for (int64_t u = 2; u <= n; ++u)
         if (par[u] >= 1 && par[u] <= n) labels[u] = static_cast<uint32_t>(par[u]);
-    tree_scratch scratch;
     tree_shape shape;
     shape.per_depth = {7};  // left from an earlier tree: must not survive
     read_tree_shape(labels, scratch, shape);
     return shape;
 }
 
-void expect_as_parent_tree(const std::vector<int64_t>& par) {
+tree_shape shape_of(const std::vector<int64_t>& par) {
+    tree_scratch scratch;
+    return shape_of(par, scratch);
+}
+
+void expect_as_parent_tree(const std::vector<int64_t>& par, tree_scratch& scratch) {
     const parent_tree t(par);
-    const tree_shape s = shape_of(par);
+    const tree_shape s = shape_of(par, scratch);
     ASSERT_EQ(s.tree, t.reaches_root());
     if (!s.tree) {
         EXPECT_EQ(s.height, 0);
@@ -45,6 +51,11 @@ void expect_as_parent_tree(const std::vector<int64_t>& par) {
     EXPECT_EQ(s.height, t.height());
     EXPECT_EQ(s.perfect_binary, t.perfect_binary());
     EXPECT_EQ(s.per_depth, t.nodes_per_depth());
+}
+
+void expect_as_parent_tree(const std::vector<int64_t>& par) {
+    tree_scratch scratch;
+    expect_as_parent_tree(par, scratch);
 }
 
 std::vector<int64_t> widened(const parents& p) {
@@ -97,10 +108,17 @@ void expect_facts(const std::string& content) {
     if (!f.tree) return;
     EXPECT_EQ(f.walked_height, tree.height());
     EXPECT_EQ(t.perfect_binary, tree.perfect_binary());
+    // The nodes at each depth, in buckets of as few depths as make at most 256 buckets, each
+    // bucket the largest count of its depths.
     const std::vector<int64_t> per_depth = tree.nodes_per_depth();
-    if (per_depth.size() <= 256) {
-        EXPECT_EQ(t.depth_profile, per_depth);
+    const std::size_t per_bucket = (per_depth.size() + 255) / 256;
+    std::vector<int64_t> buckets;
+    for (std::size_t d = 0; d < per_depth.size(); ++d) {
+        if (d % per_bucket == 0) buckets.push_back(0);
+        buckets.back() = std::max(buckets.back(), per_depth[d]);
     }
+    EXPECT_EQ(t.depths_per_bucket, static_cast<int64_t>(per_bucket));
+    EXPECT_EQ(t.depth_profile, buckets);
     if (t.n <= 64) {
         EXPECT_EQ(t.small_parents, par);
     }
@@ -171,7 +189,9 @@ TEST(TreeFacts, LargeTreesOfEveryFamilyMatchParentTree) {
         for (const labelling l : {labelling::natural, labelling::random}) {
             const uint32_t n = f.f == family::binary ? 65535 : 100000;
             SCOPED_TRACE(std::string(name) + " " + labelling_name(l));
-            std::vector<int64_t> par = widened(make_tree(f, n, 3, l));
+            const parents tree = make_tree(f, n, 3, l);
+            expect_facts(tree_text(tree));
+            std::vector<int64_t> par = widened(tree);
             expect_as_parent_tree(par);
             // The child of node 1 above the deepest node, hung under that node: a cycle away
             // from the root (a self-loop on a star).
@@ -181,6 +201,30 @@ TEST(TreeFacts, LargeTreesOfEveryFamilyMatchParentTree) {
             par[top] = deepest;
             expect_as_parent_tree(par);
         }
+    }
+}
+
+TEST(TreeFacts, ScratchKeptFromTreeToTreeStartsEachCountAfresh) {
+    // A chain 1..500 placed depth by depth, then a cycle of nodes 501 and 502: the climb fails
+    // after 500 depths were counted. Then smaller and larger trees on the same scratch.
+    std::vector<int64_t> placed_then_cycle(503, 0);
+    for (int64_t u = 2; u <= 500; ++u) placed_then_cycle[u] = u - 1;
+    placed_then_cycle[501] = 502;
+    placed_then_cycle[502] = 501;
+    family_choice chain, star;
+    ASSERT_TRUE(parse_family("chain", chain));
+    ASSERT_TRUE(parse_family("star", star));
+    const std::vector<std::vector<int64_t>> sequence = {
+        widened(make_tree(chain, 2000, 1, labelling::random)),
+        placed_then_cycle,
+        widened(make_tree(star, 600, 1, labelling::random)),
+        {0, 0},
+        widened(make_tree(chain, 300, 2, labelling::natural)),
+        widened(make_tree(star, 3000, 2, labelling::natural))};
+    tree_scratch scratch;
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        SCOPED_TRACE("tree " + std::to_string(k));
+        expect_as_parent_tree(sequence[k], scratch);
     }
 }
 

@@ -1,12 +1,13 @@
 // treekit build [--json] [--strict] [--jobs N] DIR: the problem folder's build in order (the
-// tests, the report and its answers, the statement's PDF, the solutions compiled, judge, the
-// page, the summary). Exit status: 0 every test ok, every expectation met and the statement
-// compiled, 1 not, 2 a usage or file error. Cost: the
-// steps' own, nothing for a step whose inputs did not change. Verified by
+// tests, the report and its answers, the statement's PDF, with the solutions compiling beside
+// them from the start; judge, the page, the summary). Exit status: 0 every test ok, every
+// expectation met and the statement compiled, 1 not, 2 a usage or file error. Cost: the steps' own,
+// nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -43,19 +44,21 @@ void prepare_solutions(const problem& p,
         [](std::size_t) { return true; });
 }
 
-// The report, with the solutions compiling beside it on a thread of their own, as neither
-// needs the other; false with `error` when the report failed.
-bool report_and_compile(const problem& p,
-                        build_state& state,
-                        const std::vector<std::string>& files,
-                        build_findings& f,
-                        std::string& error) {
-    std::future<void> compiled =
-        std::async(std::launch::async, [&] { prepare_solutions(p, files, f.engine.jobs, f); });
-    const bool reported =
-        run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+// The report and the statement's PDF, with the solutions compiling beside them on a thread of
+// their own (started first thing: they need nothing of the tests); when a solution compiles, also
+// the report's data judge takes, so that its runs start as the compile ends. False with `error`.
+bool prepare_judging(const problem& p,
+                     build_state& state,
+                     std::future<void>& compiled,
+                     bool compiling,
+                     build_findings& f,
+                     std::string& error) {
+    const bool made = run_report(p, state, f.engine, f.report, error) &&
+                      save_state(p, state, error) && make_statement(p, state, f.statement, error) &&
+                      save_state(p, state, error) &&
+                      (!compiling || make_judge_data(p, state, f.engine, error));
     compiled.get();
-    return reported;
+    return made;
 }
 
 // Whether DIR/statement.pdf is absent or one the build made (by the kit's mark in it, so one
@@ -112,6 +115,10 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return failed;
     if (f.engine.require_sandbox && !open_compile_sandbox(true, error)) return failed;
+    const bool compiling = std::any_of(files.begin(), files.end(),
+                                       [&p](const std::string& s) { return needs_making(p, s); });
+    std::future<void> compiled =
+        std::async(std::launch::async, [&] { prepare_solutions(p, files, jobs, f); });
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return failed;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -120,9 +127,7 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
         progress.clear();
         return exit_code::not_ok;
     }
-    if (!report_and_compile(p, state, files, f, error)) return failed;
-    if (!make_statement(p, state, f.statement, error) || !save_state(p, state, error))
-        return failed;
+    if (!prepare_judging(p, state, compiled, compiling, f, error)) return failed;
     progress.advance(1 + files.size());
     for (const program& s : f.solutions)
         if (s.fault)

@@ -136,6 +136,10 @@ bool write_report_answers(build_engine& e, std::string& error) {
 
 }  // namespace
 
+bool make_judge_data(const problem& p, build_state& state, build_engine& e, std::string& error) {
+    return e.made || make_report_data(p, state, e, error);
+}
+
 bool run_report(const problem& p,
                 build_state& state,
                 build_engine& e,
@@ -247,8 +251,7 @@ bool run_judge(const problem& p,
     }
     state.judge_key.clear();
     std::vector<std::string> binaries;
-    if ((!e.made && !make_report_data(p, state, e, error)) ||
-        !link_solutions(p, solutions, binaries, error))
+    if (!make_judge_data(p, state, e, error) || !link_solutions(p, solutions, binaries, error))
         return false;
     sandbox* box = process_sandbox(error);
     if (!box) return error = "judge: " + error, false;

@@ -57,6 +57,11 @@ bool run_report(const problem& p,
                 stage_result& out,
                 std::string& error);
 
+// The report's data of DIR/tests that judge takes, made now (from the facts' cache) when the
+// report's document came from the cache: so a build makes it while a solution compiles, not
+// after. False with `error` as run_report.
+bool make_judge_data(const problem& p, build_state& state, build_engine& e, std::string& error);
+
 // judge on the solutions that run; doc null when none does.
 bool run_judge(const problem& p,
                build_state& state,

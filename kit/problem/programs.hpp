@@ -32,6 +32,11 @@ struct program {
 // Makes `path` runnable; compiles on the calling thread when needed.
 program prepare_program(const problem& p, const std::string& path);
 
+// Whether prepare_program(p, path) would compile (or copy) a source: a .cpp, .c or .py file
+// whose runnable form for its content is in .treekit/compiled/ neither made nor refused. Reads
+// the file.
+bool needs_making(const problem& p, const std::string& path);
+
 // The solutions in DIR/solutions/ (every file not hidden), in natural order.
 std::vector<std::string> solution_files(const problem& p, std::string& error);
 
@@ -40,9 +45,9 @@ void read_expect_line(const std::string& text, program& e);
 
 class sandbox;
 
-// The one sandbox of this process, which every compile, the statement's TeX runs and the build's judging go through,
-// opened at its first use (its missing parts said on standard error); null with `error` when it
-// cannot be had.
+// The one sandbox of this process, which every compile, the statement's TeX runs and the build's
+// judging go through, opened at its first use (its missing parts said on standard error); null with
+// `error` when it cannot be had.
 sandbox* process_sandbox(std::string& error);
 
 // Opens process_sandbox (prepare_program opens it at its first compile otherwise); false with

@@ -34,10 +34,14 @@ int fail(const std::string& error) {
     return code(exit_code::usage);
 }
 
+// The solutions made runnable, the sandbox opened first (their runs need it even when no
+// compile does, and its probe then costs the build nothing: this runs beside the tests).
 void prepare_solutions(const problem& p,
                        const std::vector<std::string>& files,
                        int jobs,
                        build_findings& f) {
+    std::string ignored;  // judge names the sandbox's failure
+    if (!files.empty()) process_sandbox(ignored);
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },

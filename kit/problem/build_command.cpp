@@ -1,8 +1,8 @@
 // treekit build [--json] [--strict] [--jobs N] DIR: the problem folder's build in order (the
-// tests, the report and its answers, the statement's PDF, with the solutions compiling beside
-// them from the start; judge, the page, the summary). Exit status: 0 every test ok, every
-// expectation met and the statement compiled, 1 not, 2 a usage or file error. Cost: the steps' own,
-// nothing for a step whose inputs did not change. Verified by
+// tests, the report and its answers, judge with the statement's PDF beside it, the page, the
+// summary; the solutions compile beside the tests and the report from the start). Exit status: 0
+// every test ok, every expectation met and the statement compiled, 1 not, 2 a usage or file error.
+// Cost: the steps' own, nothing for a step whose inputs did not change. Verified by
 // kit/problem/tests/problem_build_test.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,19 +48,20 @@ void prepare_solutions(const problem& p,
         [](std::size_t) { return true; });
 }
 
-// The report and the statement's PDF, with the solutions compiling beside them on a thread of
-// their own (started first thing: they need nothing of the tests); when a solution compiles, also
-// the report's data judge takes, so that its runs start as the compile ends. False with `error`.
+// The report, with the solutions compiling beside it on a thread of their own (started first
+// thing: they need nothing of the tests), then the statement's PDF started beside what follows;
+// when a solution compiles, also the report's data judge takes, so that its runs start as the
+// compile ends. False with `error`.
 bool prepare_judging(const problem& p,
                      build_state& state,
                      std::future<void>& compiled,
                      bool compiling,
+                     statement_beside& statement,
                      build_findings& f,
                      std::string& error) {
-    const bool made = run_report(p, state, f.engine, f.report, error) &&
-                      save_state(p, state, error) && make_statement(p, state, f.statement, error) &&
-                      save_state(p, state, error) &&
-                      (!compiling || make_judge_data(p, state, f.engine, error));
+    bool made = run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+    if (made) statement.start(p, state, f.statement);
+    made = made && (!compiling || make_judge_data(p, state, f.engine, error));
     compiled.get();
     return made;
 }
@@ -131,15 +132,17 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
         progress.clear();
         return exit_code::not_ok;
     }
-    if (!prepare_judging(p, state, compiled, compiling, f, error)) return failed;
-    progress.advance(1 + files.size());
+    statement_beside statement;
+    if (!prepare_judging(p, state, compiled, compiling, statement, f, error)) return failed;
+    progress.advance(files.size());
     for (const program& s : f.solutions)
         if (s.fault)
             return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)),
                    failed;
-    if (!run_judge(p, state, f.solutions, f.engine, f.judge, error) || !save_state(p, state, error))
-        return failed;
-    progress.advance();
+    const bool judged = run_judge(p, state, f.solutions, f.engine, f.judge, error);
+    if (!statement.end(state, error)) return failed;
+    if (!judged || !save_state(p, state, error)) return failed;
+    progress.advance(2);
     progress.clear();
     return write_page_and_statement(p, f, error) ? exit_code::ok : failed;
 }

@@ -35,13 +35,22 @@ int fail(const std::string& error) {
 }
 
 // The solutions made runnable, the sandbox opened first (their runs need it even when no
-// compile does, and its probe then costs the build nothing: this runs beside the tests).
+// compile does, and its probe then costs the build nothing: this runs beside the tests), and
+// whether one of them compiles said before the compiles start.
 void prepare_solutions(const problem& p,
                        const std::vector<std::string>& files,
                        int jobs,
+                       std::promise<bool>& compiling,
                        build_findings& f) {
-    std::string ignored;  // judge names the sandbox's failure
-    if (!files.empty()) process_sandbox(ignored);
+    try {
+        std::string ignored;  // judge names the sandbox's failure
+        if (!files.empty()) process_sandbox(ignored);
+        compiling.set_value(std::any_of(files.begin(), files.end(),
+                                        [&p](const std::string& s) { return needs_making(p, s); }));
+    } catch (...) {
+        compiling.set_exception(std::current_exception());  // the build waits for the word
+        throw;
+    }
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
@@ -55,13 +64,13 @@ void prepare_solutions(const problem& p,
 bool prepare_judging(const problem& p,
                      build_state& state,
                      std::future<void>& compiled,
-                     bool compiling,
+                     std::future<bool>& compiling,
                      statement_beside& statement,
                      build_findings& f,
                      std::string& error) {
     bool made = run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
     if (made) statement.start(p, state, f.statement);
-    made = made && (!compiling || make_judge_data(p, state, f.engine, error));
+    made = made && (!compiling.get() || make_judge_data(p, state, f.engine, error));
     compiled.get();
     return made;
 }
@@ -116,14 +125,14 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
                            : "cannot lock " + cache_dir(p) + "/lock: " + error_text(errno),
                failed;
     sweep_build_leftovers(p);
-    build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return failed;
     if (f.engine.require_sandbox && !open_compile_sandbox(true, error)) return failed;
-    const bool compiling = std::any_of(files.begin(), files.end(),
-                                       [&p](const std::string& s) { return needs_making(p, s); });
+    std::promise<bool> compiling;
+    std::future<bool> will_compile = compiling.get_future();
     std::future<void> compiled =
-        std::async(std::launch::async, [&] { prepare_solutions(p, files, jobs, f); });
+        std::async(std::launch::async, [&] { prepare_solutions(p, files, jobs, compiling, f); });
+    build_state state = load_state(p);
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return failed;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -133,7 +142,7 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
         return exit_code::not_ok;
     }
     statement_beside statement;
-    if (!prepare_judging(p, state, compiled, compiling, statement, f, error)) return failed;
+    if (!prepare_judging(p, state, compiled, will_compile, statement, f, error)) return failed;
     progress.advance(files.size());
     for (const program& s : f.solutions)
         if (s.fault)

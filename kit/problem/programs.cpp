@@ -151,6 +151,15 @@ void make_runnable(const problem& p,
 
 }  // namespace
 
+bool needs_making(const problem& p, const std::string& path) {
+    const std::string ext = extension(path);
+    std::string text;
+    if ((ext != ".cpp" && ext != ".c" && ext != ".py") || !read_file(path, text)) return false;
+    const std::string base = runnable_base(p, source_hash(form_of(p, ext), ext, text));
+    std::error_code ec;
+    return !is_executable_file(base) && !fs::exists(base + ".ce", ec);
+}
+
 bool open_compile_sandbox(bool require, std::string& error) {
     sandbox* box = process_sandbox(error);
     if (!box) return false;
@@ -264,15 +273,6 @@ program prepare_program(const problem& p, const std::string& path) {
     // Absolute: a generator runs in the problem folder, judge's links point from elsewhere.
     if (!e.executable.empty()) e.executable = fs::absolute(e.executable).string();
     return e;
-}
-
-bool needs_making(const problem& p, const std::string& path) {
-    const std::string ext = extension(path);
-    std::string text;
-    if ((ext != ".cpp" && ext != ".c" && ext != ".py") || !read_file(path, text)) return false;
-    const std::string base = runnable_base(p, source_hash(form_of(p, ext), ext, text));
-    std::error_code ec;
-    return !is_executable_file(base) && !fs::exists(base + ".ce", ec);
 }
 
 std::vector<std::string> solution_files(const problem& p, std::string& error) {

@@ -1,6 +1,7 @@
 // treekit build [--json] [--strict] [--jobs N] DIR: its options and help, then the problem
 // folder's build in order (build_steps, kit/problem/build_steps.hpp: the tests, the report and
-// its answers, the statement's PDF, the solutions compiled, judge, the page) and the summary.
+// its answers, judge with the statement's PDF beside it, the page; the solutions compile beside
+// the tests and the report from the start) and the summary.
 // Exit status: 0 every test ok, every expectation met and the statement compiled, 1 not, 2 a
 // usage or file error. Cost: the steps' own, nothing for a step whose inputs did not change.
 // Verified by kit/problem/tests/problem_build_test.cpp.

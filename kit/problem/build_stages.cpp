@@ -146,6 +146,24 @@ bool write_report_answers(build_engine& e,
 
 }  // namespace
 
+bool make_judge_data(const problem& p, build_state& state, build_engine& e, std::string& error) {
+    return e.made || make_report_data(p, state, e, error);
+}
+
+void statement_beside::start(const problem& p, const build_state& state, statement_outcome& out) {
+    state_ = state;
+    made_ = std::async(std::launch::async,
+                       [this, &p, &out] { return make_statement(p, state_, out, error_); });
+}
+
+bool statement_beside::end(build_state& state, std::string& error) {
+    if (!made_.valid()) return true;
+    if (!made_.get()) return error = error_, false;
+    const auto pdf = state_.doc_hashes.find("statement.pdf");
+    if (pdf != state_.doc_hashes.end()) state.doc_hashes[pdf->first] = pdf->second;
+    return true;
+}
+
 bool run_report(const problem& p,
                 build_state& state,
                 build_engine& e,
@@ -259,8 +277,7 @@ bool run_judge(const problem& p,
     }
     state.judge_key.clear();
     std::vector<std::string> binaries;
-    if ((!e.made && !make_report_data(p, state, e, error)) ||
-        !link_solutions(p, solutions, binaries, error))
+    if (!make_judge_data(p, state, e, error) || !link_solutions(p, solutions, binaries, error))
         return false;
     sandbox* box = process_sandbox(error);
     if (!box) return error = "judge: " + error, false;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "build_state.hpp"
 #include "problem.hpp"
 #include "programs.hpp"
+#include "statement_pdf.hpp"
 #include "test_set.hpp"
 
 struct stage_result {
@@ -56,6 +58,27 @@ bool run_report(const problem& p,
                 build_engine& e,
                 stage_result& out,
                 std::string& error);
+
+// The report's data of DIR/tests that judge takes, made now (from the facts' cache) when the
+// report's document came from the cache: so a build makes it while a solution compiles, not
+// after. False with `error` as run_report.
+bool make_judge_data(const problem& p, build_state& state, build_engine& e, std::string& error);
+
+// The statement's PDF (statement_pdf.hpp) made on a thread of its own beside judge (it reads the
+// samples' answers the report wrote; only the page needs it), on a copy of the state: the one
+// entry it writes, the hash of a new PDF, is taken back when it ends.
+class statement_beside {
+public:
+    void start(const problem& p, const build_state& state, statement_outcome& out);
+    // Waits for it (true when it was not started); false with `error` for a fault of the kit or
+    // the machine, as make_statement.
+    bool end(build_state& state, std::string& error);
+
+private:
+    build_state state_;
+    std::string error_;
+    std::future<bool> made_;  // last: its end is waited for before the rest goes
+};
 
 // judge on the solutions that run; doc null when none does.
 bool run_judge(const problem& p,

@@ -2,6 +2,7 @@
 // did not change. Verified by kit/problem/tests/problem_build_test.cpp.
 #include "build_steps.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -17,29 +18,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The solutions made runnable, the sandbox opened first (their runs need it even when no
+// compile does, and its probe then costs the build nothing: this runs beside the tests), and
+// whether one of them compiles said before the compiles start.
 void prepare_solutions(const problem& p,
                        const std::vector<std::string>& files,
                        int jobs,
+                       std::promise<bool>& compiling,
                        build_findings& f) {
+    try {
+        std::string ignored;  // judge names the sandbox's failure
+        if (!files.empty()) process_sandbox(ignored);
+        compiling.set_value(std::any_of(files.begin(), files.end(),
+                                        [&p](const std::string& s) { return needs_making(p, s); }));
+    } catch (...) {
+        compiling.set_exception(std::current_exception());  // the build waits for the word
+        throw;
+    }
     f.solutions.resize(files.size());
     run_in_order(
         files.size(), jobs, [&](std::size_t i) { f.solutions[i] = prepare_program(p, files[i]); },
         [](std::size_t) { return true; });
 }
 
-// The report, with the solutions compiling beside it on a thread of their own, as neither
-// needs the other; false with `error` when the report failed.
-bool report_and_compile(const problem& p,
-                        build_state& state,
-                        const std::vector<std::string>& files,
-                        build_findings& f,
-                        std::string& error) {
-    std::future<void> compiled =
-        std::async(std::launch::async, [&] { prepare_solutions(p, files, f.engine.jobs, f); });
-    const bool reported =
-        run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+// The report, with the solutions compiling beside it on a thread of their own (started first
+// thing: they need nothing of the tests), then the statement's PDF started beside what follows;
+// when a solution compiles, also the report's data judge takes, so that its runs start as the
+// compile ends. False with `error`.
+bool prepare_judging(const problem& p,
+                     build_state& state,
+                     std::future<void>& compiled,
+                     std::future<bool>& compiling,
+                     statement_beside& statement,
+                     build_findings& f,
+                     std::string& error) {
+    bool made = run_report(p, state, f.engine, f.report, error) && save_state(p, state, error);
+    if (made) statement.start(p, state, f.statement);
+    made = made && (!compiling.get() || make_judge_data(p, state, f.engine, error));
     compiled.get();
-    return reported;
+    return made;
 }
 
 // Whether DIR/statement.pdf is absent or one the build made (by the kit's mark in it, so one
@@ -85,10 +102,14 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
     if (ec) return error = "cannot make " + cache_dir(p) + ": " + ec.message(), failed;
     if (!lock_cache(p, true, "another build of " + p.dir + " is running", error)) return failed;
     sweep_build_leftovers(p);
-    build_state state = load_state(p);
     const std::vector<std::string> files = solution_files(p, error);
     if (!error.empty()) return failed;
     if (f.engine.require_sandbox && !open_compile_sandbox(true, error)) return failed;
+    std::promise<bool> compiling;
+    std::future<bool> will_compile = compiling.get_future();
+    std::future<void> compiled =
+        std::async(std::launch::async, [&] { prepare_solutions(p, files, jobs, compiling, f); });
+    build_state state = load_state(p);
     progress_line progress("steps", p.plan.size() + files.size() + 2);
     if (!make_tests(p, state, jobs, progress, f.tests, error)) return failed;
     progress.advance(p.plan.size() - f.tests.made.size());
@@ -97,17 +118,17 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
         progress.clear();
         return exit_code::not_ok;
     }
-    if (!report_and_compile(p, state, files, f, error)) return failed;
-    if (!make_statement(p, state, f.statement, error) || !save_state(p, state, error))
-        return failed;
-    progress.advance(1 + files.size());
+    statement_beside statement;
+    if (!prepare_judging(p, state, compiled, will_compile, statement, f, error)) return failed;
+    progress.advance(files.size());
     for (const program& s : f.solutions)
         if (s.fault)
             return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)),
                    failed;
-    if (!run_judge(p, state, f.solutions, f.engine, f.judge, error) || !save_state(p, state, error))
-        return failed;
-    progress.advance();
+    const bool judged = run_judge(p, state, f.solutions, f.engine, f.judge, error);
+    if (!statement.end(state, error)) return failed;
+    if (!judged || !save_state(p, state, error)) return failed;
+    progress.advance(2);
     progress.clear();
     return write_page_and_statement(p, f, error) ? exit_code::ok : failed;
 }

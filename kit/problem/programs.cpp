@@ -71,13 +71,31 @@ std::string compiler_key(const std::string& form) {
     return it->second;
 }
 
+// The compile command of a source with extension `ext` ("" for a .py file).
+std::string form_of(const problem& p, const std::string& ext) {
+    return ext == ".cpp" ? p.compile_cpp : ext == ".c" ? p.compile_c : "";
+}
+
+// The key of a source's runnable form: of the kit's version, the command, the compiler's
+// identity and the source.
+uint64_t source_hash(const std::string& form, const std::string& ext, const std::string& text) {
+    const std::string compiler = form.empty() ? "" : compiler_key(form);
+    return content_hash(std::string(kit_version()) + '\0' + form + '\0' + compiler + '\0' + ext +
+                        '\0' + text);
+}
+
+// Where the runnable form of the source of hash `hash` is kept (and its compile error, + ".ce").
+std::string runnable_base(const problem& p, uint64_t hash) {
+    return cache_dir(p) + "/compiled/" + hex_key(hash);
+}
+
 // The cached or new runnable form of a source in .treekit/compiled/.
 void make_runnable(const problem& p,
                    const std::string& form,
                    const std::string& source,
                    program& e) {
-    const std::string dir = cache_dir(p) + "/compiled";
-    const std::string base = dir + "/" + hex_key(e.hash);
+    const std::string base = runnable_base(p, e.hash);
+    const std::string dir = fs::path(base).parent_path().string();
     std::string error;
     if (is_executable_file(base)) {
         e.executable = base, e.state = "cached";
@@ -132,6 +150,15 @@ void make_runnable(const problem& p,
 }
 
 }  // namespace
+
+bool needs_making(const problem& p, const std::string& path) {
+    const std::string ext = extension(path);
+    std::string text;
+    if ((ext != ".cpp" && ext != ".c" && ext != ".py") || !read_file(path, text)) return false;
+    const std::string base = runnable_base(p, source_hash(form_of(p, ext), ext, text));
+    std::error_code ec;
+    return !is_executable_file(base) && !fs::exists(base + ".ce", ec);
+}
 
 bool open_compile_sandbox(bool require, std::string& error) {
     sandbox* box = process_sandbox(error);
@@ -240,10 +267,8 @@ program prepare_program(const problem& p, const std::string& path) {
         }
         return e;
     }
-    const std::string form = ext == ".cpp" ? p.compile_cpp : ext == ".c" ? p.compile_c : "";
-    const std::string compiler = form.empty() ? "" : compiler_key(form);
-    e.hash = content_hash(std::string(kit_version()) + '\0' + form + '\0' + compiler + '\0' + ext +
-                          '\0' + text);
+    const std::string form = form_of(p, ext);
+    e.hash = source_hash(form, ext, text);
     make_runnable(p, form, text, e);
     // Absolute: a generator runs in the problem folder, judge's links point from elsewhere.
     if (!e.executable.empty()) e.executable = fs::absolute(e.executable).string();

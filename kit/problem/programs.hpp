@@ -57,3 +57,8 @@ sandbox* process_sandbox(std::string& error);
 // Opens process_sandbox (prepare_program opens it at its first compile otherwise); false with
 // `error` when it cannot be had, or, with `require`, when a part of it is missing.
 bool open_compile_sandbox(bool require, std::string& error);
+
+// Whether prepare_program(p, path) would compile (or copy) a source: a .cpp, .c or .py file
+// whose runnable form for its content is in .treekit/compiled/ neither made nor refused. Reads
+// the file.
+bool needs_making(const problem& p, const std::string& path);

@@ -349,6 +349,10 @@ TEST(TreekitBuild, AFailingGeneratorIsNamedByItsPlanLine) {
     const run_outcome r = treekit({"build", f.path});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(has(r.err, "plan line `s1: file samples/gone.txt`: cannot read")) << r.err;
+    // The solutions compiled beside the failing tests: the mended plan's build compiles none.
+    f.plan("file samples/gone.txt", "file samples/s1.txt");
+    const json doc = build_json(f, 0);
+    for (const json& s : doc.at("solutions")) EXPECT_EQ(s.at("compile"), "cached") << s;
 }
 
 TEST(TreekitBuild, RefusesABadProblemFile) {

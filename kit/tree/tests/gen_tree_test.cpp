@@ -177,7 +177,8 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
     for (const char* name : families) {
         family_choice f;
         ASSERT_TRUE(parse_family(name, f));
-        for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 31u, 64u, 127u, 200u}) {
+        // 256 and 257: a chain's depth at the level-by-level labellings' bound and past it.
+        for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 31u, 64u, 127u, 200u, 256u, 257u}) {
             if (!fits(f, n)) continue;
             for (uint64_t seed = 1; seed <= 25; ++seed) {
                 SCOPED_TRACE(std::string(name) + " " + std::to_string(n) + " " +

@@ -558,18 +558,23 @@ namespace {
 class tree_writer {
 public:
     tree_writer(std::FILE* out, uint32_t n) : out_(out), n_(n), buf_(1 << 20) { put(n, '\n'); }
-    // The parent p of the next `times` nodes: its digits made once.
+    // The parent p of the next `times` nodes. Its digits are made once, and from the last
+    // parent's when p is that one or the next, as breadth-first and preorder labels mostly
+    // give.
     void parents(uint32_t p, uint32_t times) {
-        if (times == 0) return;
-        char text[16];
-        const std::size_t size = decimal(p, text);
-        text[size] = ' ';
-        for (u_ += times; times > 0; --times) {
-            if (len_ + sizeof text > buf_.size()) flush();
-            std::memcpy(buf_.data() + len_, text, sizeof text);
-            len_ += size + 1;
+        if (p == last_ + 1) {
+            count_up();
+        } else if (p != last_) {
+            size_ = decimal(p, text_);
+            text_[size_] = ' ';
         }
-        if (u_ == n_) buf_[len_ - 1] = '\n';
+        last_ = p;
+        for (u_ += times; times > 0; --times) {
+            if (len_ + sizeof text_ > buf_.size()) flush();
+            std::memcpy(buf_.data() + len_, text_, sizeof text_);
+            len_ += size_ + 1;
+        }
+        if (u_ == n_ && len_ > 0) buf_[len_ - 1] = '\n';
     }
     bool finish() {
         flush();
@@ -586,6 +591,18 @@ private:
         len_ += decimal(x, buf_.data() + len_);
         buf_[len_++] = end;
     }
+    // Adds one to the number in text_.
+    void count_up() {
+        std::size_t i = size_;
+        while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+        if (i > 0) {
+            ++text_[i - 1];
+            return;
+        }
+        std::memmove(text_ + 1, text_, size_ + 1);
+        text_[0] = '1';
+        ++size_;
+    }
     // Writes x in decimal at out; returns the number of digits.
     static std::size_t decimal(uint32_t x, char* out) {
         char digits[12];
@@ -598,6 +615,9 @@ private:
 
     std::FILE* out_;
     uint32_t n_, u_ = 1;
+    uint32_t last_ = 0;  // the last parent, whose digits and a blank are text_[0..size_]
+    char text_[16] = {'0', ' '};
+    std::size_t size_ = 1;
     std::vector<char> buf_;
     std::size_t len_ = 0;
     bool ok_ = true;

@@ -101,7 +101,7 @@ inline void prefetch(const void* p) {
 }
 
 // How many nodes ahead a scattered walk asks for its loads.
-constexpr uint32_t ahead = 16;
+constexpr uint32_t ahead = 32;
 
 // Labels in three bytes each: every label is below 2^24 (max_nodes is 10^7), so that a third
 // table beside two of 32-bit words keeps a labelling within 11 bytes a node.

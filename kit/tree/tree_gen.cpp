@@ -287,9 +287,10 @@ std::vector<uint32_t> level_child_counts(parents& par,
 // (which keeps every node's children in their order), so that each parent comes before its
 // children and the parents run in increasing order; then the subtree sizes in one sweep down
 // the labels, the preorder labels in one sweep up (each child starts where its elder sibling's
-// subtree ends), and the tree renamed by them. Consumes par; peak 11 bytes a node.
+// subtree ends), and the tree renamed by them: any tree, through its child lists. Consumes
+// par; peak 11 bytes a node.
 template <class Emit>
-void emit_deep_preorder(parents& par, Emit emit) {
+void emit_list_preorder(parents& par, Emit emit) {
     std::vector<uint32_t> bfs_par = bfs_child_counts(par);
     const uint32_t n = static_cast<uint32_t>(bfs_par.size() - 1);
     // The counts become the parents in place, last first: the k-th node's children take labels
@@ -344,11 +345,12 @@ void emit_bfs(parents& par, Emit emit) {
     for (uint32_t k = 1; k < count.size(); ++k) emit(k, count[k]);
 }
 
-// Preorder labels, as emit_preorder or emit_deep_preorder gives them.
+// Preorder labels: level by level (emit_preorder) where the tree is shallow and its parents
+// come first, else through the child lists (emit_list_preorder).
 template <class Emit>
 void emit_dfs(parents& par, Emit emit) {
     std::vector<unsigned char> depth = shallow_depths(par);
-    if (depth.empty()) return emit_deep_preorder(par, emit);
+    if (depth.empty()) return emit_list_preorder(par, emit);
     const std::vector<uint32_t> start = level_starts(depth);
     emit_preorder(level_child_counts(par, depth, start), start, emit);
 }

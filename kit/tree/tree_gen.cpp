@@ -560,15 +560,14 @@ namespace {
 class tree_writer {
 public:
     tree_writer(std::FILE* out, uint32_t n) : out_(out), n_(n), buf_(1 << 20) { put(n, '\n'); }
-    // The parent p of the next `times` nodes. Its digits are made once, and from the last
-    // parent's when p is that one or the next, as breadth-first and preorder labels mostly
-    // give.
+    // The parent p of the next `times` nodes. Its digits are made once: from the last parent's
+    // when p is that one or the next (as breadth-first labels give), else recalled from the
+    // recent parents' (as a preorder's give, its parents being the labels on its path).
     void parents(uint32_t p, uint32_t times) {
         if (p == last_ + 1) {
             count_up();
         } else if (p != last_) {
-            size_ = decimal(p, text_);
-            text_[size_] = ' ';
+            recall(p);
         }
         last_ = p;
         for (u_ += times; times > 0; --times) {
@@ -593,6 +592,21 @@ private:
         len_ += decimal(x, buf_.data() + len_);
         buf_[len_++] = end;
     }
+    // Puts p's digits in text_: the recent parents' copy when p is one of them, else made and
+    // kept there in the place of the parent p % recent had.
+    void recall(uint32_t p) {
+        digits& d = recent_[p % recent];
+        if (d.value == p) {
+            std::memcpy(text_, d.text, sizeof text_);
+            size_ = d.size;
+            return;
+        }
+        size_ = decimal(p, text_);
+        text_[size_] = ' ';
+        d.value = p;
+        d.size = size_;
+        std::memcpy(d.text, text_, sizeof text_);
+    }
     // Adds one to the number in text_.
     void count_up() {
         std::size_t i = size_;
@@ -615,8 +629,17 @@ private:
         return k;
     }
 
+    // A parent's digits and a blank, text[0..size]; value 0 for none.
+    struct digits {
+        uint32_t value = 0;
+        std::size_t size = 0;
+        char text[16] = {};
+    };
+    static constexpr uint32_t recent = 64;
+
     std::FILE* out_;
     uint32_t n_, u_ = 1;
+    digits recent_[recent];
     uint32_t last_ = 0;  // the last parent, whose digits and a blank are text_[0..size_]
     char text_[16] = {'0', ' '};
     std::size_t size_ = 1;

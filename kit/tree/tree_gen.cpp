@@ -358,8 +358,9 @@ void emit_dfs(parents& par, Emit emit) {
 // The tree of family f on n nodes as drawn from r, in natural labels.
 parents make_shape(const family_choice& f, uint32_t n, rng& r);
 
-// The tree's new parents of labels 2..n in turn, emit(p) for each: the one path behind
-// make_tree and the streaming write_tree. Peak memory 11 bytes a node beside emit's own.
+// The tree's new parents of labels 2..n in turn, emit(p, times) for each run of `times` labels
+// with parent p (bfs gives runs, the others runs of one): the one path behind make_tree and
+// the streaming write_tree. Peak memory 11 bytes a node beside emit's own.
 template <class Emit>
 void emit_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l, Emit emit) {
     rng r(seed);

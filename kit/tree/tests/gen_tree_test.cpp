@@ -194,6 +194,21 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
     }
 }
 
+// Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and recalled digits
+// (dfs) across its flushes, and the level-by-level tables of a random tree of many levels.
+TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
+    for (const char* name : {"random", "star"}) {
+        family_choice f;
+        ASSERT_TRUE(parse_family(name, f));
+        SCOPED_TRACE(name);
+        const uint32_t n = 600000;  // the star's bfs: 1.2 MB of "1 "
+        for (labelling l : {labelling::bfs, labelling::dfs})
+            ASSERT_EQ(make_tree(f, n, 1, l), plain_relabelling(f, n, 1, l)) << labelling_name(l);
+        for (labelling l : all_labellings)
+            ASSERT_EQ(streamed(f, n, 1, l), tree_text(make_tree(f, n, 1, l))) << labelling_name(l);
+    }
+}
+
 TEST(GenTree, SameBytesEveryTimeAndSeedsDiffer) {
     // Pinned: the generator and its range reduction must not drift between builds.
     EXPECT_EQ(gen({"random", "10", "42"}), "10\n1 1 3 2 2 1 3 8 5\n");

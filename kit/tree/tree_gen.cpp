@@ -1,7 +1,10 @@
 // The tree families, labellings and output of the generator (see tree_gen.hpp). O(N) time
 // and at most 11 bytes a node while a tree is written, elongated:T O(N * |T|) time; no
 // recursion. The labellings work table by table in place, their scattered loads asked for
-// ahead. Verified by kit/tree/tests/gen_tree_test.cpp.
+// ahead; bfs and dfs take a shallow tree whose parents come first (the random family's) level
+// by level, in tables the size of one level, and any other tree through its child lists.
+// Verified by kit/tree/tests/gen_tree_test.cpp against a plain renaming, on both sides of the
+// level-by-level bound.
 #include "tree_gen.hpp"
 
 #include <algorithm>
@@ -98,7 +101,7 @@ inline void prefetch(const void* p) {
 }
 
 // How many nodes ahead a scattered walk asks for its loads.
-constexpr uint32_t ahead = 16;
+constexpr uint32_t ahead = 32;
 
 // Labels in three bytes each: every label is below 2^24 (max_nodes is 10^7), so that a third
 // table beside two of 32-bit words keeps a labelling within 11 bytes a node.
@@ -146,7 +149,7 @@ void emit_relabelled(parents& par, std::vector<uint32_t>& lab, Emit emit) {
     for (uint32_t v = 2; v <= n; ++v) out.set(lab[v], par[v]);
     release(par);
     release(lab);
-    for (uint32_t u = 2; u <= n; ++u) emit(out.get(u));
+    for (uint32_t u = 2; u <= n; ++u) emit(out.get(u), 1);
 }
 
 // The number of children of every node in breadth-first order from node 1, children in
@@ -186,21 +189,108 @@ std::vector<uint32_t> bfs_child_counts(parents& par) {
     return queue;
 }
 
-// Breadth-first labels: the k-th node is the parent of the next count[k] labels.
-template <class Emit>
-void emit_bfs(parents& par, Emit emit) {
-    const std::vector<uint32_t> count = bfs_child_counts(par);
-    for (uint32_t k = 1; k < count.size(); ++k)
-        for (uint32_t c = 0; c < count[k]; ++c) emit(k);
+// The deepest level the level-by-level labellings take: depths are kept in one byte a node.
+constexpr unsigned max_level_depth = 255;
+
+// The depth of every node, when every parent comes before its child (par[v] < v) and no node
+// is deeper than max_level_depth, in one sweep up the labels; empty otherwise. The sweep's
+// loads, in a table of one byte a node, are asked for ahead.
+std::vector<unsigned char> shallow_depths(const parents& par) {
+    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
+    std::vector<unsigned char> depth(std::size_t{n} + 1, 0);
+    for (uint32_t v = 2; v <= n; ++v) {
+        if (v + ahead <= n) prefetch(&depth[par[v + ahead]]);
+        const uint32_t p = par[v];
+        if (p >= v || depth[p] == max_level_depth) return {};
+        depth[v] = static_cast<unsigned char>(depth[p] + 1);
+    }
+    return depth;
+}
+
+// The breadth-first index of the first node at every depth d (1 for the root's level), with
+// n + 1 after the deepest level: the depths counted and summed.
+std::vector<uint32_t> level_starts(const std::vector<unsigned char>& depth) {
+    std::vector<uint32_t> start(max_level_depth + 2, 0);
+    for (std::size_t v = 1; v < depth.size(); ++v) ++start[depth[v] + 1u];
+    uint32_t levels = 1;
+    start[0] = 1;
+    for (uint32_t d = 1; d < start.size(); ++d) {
+        if (start[d] != 0) levels = d + 1;
+        start[d] += start[d - 1];
+    }
+    start.resize(levels);
+    return start;
+}
+
+// One level's step. The nodes of level d, at slots [s, t) in label order, hold their places
+// in the level's breadth-first order; those of level d + 1, at [t, e), their parents' ranks.
+// Counts every parent's children into count[s..t) and gives every child its place in level
+// d + 1: after its parent's elder nodes' children, then after its elder siblings (slots
+// [s, t), their places done with, keep each parent's next child's place meanwhile).
+void place_level(std::vector<uint32_t>& slot,
+                 std::vector<uint32_t>& count,
+                 uint32_t s,
+                 uint32_t t,
+                 uint32_t e) {
+    for (uint32_t i = t; i < e; ++i) {
+        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
+        slot[i] = slot[s + slot[i]];
+    }
+    for (uint32_t i = t; i < e; ++i) {
+        if (i + ahead < e) prefetch(&count[s + slot[i + ahead]]);
+        ++count[s + slot[i]];
+    }
+    for (uint32_t k = s, next = 0; k < t; ++k) {
+        slot[k] = next;
+        next += count[k];
+    }
+    for (uint32_t i = t; i < e; ++i) {
+        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
+        slot[i] = slot[s + slot[i]]++;
+    }
+}
+
+// The child counts in breadth-first order (as bfs_child_counts gives them) of a tree whose
+// depths are known, level by level: a node's place in the breadth-first order of its level
+// is its parent's place, then its label. The nodes of each level, in label order, are given
+// their parent's rank in its level (the only scattered load into a table of the whole tree);
+// then for each level in turn the parents' places are looked up, counted and summed, and the
+// children given their places, all in tables the size of one level. Consumes par; peak 9
+// bytes a node.
+std::vector<uint32_t> level_child_counts(parents& par,
+                                         std::vector<unsigned char>& depth,
+                                         const std::vector<uint32_t>& start) {
+    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
+    // slot[start[d] + r]: for the node of rank r in level d's label order, first its parent's
+    // rank, then (once level d - 1 is done) its own place in level d's breadth-first order.
+    std::vector<uint32_t> slot(n + 1);
+    // Each par[v], once read, becomes v's rank: a parent's rank is then at its own label.
+    std::vector<uint32_t> taken(start.size(), 0);
+    taken[0] = 1;
+    par[1] = 0;
+    for (uint32_t v = 2; v <= n; ++v) {
+        if (v + ahead <= n) prefetch(&par[par[v + ahead]]);
+        const uint32_t p = par[v], r = taken[depth[v]]++;
+        slot[start[depth[v]] + r] = par[p];
+        par[v] = r;
+    }
+    std::vector<unsigned char>().swap(depth);
+    std::vector<uint32_t> count = std::move(par);
+    std::fill(count.begin(), count.end(), 0);
+    slot[1] = 0;
+    for (std::size_t d = 0; d + 2 < start.size(); ++d)
+        place_level(slot, count, start[d], start[d + 1], start[d + 2]);
+    return count;
 }
 
 // Preorder labels, the smaller child's subtree first. The tree is relabelled breadth first
 // (which keeps every node's children in their order), so that each parent comes before its
 // children and the parents run in increasing order; then the subtree sizes in one sweep down
 // the labels, the preorder labels in one sweep up (each child starts where its elder sibling's
-// subtree ends), and the tree renamed by them. Consumes par; peak 11 bytes a node.
+// subtree ends), and the tree renamed by them: any tree, through its child lists. Consumes
+// par; peak 11 bytes a node.
 template <class Emit>
-void emit_dfs(parents& par, Emit emit) {
+void emit_list_preorder(parents& par, Emit emit) {
     std::vector<uint32_t> bfs_par = bfs_child_counts(par);
     const uint32_t n = static_cast<uint32_t>(bfs_par.size() - 1);
     // The counts become the parents in place, last first: the k-th node's children take labels
@@ -220,11 +310,57 @@ void emit_dfs(parents& par, Emit emit) {
     emit_relabelled(bfs_par, pre, emit);
 }
 
+// Preorder labels, the smaller child's subtree first, from the child counts in breadth-first
+// order and the levels' starts: the walk down the preorder takes the nodes at depth d in the
+// breadth-first order of level d (a level's preorder is its breadth-first order), so it reads
+// every level as a stream; for each depth on its path it keeps the node's preorder label and
+// its children not yet walked.
+template <class Emit>
+void emit_preorder(const std::vector<uint32_t>& count,
+                   const std::vector<uint32_t>& start,
+                   Emit emit) {
+    const uint32_t n = static_cast<uint32_t>(count.size() - 1);
+    std::vector<uint32_t> next(start.begin(), start.end() - 1), label(next.size()),
+        left(next.size());
+    label[0] = 1;
+    left[0] = n > 1 ? count[1] : 0;
+    uint32_t d = 0;
+    for (uint32_t u = 2; u <= n; ++u) {
+        while (left[d] == 0) --d;
+        --left[d];
+        emit(label[d], 1);
+        const uint32_t k = next[++d]++;
+        label[d] = u;
+        left[d] = count[k];
+    }
+}
+
+// Breadth-first labels: the k-th node is the parent of the next count[k] labels. Level by
+// level where the tree is shallow and its parents come first, else through the child lists.
+template <class Emit>
+void emit_bfs(parents& par, Emit emit) {
+    std::vector<unsigned char> depth = shallow_depths(par);
+    const std::vector<uint32_t> count =
+        depth.empty() ? bfs_child_counts(par) : level_child_counts(par, depth, level_starts(depth));
+    for (uint32_t k = 1; k < count.size(); ++k) emit(k, count[k]);
+}
+
+// Preorder labels: level by level (emit_preorder) where the tree is shallow and its parents
+// come first, else through the child lists (emit_list_preorder).
+template <class Emit>
+void emit_dfs(parents& par, Emit emit) {
+    std::vector<unsigned char> depth = shallow_depths(par);
+    if (depth.empty()) return emit_list_preorder(par, emit);
+    const std::vector<uint32_t> start = level_starts(depth);
+    emit_preorder(level_child_counts(par, depth, start), start, emit);
+}
+
 // The tree of family f on n nodes as drawn from r, in natural labels.
 parents make_shape(const family_choice& f, uint32_t n, rng& r);
 
-// The tree's new parents of labels 2..n in turn, emit(p) for each: the one path behind
-// make_tree and the streaming write_tree. Peak memory 11 bytes a node beside emit's own.
+// The tree's new parents of labels 2..n in turn, emit(p, times) for each run of `times` labels
+// with parent p (bfs gives runs, the others runs of one): the one path behind make_tree and
+// the streaming write_tree. Peak memory 11 bytes a node beside emit's own.
 template <class Emit>
 void emit_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l, Emit emit) {
     rng r(seed);
@@ -232,7 +368,7 @@ void emit_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l, E
     if (l == labelling::bfs) return emit_bfs(par, emit);
     if (l == labelling::dfs) return emit_dfs(par, emit);
     if (l == labelling::natural) {
-        for (uint32_t u = 2; u <= n; ++u) emit(par[u]);
+        for (uint32_t u = 2; u <= n; ++u) emit(par[u], 1);
         return;
     }
     std::vector<uint32_t> lab = new_labels(n, l, r);
@@ -412,7 +548,9 @@ parents make_shape(const family_choice& f, uint32_t n, rng& r) {
 parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     parents out(n + 1, 0);
     uint32_t u = 2;
-    emit_tree(f, n, seed, l, [&](uint32_t p) { out[u++] = p; });
+    emit_tree(f, n, seed, l, [&](uint32_t p, uint32_t times) {
+        for (; times > 0; --times) out[u++] = p;
+    });
     return out;
 }
 
@@ -423,9 +561,22 @@ namespace {
 class tree_writer {
 public:
     tree_writer(std::FILE* out, uint32_t n) : out_(out), n_(n), buf_(1 << 20) { put(n, '\n'); }
-    void parent(uint32_t p) {
-        ++u_;
-        put(p, u_ == n_ ? '\n' : ' ');
+    // The parent p of the next `times` nodes. Its digits are made once: from the last parent's
+    // when p is that one or the next (as breadth-first labels give), else recalled from the
+    // recent parents' (as a preorder's give, its parents being the labels on its path).
+    void parents(uint32_t p, uint32_t times) {
+        if (p == last_ + 1) {
+            count_up();
+        } else if (p != last_) {
+            recall(p);
+        }
+        last_ = p;
+        for (u_ += times; times > 0; --times) {
+            if (len_ + sizeof text_ > buf_.size()) flush();
+            std::memcpy(buf_.data() + len_, text_, sizeof text_);
+            len_ += size_ + 1;
+        }
+        if (u_ == n_ && len_ > 0) buf_[len_ - 1] = '\n';
     }
     bool finish() {
         flush();
@@ -439,16 +590,60 @@ private:
     }
     void put(uint32_t x, char end) {
         if (len_ + 16 > buf_.size()) flush();
-        char digits[12];
-        int k = 0;
-        do digits[k++] = static_cast<char>('0' + x % 10);
-        while ((x /= 10) != 0);
-        while (k > 0) buf_[len_++] = digits[--k];
+        len_ += decimal(x, buf_.data() + len_);
         buf_[len_++] = end;
     }
+    // Puts p's digits in text_: the recent parents' copy when p is one of them, else made and
+    // kept there in the place of the parent p % recent had.
+    void recall(uint32_t p) {
+        digits& d = recent_[p % recent];
+        if (d.value == p) {
+            std::memcpy(text_, d.text, sizeof text_);
+            size_ = d.size;
+            return;
+        }
+        size_ = decimal(p, text_);
+        text_[size_] = ' ';
+        d.value = p;
+        d.size = size_;
+        std::memcpy(d.text, text_, sizeof text_);
+    }
+    // Adds one to the number in text_.
+    void count_up() {
+        std::size_t i = size_;
+        while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+        if (i > 0) {
+            ++text_[i - 1];
+            return;
+        }
+        std::memmove(text_ + 1, text_, size_ + 1);
+        text_[0] = '1';
+        ++size_;
+    }
+    // Writes x in decimal at out; returns the number of digits.
+    static std::size_t decimal(uint32_t x, char* out) {
+        char digits[12];
+        std::size_t k = 0;
+        do digits[k++] = static_cast<char>('0' + x % 10);
+        while ((x /= 10) != 0);
+        for (std::size_t i = 0; i < k; ++i) out[i] = digits[k - 1 - i];
+        return k;
+    }
+
+    // A parent's digits and a blank, text[0..size]; value 0 for none.
+    struct digits {
+        uint32_t value = 0;
+        std::size_t size = 0;
+        char text[16] = {};
+    };
+    static constexpr uint32_t recent = 64;
 
     std::FILE* out_;
     uint32_t n_, u_ = 1;
+    digits recent_[recent];
+    uint32_t last_ = 0;  // the last parent, whose digits and a blank are text_[0..size_]
+    char text_[16] = {'0', ' '};
+    std::size_t size_ = 1;
     std::vector<char> buf_;
     std::size_t len_ = 0;
     bool ok_ = true;
@@ -458,7 +653,7 @@ private:
 
 bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     tree_writer w(out, n);
-    emit_tree(f, n, seed, l, [&w](uint32_t p) { w.parent(p); });
+    emit_tree(f, n, seed, l, [&w](uint32_t p, uint32_t times) { w.parents(p, times); });
     return w.finish();
 }
 

@@ -177,7 +177,8 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
     for (const char* name : families) {
         family_choice f;
         ASSERT_TRUE(parse_family(name, f));
-        for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 31u, 64u, 127u, 200u}) {
+        // 256 and 257: a chain's depth at the level-by-level labellings' bound and past it.
+        for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 31u, 64u, 127u, 200u, 256u, 257u}) {
             if (!fits(f, n)) continue;
             for (uint64_t seed = 1; seed <= 25; ++seed) {
                 SCOPED_TRACE(std::string(name) + " " + std::to_string(n) + " " +
@@ -190,6 +191,21 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
                         << labelling_name(l);
             }
         }
+    }
+}
+
+// Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and recalled digits
+// (dfs) across its flushes, and the level-by-level tables of a random tree of many levels.
+TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
+    for (const char* name : {"random", "star"}) {
+        family_choice f;
+        ASSERT_TRUE(parse_family(name, f));
+        SCOPED_TRACE(name);
+        const uint32_t n = 600000;  // the star's bfs: 1.2 MB of "1 "
+        for (labelling l : {labelling::bfs, labelling::dfs})
+            ASSERT_EQ(make_tree(f, n, 1, l), plain_relabelling(f, n, 1, l)) << labelling_name(l);
+        for (labelling l : all_labellings)
+            ASSERT_EQ(streamed(f, n, 1, l), tree_text(make_tree(f, n, 1, l))) << labelling_name(l);
     }
 }
 

@@ -13,14 +13,15 @@
 // pipes made with O_CLOEXEC (so no other thread's child inherits them) and its signal
 // dispositions back to the defaults. A caller's descriptor for a standard stream is first copied
 // above the standard numbers, so that installing 0, 1 and 2 in the child never overwrites it.
-// Cost: O(input + output) time, O(capture_bytes) memory however much the child prints. The
-// parent waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so that
-// its end is seen at once. Verified by kit/lib/tests/process_runner_test.cpp (deadlines against
-// children that ignore signals and grandchildren that hold the pipes, 1 GiB of output, unread
-// input, one input shared by runs that skip it or try to change it, start errors, closed
-// descriptors, the caller's descriptors as standard streams, limits, the output limit, the
-// report pipe, killing every running child, a PID namespace that ends every process the child
-// started and passes its end on, the kit out of memory in the middle of a run).
+// Cost: O(input + output) time, O(capture_bytes) memory however much the child prints. The parent
+// waits in poll on the pipes and, where the kernel has one, a pidfd of the child, so that its end
+// is seen at once. Verified by kit/lib/tests/process_runner_test.cpp (deadlines against children
+// that ignore signals and grandchildren that hold the pipes, 1 GiB of output, unread input, one
+// input shared by runs that skip it or try to change it, signals the caller ignored back at their
+// default on both paths, start errors, closed descriptors, the caller's descriptors as standard
+// streams, limits, the output limit, the report pipe, killing every running child, a PID namespace
+// that ends every process the child started and passes its end on, the kit out of memory in the
+// middle of a run).
 #include "process_runner.hpp"
 
 #include <fcntl.h>
@@ -62,10 +63,16 @@ using steady = std::chrono::steady_clock;
 // them open does not hold up the run.
 constexpr std::chrono::milliseconds drain_grace{250};
 
-// The signals a child gets back at their default action: the kit ignores SIGPIPE (and its
-// caller may ignore others), and ignored signals stay ignored across exec.
-constexpr int reset_signals[] = {SIGPIPE, SIGXFSZ, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                 SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD, SIGTSTP, SIGXCPU};
+// Every signal back at its default action in the fork child, as posix_spawn's child gets them
+// (POSIX_SPAWN_SETSIGDEF with every signal): the kit ignores SIGPIPE (and its caller may ignore
+// others), and ignored signals stay ignored across exec. By sigaction, which is safe after fork.
+void reset_every_signal() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+}
 
 // Ignores SIGPIPE in the kit process once, so that feeding a child that has gone away is an
 // EPIPE from write and not the end of the kit.
@@ -272,7 +279,7 @@ bool enter_pid_namespace(const fork_plan& plan, int report_fd) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != plan.parent) _exit(127);  // the parent went before the line above
     }
-    for (int sig : reset_signals) signal(sig, SIG_DFL);
+    reset_every_signal();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -328,9 +335,9 @@ pid_t start_by_spawn(char* const* argv,
             posix_spawn_file_actions_adddup2(&actions, targets[t], t);
     }
     if (fds.report >= 0) posix_spawn_file_actions_adddup2(&actions, fds.report, 3);
-    // Every signal back at its default, a superset of reset_signals: glibc's spawned child goes
-    // through every signal anyway, asking the disposition of each one it is not told to reset,
-    // so resetting them all costs it some 50 system calls fewer a start.
+    // Every signal back at its default, as reset_every_signal does on the fork path: glibc's
+    // spawned child goes through every signal anyway, asking the disposition of each one it is
+    // not told to reset, so resetting them all costs it some 50 system calls fewer a start.
     sigset_t defaults, none;
     sigfillset(&defaults);
     sigemptyset(&none);

@@ -35,8 +35,11 @@ std::string trimmed(std::string dir) {
     return dir;
 }
 
-}  // namespace
-
+// Where a package goes: `out` without trailing slashes, which must not exist (with `empty_ok`,
+// may be an empty folder, which the commit then replaces); a package goes into a new folder,
+// staged by file_write's staged_folder. First removes the staged files and folders in its parent
+// whose process is gone (a run killed before it could clean up) and lists them in `removed`.
+// False with `error` naming what is wrong.
 bool package_target(const std::string& out_given,
                     std::string& out,
                     std::vector<std::string>& removed,
@@ -57,6 +60,8 @@ bool package_target(const std::string& out_given,
     for (const std::string& name : names) removed.push_back(parent + "/" + name);
     return true;
 }
+
+}  // namespace
 
 bool write_staged_folder(const std::string& out,
                          const staging& how,

@@ -18,17 +18,6 @@
 
 namespace package {
 
-// Where a package goes: `out` without trailing slashes, which must not exist (with `empty_ok`,
-// may be an empty folder, which the commit then replaces); a package goes into a new folder,
-// staged by file_write's staged_folder. First removes the staged files and folders in its parent
-// whose process is gone (a run killed before it could clean up) and lists them in `removed`.
-// False with `error` naming what is wrong.
-bool package_target(const std::string& out,
-                    std::string& target,
-                    std::vector<std::string>& removed,
-                    std::string& error,
-                    bool empty_ok = false);
-
 // Where a package's files go, each by its path inside the package ("data/secret/x.in").
 class package_sink {
 public:
@@ -164,10 +153,11 @@ struct staging {
 };
 using sink_body = std::function<bool(package_sink& out, std::string& error)>;
 
-// Every writer's frame: stages a folder beside `out` (package_target; noting in `said` the
-// leftovers of stopped runs it removed), has `body` write into it (or, with how.zip, into an
-// archive that becomes the file `out`), and renames it onto `out`. False with `error` at the
-// first failure, leaving nothing behind.
+// Every writer's frame: stages a folder beside `out`, which must not exist (with how.empty_ok,
+// may be an empty folder), noting in `said` the leftovers of stopped runs it removed beside it;
+// has `body` write into it (or, with how.zip, into an archive that becomes the file `out`), and
+// renames it onto `out`. False with `error` at the first failure ("OUT exists (the package goes
+// into a new folder)", ... as folder_target_free says it), leaving nothing behind.
 bool write_staged_folder(const std::string& out,
                          const staging& how,
                          notes& said,

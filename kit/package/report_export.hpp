@@ -5,7 +5,8 @@
 // each test is named without a final ".in" (01.in gives 01.in and 01.ans in Kattis), read
 // again and checked against the hash the report judged, and checked as the packages check
 // their tests (names, canonical text unless options.canonical). Cost: every ok test held in
-// memory once, one write per file. Verified by kit/package/tests/report_export_test.cpp.
+// memory once, one write per file. Verified by kit/publish/tests/publish_test.cpp (export_tests)
+// and kit/package/tests/package_test.cpp.
 #pragma once
 
 #include <string>

@@ -126,7 +126,11 @@ exit_code build_steps(const problem& p, build_findings& f, std::string& error) {
             return error = "cannot compile " + s.name + ": " + std::string(first_line(s.error)),
                    failed;
     const bool judged = run_judge(p, state, f.solutions, f.engine, f.judge, error);
-    if (!statement.end(state, error)) return failed;
+    std::string statement_error;
+    if (!statement.end(state, statement_error)) {
+        if (judged) error = statement_error;  // else judge's, the first failure, is the one said
+        return failed;
+    }
     if (!judged || !save_state(p, state, error)) return failed;
     progress.advance(2);
     progress.clear();

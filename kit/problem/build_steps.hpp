@@ -1,7 +1,8 @@
-// The work of treekit build on a problem folder, its steps in order, under the folder's lock
-// (one build of a folder at a time): the tests, the report and its answers, the statement's
-// PDF, the solutions compiled, judge, the page and DIR/statement.pdf. What the build found is
-// left in build_findings for the command to print (build_print.hpp).
+// The work of treekit build on a problem folder, under the folder's lock (one build of a folder
+// at a time): the tests, then the report and its answers; the solutions compile from the start
+// on a thread of their own, beside the tests and the report; then judge, with the statement's
+// PDF made beside it on a thread of its own; last the page and DIR/statement.pdf. What the build
+// found is left in build_findings for the command to print (build_print.hpp).
 #pragma once
 
 #include <string>

@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string plural(std::size_t k, const char* one, const char* many) {
-    return std::to_string(k) + " " + (k == 1 ? one : many);
-}
-
 // A test that could not be read, as a row.
 test_result unreadable(const listed_test& lt, const std::string& why) {
     test_result t;
@@ -67,7 +63,7 @@ bool build_report(const std::string& dir,
     if (listing.tests.empty()) {
         error = "no tests in " + display_name(dir);
         if (!listing.skipped.empty())
-            error += " (" + plural(listing.skipped.size(), "entry", "entries") + " skipped)";
+            error += " (" + counted(listing.skipped.size(), "entry", "entries") + " skipped)";
         return false;
     }
     check_all(listing.tests, o, r.tests);
@@ -89,14 +85,14 @@ std::string summary_line(const report_data& r) {
         if (!t.warnings.empty()) ++warned;
     }
     std::string s =
-        plural(r.tests.size(), "test", "tests") + ": " + std::to_string(count[0]) + " ok";
+        counted(r.tests.size(), "test", "tests") + ": " + std::to_string(count[0]) + " ok";
     for (int k = 1; k < 6; ++k)
         if (count[k] > 0)
             s += ", " + std::to_string(count[k]) + " " + status_text(static_cast<test_status>(k));
     if (warned > 0) s += "; " + std::to_string(warned) + " with warnings";
-    if (!r.skipped.empty()) s += "; " + plural(r.skipped.size(), "entry", "entries") + " skipped";
+    if (!r.skipped.empty()) s += "; " + counted(r.skipped.size(), "entry", "entries") + " skipped";
     if (!r.stale_answers.empty())
-        s += "; " + plural(r.stale_answers.size(), "stale answer", "stale answers");
+        s += "; " + counted(r.stale_answers.size(), "stale answer", "stale answers");
     return s;
 }
 

@@ -1,13 +1,13 @@
-// The process runner against children that misbehave: ones that ignore SIGALRM and SIGTERM,
-// leave a grandchild holding the pipes or close their outputs end at the deadline with the
-// whole group dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and
-// input larger than a pipe; one input shared by runs that skip it or try to change it, on a
-// sealed memory file and on pipes; start errors; every standard input and output mode on both start
-// paths, the caller's descriptors among them; closed standard descriptors in the kit; limits,
-// the file-size limit on files and not on pipes; many threads at once; a child in a PID
-// namespace of its own (its end passed on, every process it started gone with the run), and
-// the same run on a machine that gives no namespace; the kit out of memory in the middle of a
-// run.
+// The process runner against children that misbehave: ones that ignore SIGALRM and SIGTERM, leave a
+// grandchild holding the pipes or close their outputs end at the deadline with the whole group
+// dead; 1 GiB of standard error keeps 64 KiB and little memory; unread input and input larger than
+// a pipe; one input shared by runs that skip it or try to change it, on a sealed memory file and on
+// pipes; signals the kit ignores back at their default in the child, on both start paths; start
+// errors; every standard input and output mode on both start paths, the caller's descriptors among
+// them; closed standard descriptors in the kit; limits, the file-size limit on files and not on
+// pipes; many threads at once; a child in a PID namespace of its own (its end passed on, every
+// process it started gone with the run), and the same run on a machine that gives no namespace; the
+// kit out of memory in the middle of a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "kit_test_util.hpp"
 
@@ -166,6 +168,25 @@ TEST(ProcessRunner, SharedInputGivesEveryRunTheSameBytes) {
             }
         }
     }
+}
+
+TEST(ProcessRunner, EveryIgnoredSignalIsBackAtItsDefaultInTheChild) {
+    // What a caller may ignore (nohup's SIGHUP, a shell's SIGTTOU, SIGWINCH) besides the kit's
+    // own SIGPIPE: ignored signals stay ignored across exec unless the child resets them.
+    const int ignored[] = {SIGPIPE, SIGHUP, SIGTTOU, SIGWINCH, SIGURG, SIGRTMIN + 2};
+    std::vector<struct sigaction> before(std::size(ignored));
+    for (std::size_t i = 0; i < std::size(ignored); ++i) {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ASSERT_EQ(sigaction(ignored[i], &ign, &before[i]), 0);
+    }
+    for (const run_options& o : {run_options{}, fork_path()}) {
+        const run_outcome r = run_program({child(), "ignored-signals"}, "", o);
+        EXPECT_EQ(how_it_ended(r), "exit 0");
+        EXPECT_EQ(r.out, "") << (o.stack_bytes ? "fork" : "spawn");
+    }
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &before[i], nullptr);
 }
 
 TEST(ProcessRunner, StartErrors) {

@@ -10,6 +10,7 @@
 //   stdin-state        prints "open" or "closed" for descriptor 0
 //   write-out          writes to standard output, prints errno's name on standard error
 //   overwrite-input    tries to change its standard input for the next reader of it
+//   ignored-signals    prints the number of every signal it was started with ignored
 // Plain C++ on POSIX, built without sanitizers so that it runs under small memory limits.
 // Verified by its use in process_runner_test.cpp.
 #include <fcntl.h>
@@ -116,6 +117,14 @@ int main(int argc, char** argv) {
         }
         ignored = write(0, "YYYY", 4) + ftruncate(0, 1);
         (void)ignored;
+        return 0;
+    }
+    if (mode == "ignored-signals") {
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction now {};
+            if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+                std::printf("%d\n", sig);
+        }
         return 0;
     }
     if (mode == "write-out") {

@@ -49,6 +49,7 @@
 #include <memory>
 #include <mutex>
 
+#include "signal_dispositions.hpp"
 #include "stop_signal.hpp"
 #include "text.hpp"
 
@@ -65,13 +66,18 @@ constexpr std::chrono::milliseconds drain_grace{250};
 
 // Every signal back at its default action in the fork child, as posix_spawn's child gets them
 // (POSIX_SPAWN_SETSIGDEF with every signal): the kit ignores SIGPIPE (and its caller may ignore
-// others), and ignored signals stay ignored across exec. By sigaction, which is safe after fork.
+// others), and ignored signals stay ignored across exec; a caught one would run the kit's
+// handler if it came before the exec. Only those set aside are reset (one read of the process's
+// status and a call each, where resetting all takes some 60), by sigaction, safe after fork.
 void reset_every_signal() {
+    const signal_dispositions d = read_signal_dispositions();
+    const uint64_t aside = d.ignored | d.caught;
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG && sig <= 64; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP && (aside >> (sig - 1) & 1) != 0)
+            sigaction(sig, &dfl, nullptr);
 }
 
 // Ignores SIGPIPE in the kit process once, so that feeding a child that has gone away is an

@@ -67,6 +67,7 @@
 #include "guard_filter.hpp"
 #include "guard_report.hpp"
 #include "guard_root.hpp"
+#include "signal_dispositions.hpp"
 
 #ifndef KEYCTL_JOIN_SESSION_KEYRING
 #define KEYCTL_JOIN_SESSION_KEYRING 1
@@ -118,28 +119,12 @@ struct guard_files {
     bool copy_program = false;  // not one of the system's programs: runs from its copy
     std::vector<root_plan::put> puts;
     int collect = -1;
-    int deadline[2] = {-1, -1};       // the guard writes a byte at the wall deadline; init reads it
-    uint64_t ignored = ~uint64_t{0};  // bit sig - 1: signal sig may be ignored (see below)
+    int deadline[2] = {-1, -1};  // the guard writes a byte at the wall deadline; init reads it
+    // Bit sig - 1: signal sig may be ignored. The guard and init set no disposition of their own
+    // (init reads SIGCHLD from a signalfd), and exec leaves nothing else but the default: so
+    // these are the only signals the solution must get back at its default.
+    uint64_t ignored = ~uint64_t{0};
 };
-
-// The signals this process has ignored, bit sig - 1 for signal sig, from the SigIgn line of
-// /proc/self/status (one read); every signal when that cannot be read. The guard and init set
-// no disposition of their own (init reads SIGCHLD from a signalfd), and exec leaves nothing else
-// but the default: so these are the only signals the solution must get back at their default.
-uint64_t ignored_signals() {
-    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ~uint64_t{0};
-    char text[8192];
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0) return ~uint64_t{0};
-    text[got] = '\0';
-    const char* line = std::strstr(text, "\nSigIgn:");
-    if (!line) return ~uint64_t{0};
-    char* end = nullptr;
-    const unsigned long long mask = std::strtoull(line + 8, &end, 16);
-    return end == line + 8 ? ~uint64_t{0} : mask;
-}
 
 bool parse(int argc, char** argv, guard_args& a) {
     for (int i = 1; i < argc; ++i) {
@@ -543,7 +528,7 @@ int main(int argc, char** argv) {
     if (a.parent && getppid() != static_cast<pid_t>(a.parent)) return 125;
     fcntl(report_fd, F_SETFD, FD_CLOEXEC);
     guard_files f;
-    f.ignored = ignored_signals();
+    f.ignored = read_signal_dispositions().ignored;
     open_files(a, f);
     if (filter_available() && !prepare_filter()) setup_failed("seccomp filter");
     if (a.ns) enter_namespaces(a);

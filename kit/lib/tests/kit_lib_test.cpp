@@ -22,6 +22,7 @@
 #include "kit_test_util.hpp"
 #include "process_runner.hpp"
 #include "progress.hpp"
+#include "signal_dispositions.hpp"
 #include "stop_signal.hpp"
 #include "text.hpp"
 #include "text_table.hpp"
@@ -524,4 +525,29 @@ TEST(StopSignal, GoingOnFormKillsRunsInFlightAndLaterAndGoesOn) {
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// The masks of /proc/self/status as the kernel writes them, and every bit where a line is missing
+// or not 16 digits (a signal then counts as set aside, and is reset: never wrongly kept).
+TEST(SignalDispositions, MasksAreReadFromTheirLinesAndAllBitsOtherwise) {
+    const char* status =
+        "\nName:\tx\nSigPnd:\t0000000000000000\nSigBlk:\t0000000000010000\n"
+        "SigIgn:\t0000000000001004\nSigCgt:\t00000001800044a3\n";
+    EXPECT_EQ(status_mask(status, "SigIgn"), 0x1004u);
+    EXPECT_EQ(status_mask(status, "SigCgt"), 0x1800044a3u);
+    EXPECT_EQ(status_mask(status, "SigQ"), ~uint64_t{0});
+    EXPECT_EQ(status_mask("\nSigIgn:\t1004\n", "SigIgn"), ~uint64_t{0});
+    EXPECT_EQ(status_mask("\nSigIgnored:\t0000000000001004\n", "SigIgn"), ~uint64_t{0});
+    // This process: SIGPIPE ignored here is in its own mask, SIGTERM at its default is not.
+    struct sigaction ign {
+    }, old{};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &old);
+    const signal_dispositions d = read_signal_dispositions();
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_NE(d.ignored >> (SIGPIPE - 1) & 1, 0u);
+    if (signal(SIGTERM, SIG_DFL) == SIG_DFL) {
+        EXPECT_EQ(d.ignored >> (SIGTERM - 1) & 1, 0u);
+        EXPECT_EQ(d.caught >> (SIGTERM - 1) & 1, 0u);
+    }
 }

@@ -9,6 +9,7 @@
 // and, for the caller's test set and runs, kit/problem/tests/problem_build_test.cpp.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,7 @@ struct judge_options {
     std::string guard_path;                     // "": the run guard beside the executable
     bool show_progress = true;
     // Set by a signal handler: no new run starts, judge_tests returns 128 + the signal.
-    const volatile std::sig_atomic_t* stop = nullptr;
+    const std::atomic<int>* stop = nullptr;
     // The test set as the caller's report made it (each test's check, subtasks and answer):
     // judge takes it and runs no gate. Null: judge makes it with build_report.
     const report_data* report = nullptr;

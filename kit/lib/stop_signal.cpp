@@ -26,7 +26,8 @@
 
 #include "process_runner.hpp"
 
-volatile sig_atomic_t stop_signal = 0;
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may not take a lock");
 
 namespace {
 

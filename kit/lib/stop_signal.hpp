@@ -22,10 +22,12 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <string>
 
-// The signal that stopped the command, 0 until one came.
-extern volatile sig_atomic_t stop_signal;
+// The signal that stopped the command, 0 until one came. Set in the handler, read by every
+// thread: an atomic that needs no lock is safe in both.
+extern std::atomic<int> stop_signal;
 
 // The ending form, ending by the same signal. Call once, early.
 void stop_cleanly_on_signals();

@@ -131,7 +131,7 @@ enum class got { message, closed, late, stopped, broken };
 // The next frame from `w`, waiting at most until `until`.
 got next_message(worker& w,
                  steady::time_point until,
-                 const volatile sig_atomic_t* stop,
+                 const std::atomic<int>* stop,
                  std::string& message) {
     for (;;) {
         const std::size_t have = w.buffer.size() - w.used;
@@ -238,7 +238,7 @@ std::string failure_text(worker& w, got g, std::size_t i, double round_deadline)
 striped_run run_striped(std::size_t count,
                         int workers,
                         double round_deadline,
-                        const volatile sig_atomic_t* stop,
+                        const std::atomic<int>* stop,
                         const std::function<std::string(std::size_t)>& work,
                         const std::function<bool(std::size_t, const std::string&)>& take) {
     striped_run run;

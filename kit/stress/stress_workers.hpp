@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -34,6 +35,6 @@ struct striped_run {
 striped_run run_striped(std::size_t count,
                         int workers,
                         double round_deadline,
-                        const volatile sig_atomic_t* stop,
+                        const std::atomic<int>* stop,
                         const std::function<std::string(std::size_t)>& work,
                         const std::function<bool(std::size_t, const std::string&)>& take);

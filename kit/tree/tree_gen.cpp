@@ -224,8 +224,8 @@ std::vector<uint32_t> level_starts(const std::vector<unsigned char>& depth) {
 
 // One level's step. The nodes of level d, at slots [s, t) in label order, hold their places
 // in the level's breadth-first order; those of level d + 1, at [t, e), their parents' ranks.
-// Counts every parent's children into count[s..t) and gives every child its place in level
-// d + 1: after its parent's elder nodes' children, then after its elder siblings (slots
+// Counts every parent's children into count[s..t) (cleared first) and gives every child its place
+// in level d + 1: after its parent's elder nodes' children, then after its elder siblings (slots
 // [s, t), their places done with, keep each parent's next child's place meanwhile).
 void place_level(std::vector<uint32_t>& slot,
                  std::vector<uint32_t>& count,
@@ -236,6 +236,7 @@ void place_level(std::vector<uint32_t>& slot,
         if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
         slot[i] = slot[s + slot[i]];
     }
+    std::fill(count.begin() + s, count.begin() + t, 0);
     for (uint32_t i = t; i < e; ++i) {
         if (i + ahead < e) prefetch(&count[s + slot[i + ahead]]);
         ++count[s + slot[i]];
@@ -268,18 +269,21 @@ std::vector<uint32_t> level_child_counts(parents& par,
     std::vector<uint32_t> taken(start.size(), 0);
     taken[0] = 1;
     par[1] = 0;
+    // Its loads miss anywhere in a table of the whole tree, and are asked for twice as far.
     for (uint32_t v = 2; v <= n; ++v) {
-        if (v + ahead <= n) prefetch(&par[par[v + ahead]]);
-        const uint32_t p = par[v], r = taken[depth[v]]++;
-        slot[start[depth[v]] + r] = par[p];
+        if (v + 2 * ahead <= n) prefetch(&par[par[v + 2 * ahead]]);
+        const unsigned d = depth[v];
+        const uint32_t p = par[v], r = taken[d]++;
+        slot[start[d] + r] = par[p];
         par[v] = r;
     }
     std::vector<unsigned char>().swap(depth);
+    // Each level's counts are cleared as the level is counted, where they are then read back.
     std::vector<uint32_t> count = std::move(par);
-    std::fill(count.begin(), count.end(), 0);
     slot[1] = 0;
     for (std::size_t d = 0; d + 2 < start.size(); ++d)
         place_level(slot, count, start[d], start[d + 1], start[d + 2]);
+    std::fill(count.begin() + start[start.size() - 2], count.end(), 0);
     return count;
 }
 
@@ -314,7 +318,8 @@ void emit_list_preorder(parents& par, Emit emit) {
 // order and the levels' starts: the walk down the preorder takes the nodes at depth d in the
 // breadth-first order of level d (a level's preorder is its breadth-first order), so it reads
 // every level as a stream; for each depth on its path it keeps the node's preorder label and
-// its children not yet walked.
+// its children not yet walked. Each parent is emitted with its depth, emit(p, 1, d), for a
+// writer that keeps the path's digits by depth.
 template <class Emit>
 void emit_preorder(const std::vector<uint32_t>& count,
                    const std::vector<uint32_t>& start,
@@ -328,7 +333,7 @@ void emit_preorder(const std::vector<uint32_t>& count,
     for (uint32_t u = 2; u <= n; ++u) {
         while (left[d] == 0) --d;
         --left[d];
-        emit(label[d], 1);
+        emit(label[d], 1, d);
         const uint32_t k = next[++d]++;
         label[d] = u;
         left[d] = count[k];
@@ -548,7 +553,7 @@ parents make_shape(const family_choice& f, uint32_t n, rng& r) {
 parents make_tree(const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     parents out(n + 1, 0);
     uint32_t u = 2;
-    emit_tree(f, n, seed, l, [&](uint32_t p, uint32_t times) {
+    emit_tree(f, n, seed, l, [&](uint32_t p, uint32_t times, unsigned = 0) {
         for (; times > 0; --times) out[u++] = p;
     });
     return out;
@@ -566,7 +571,7 @@ public:
     // recent parents' (as a preorder's give, its parents being the labels on its path).
     void parents(uint32_t p, uint32_t times) {
         if (p == last_ + 1) {
-            count_up();
+            count_up(text_, size_);
         } else if (p != last_) {
             recall(p);
         }
@@ -577,6 +582,17 @@ public:
             len_ += size_ + 1;
         }
         if (u_ == n_ && len_ > 0) buf_[len_ - 1] = '\n';
+    }
+    // The parent of the next node is the node at depth d on the preorder's path, and the next
+    // node takes depth d + 1: no digits are made but the next node's own, counted up from the
+    // last node's, which spares the recent parents' lookup and its unpredictable branch.
+    void path_parent(unsigned d) {
+        if (len_ + sizeof text_ > buf_.size()) flush();
+        std::memcpy(buf_.data() + len_, path_[d].text, sizeof text_);
+        len_ += path_[d].size + 1;
+        count_up(node_.text, node_.size);
+        path_[d + 1] = node_;
+        if (++u_ == n_) buf_[len_ - 1] = '\n';
     }
     bool finish() {
         flush();
@@ -608,17 +624,17 @@ private:
         d.size = size_;
         std::memcpy(d.text, text_, sizeof text_);
     }
-    // Adds one to the number in text_.
-    void count_up() {
-        std::size_t i = size_;
-        while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+    // Adds one to the number of `size` digits in text, a blank after them.
+    static void count_up(char* text, std::size_t& size) {
+        std::size_t i = size;
+        while (i > 0 && text[i - 1] == '9') text[--i] = '0';
         if (i > 0) {
-            ++text_[i - 1];
+            ++text[i - 1];
             return;
         }
-        std::memmove(text_ + 1, text_, size_ + 1);
-        text_[0] = '1';
-        ++size_;
+        std::memmove(text + 1, text, size + 1);
+        text[0] = '1';
+        ++size;
     }
     // Writes x in decimal at out; returns the number of digits.
     static std::size_t decimal(uint32_t x, char* out) {
@@ -644,16 +660,27 @@ private:
     uint32_t last_ = 0;  // the last parent, whose digits and a blank are text_[0..size_]
     char text_[16] = {'0', ' '};
     std::size_t size_ = 1;
+    // The last node's digits, and those of the preorder's path by depth (path_[0], the root's),
+    // for path_parent; their value is not kept.
+    digits node_{1, 1, {'1', ' '}};
+    digits path_[max_level_depth + 2] = {node_};
     std::vector<char> buf_;
     std::size_t len_ = 0;
     bool ok_ = true;
+};
+
+// The writer as emit_tree's emit: a preorder's parents by their depth on the path.
+struct writer_emit {
+    tree_writer& w;
+    void operator()(uint32_t p, uint32_t times) const { w.parents(p, times); }
+    void operator()(uint32_t, uint32_t, unsigned d) const { w.path_parent(d); }
 };
 
 }  // namespace
 
 bool write_tree(std::FILE* out, const family_choice& f, uint32_t n, uint64_t seed, labelling l) {
     tree_writer w(out, n);
-    emit_tree(f, n, seed, l, [&w](uint32_t p, uint32_t times) { w.parents(p, times); });
+    emit_tree(f, n, seed, l, writer_emit{w});
     return w.finish();
 }
 

@@ -194,7 +194,7 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
     }
 }
 
-// Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and recalled digits
+// Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and the path's digits
 // (dfs) across its flushes, and the level-by-level tables of a random tree of many levels.
 TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
     for (const char* name : {"random", "star"}) {

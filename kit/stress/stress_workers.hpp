@@ -9,8 +9,6 @@
 // ahead one runs. Cost: `workers` forks plus one pipe read per round.
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstddef>
 #include <functional>

@@ -63,10 +63,10 @@ struct judge_options {
     const report_data* report = nullptr;
     // The sandbox the runs go through, opened by the caller; null: judge opens its own.
     ::sandbox* box = nullptr;
-    // Runs made before (treekit build's cache), asked on the worker threads before each run:
-    // true with run's verdict, detail, times and memory filled when solution `s`'s run on test
-    // `t` against `expected` is known, and then the solution does not run. Unset: every run is
-    // made.
+    // Runs made before (treekit build's cache), asked of every run before any starts (on the
+    // calling thread): true with run's verdict, detail, times and memory filled when solution
+    // `s`'s run on test `t` against `expected` is known, and then the solution does not run; the
+    // known times also order the runs to be made, longest first. Unset: every run is made.
     std::function<
         bool(std::size_t s, const test_result& t, const std::string& expected, solution_run& run)>
         recall;

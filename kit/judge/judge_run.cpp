@@ -673,8 +673,8 @@ sandboxed_outcome run_when_it_can_start(sandbox& box,
     return so;
 }
 
-// Solution `s`'s run on one test, in the sandbox, on the snapshot the report checked (or the
-// caller's record of it); "" or why judge cannot go on.
+// Solution `s`'s run on one test, in the sandbox, on the snapshot the report checked; "" or why
+// judge cannot go on.
 std::string judge_one(sandbox& box,
                       const judge_options& o,
                       const judge_data& d,
@@ -682,7 +682,6 @@ std::string judge_one(sandbox& box,
                       const test_result& t,
                       const std::string& expected,
                       solution_run& run) {
-    if (o.recall && o.recall(s, t, expected, run)) return "";
     const std::string& solution = o.solutions[s];
     std::string content, failure;
     if (!read_checked(t, content, failure)) return failure;
@@ -744,7 +743,34 @@ int check_unchanged(const judge_result& res,
     return code(exit_code::ok);
 }
 
-// Every solution on every judged test, solution-major; 2 with `error` when a run could not be
+// The order the runs start in: those to be made, longest first, then those the caller
+// recalled (`known`), which take no time. A test's length is the mean wall time of its recalled
+// runs; a test with none (a new or changed one) comes before every test with some, the larger
+// first. So the long runs do not start last and leave the other cores idle at the end. Each
+// group keeps the solution-major order among equals.
+std::vector<std::size_t> start_order(const std::vector<const test_result*>& judged,
+                                     const std::vector<solution_run>& runs,
+                                     const std::vector<char>& known) {
+    const std::size_t nt = judged.size();
+    std::vector<double> seconds(nt, 0);
+    std::vector<std::size_t> recalled(nt, 0);
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        if (known[k]) seconds[k % nt] += runs[k].wall_seconds, ++recalled[k % nt];
+    auto longer = [&](std::size_t a, std::size_t b) {
+        const std::size_t ta = a % nt, tb = b % nt;
+        if ((recalled[ta] == 0) != (recalled[tb] == 0)) return recalled[ta] == 0;
+        if (recalled[ta] == 0) return judged[ta]->bytes > judged[tb]->bytes;
+        return seconds[ta] / static_cast<double>(recalled[ta]) >
+               seconds[tb] / static_cast<double>(recalled[tb]);
+    };
+    std::vector<std::size_t> order, done;
+    for (std::size_t k = 0; k < runs.size(); ++k) (known[k] ? done : order).push_back(k);
+    std::stable_sort(order.begin(), order.end(), longer);
+    order.insert(order.end(), done.begin(), done.end());
+    return order;
+}
+
+// Every solution on every judged test, in start_order; 2 with `error` when a run could not be
 // made, 128 + the signal when stopped.
 int run_solutions(const judge_options& o,
                   sandbox& box,
@@ -755,23 +781,29 @@ int run_solutions(const judge_options& o,
     judge_data& d = res.data;
     const std::size_t nt = judged.size(), total = d.solutions.size() * nt;
     d.runs.assign(total, solution_run{});
+    std::vector<char> known(total, 0);
+    for (std::size_t k = 0; k < total; ++k) {
+        solution_run& run = d.runs[k];
+        run.solution = d.solutions[k / nt];
+        run.test = judged[k % nt]->name;
+        known[k] = o.recall && o.recall(k / nt, *judged[k % nt], expected[k % nt], run);
+    }
+    const std::vector<std::size_t> order = start_order(judged, d.runs, known);
     std::vector<std::string> failures(total);
     std::unique_ptr<progress_line> bar;
     if (o.show_progress) bar = std::make_unique<progress_line>("runs", total);
     res.runs_done = run_in_order(
         total, res.jobs,
-        [&](std::size_t k) {
-            const std::size_t s = k / nt, t = k % nt;
-            solution_run& run = d.runs[k];
-            run.solution = d.solutions[s];
-            run.test = judged[t]->name;
-            if (stopped(o)) return;
-            failures[k] = judge_one(box, o, d, s, *judged[t], expected[t], run);
+        [&](std::size_t i) {
+            const std::size_t k = order[i];
+            if (known[k] || stopped(o)) return;
+            failures[k] =
+                judge_one(box, o, d, k / nt, *judged[k % nt], expected[k % nt], d.runs[k]);
         },
-        [&](std::size_t k) {
+        [&](std::size_t i) {
             if (bar) bar->advance();
             if (stopped(o)) return false;
-            error = failures[k];
+            error = failures[order[i]];
             return error.empty();
         });
     bar.reset();

@@ -4,12 +4,13 @@
 // file is the expected answer (01.ans beside 01.in too; colliding answer names refused),
 // --points shares what the named subtasks leave, names are shown by display_name, a script
 // with #! runs and output beyond the cap is RTE, the table is the same for every --jobs, and bad
-// arguments give 2. classify_run and the option parsers are checked in-process on a table of
-// outcomes.
+// arguments give 2. In-process: the runs start longest first and a run the caller recalls never
+// starts; classify_run and the option parsers on a table of outcomes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -325,7 +326,8 @@ TEST(Judge, SamplesScoreNothing) {
                     "\n  met      three_children=full,binary,500,50\n  warning  three_children "
                     "fails the sample 00-star4 (WA); samples score nothing\n"))
         << out.out;
-    EXPECT_TRUE(has(out.out, "\ntreekit judge: 1 solution on 3 tests (1 sample), 3 runs: 2 AC, 1 WA;"))
+    EXPECT_TRUE(
+        has(out.out, "\ntreekit judge: 1 solution on 3 tests (1 sample), 3 runs: 2 AC, 1 WA;"))
         << out.out;
 
     args.insert(args.begin(), "--json");
@@ -349,7 +351,8 @@ TEST(Judge, SamplesScoreNothing) {
     EXPECT_TRUE(has(counted.out, "three_children fails full (WA on 00-star4)")) << counted.out;
     const run_outcome unknown = judge({"--sample", "00-star", d.path, solution("right")});
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_EQ(unknown.err, "treekit judge: --sample 00-star: no test of " + d.path + " is named so\n");
+    EXPECT_EQ(unknown.err,
+              "treekit judge: --sample 00-star: no test of " + d.path + " is named so\n");
 }
 
 TEST(Judge, ScriptsRunAndOutputBeyondTheCapIsRte) {
@@ -384,6 +387,43 @@ TEST(Judge, TableIsTheSameForEveryNumberOfJobs) {
     const run_outcome a = judge(one), b = judge(many);
     EXPECT_EQ(a.exit_status, 0) << a.err;
     EXPECT_EQ(masked(a.out), masked(b.out));
+}
+
+// The order runs start in, seen by a solution that logs each test's n (no sandbox, one job):
+// the runs to be made start longest first by the recalled times of their test's row, a test with
+// none recalled before them all, and a recalled run never starts.
+TEST(Judge, RunsToMakeStartLongestFirstAndRecalledOnesNever) {
+    scratch_dir d;
+    const std::string log = d / "log";
+    spit(log, "");  // open to the run's own uid, which the kit's root gives the runs
+    ASSERT_EQ(::chmod(d.path.c_str(), 0755) | ::chmod(log.c_str(), 0666), 0);
+    for (const char* s : {"a", "b"}) {
+        spit(d / s, "#!/bin/sh\nread n\necho " + std::string(s) + "$n >>" + log + "\necho 0\n");
+        ASSERT_EQ(::chmod((d / s).c_str(), 0755), 0);
+    }
+    judge_options o;
+    o.test_dir = sets().small.path;
+    o.solutions = {d / "a", d / "b"};
+    o.tools_dir = KIT_BIN_DIR;
+    o.sandbox = sandbox_mode::none;
+    o.show_progress = false;
+    // a's runs are known but on 04-random400; the row of 01 took longest, then 03, then 02.
+    const std::map<std::string, double> took = {
+        {"01-random40", 0.5}, {"02-star4", 0.1}, {"03-binary31", 0.3}};
+    o.recall = [&](std::size_t s, const test_result& t, const std::string&, solution_run& run) {
+        if (s != 0 || !took.count(t.name)) return false;
+        run.v = verdict::WA;
+        run.wall_seconds = took.at(t.name);
+        return true;
+    };
+    judge_result r;
+    std::string error;
+    ASSERT_EQ(judge_tests(o, r, error), 0) << error;
+    EXPECT_EQ(slurp(log), "a400\nb400\nb40\nb31\nb4\n");
+    ASSERT_EQ(r.data.runs.size(), 8u);
+    EXPECT_EQ(r.data.runs[1].test, "02-star4");  // the data stays in solution-major order
+    EXPECT_DOUBLE_EQ(r.data.runs[1].wall_seconds, 0.1);
+    EXPECT_EQ(r.data.runs[7].solution, "b");
 }
 
 TEST(Judge, UsageAndFileErrorsExitTwo) {

@@ -133,14 +133,16 @@ std::string engine_identity(const std::string& engine) {
     return id;
 }
 
-// The plan's samples that have answers, put as treekit-statement-sample-K.in and .ans, their
-// bytes' hashes added to `key`; how many.
+// The plan's samples that have answers (regular files, never followed through a link), put as
+// treekit-statement-sample-K.in and .ans, their bytes' hashes added to `key`; how many.
 std::size_t add_samples(const problem& p, statement_inputs& in, std::string& key) {
     std::size_t samples = 0;
     for (const plan_entry& e : p.plan) {
         const std::string test = tests_dir(p) + "/" + e.name, answer = test + ".out";
-        std::string in_bytes, answer_bytes;
-        if (!e.sample || !read_file(test, in_bytes) || !read_file(answer, answer_bytes)) continue;
+        std::string in_bytes, answer_bytes, not_regular;  // a link or a special file is left out
+        if (!e.sample || !package::read_unlinked_file(test, in_bytes, not_regular) ||
+            !package::read_unlinked_file(answer, answer_bytes, not_regular))
+            continue;
         const std::string file = std::string(job) + "-sample-" + std::to_string(++samples);
         in.files.emplace_back(file + ".in", in_bytes);
         in.files.emplace_back(file + ".ans", answer_bytes);

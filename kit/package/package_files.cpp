@@ -18,6 +18,7 @@
 #include <set>
 
 #include "canonical_text.hpp"
+#include "file_read.hpp"
 #include "file_write.hpp"
 #include "gate_table.hpp"
 #include "input_reader.hpp"
@@ -182,13 +183,10 @@ bool read_unlinked_file(const std::string& path, std::string& content, std::stri
         ::close(fd);
         return error = escaped(path) + " is not a regular file", false;
     }
-    char buf[1 << 16];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-        if (r > 0) content.append(buf, static_cast<std::size_t>(r));
+    const bool read = read_all(fd, content);
     const int read_errno = errno;
     ::close(fd);
-    if (r < 0) return error = "cannot read " + escaped(path) + ": " + error_text(read_errno), false;
+    if (!read) return error = "cannot read " + escaped(path) + ": " + error_text(read_errno), false;
     return true;
 }
 

@@ -9,9 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "file_write.hpp"
 #include "text.hpp"
@@ -42,15 +40,6 @@ bool file_stamp(const std::string& path, uint64_t& size, int64_t& mtime_ns) {
     size = static_cast<uint64_t>(st.st_size);
     mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
-}
-
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream b;
-    b << f.rdbuf();
-    out = b.str();
-    return !f.bad();
 }
 
 std::string file_hash(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "file_read.hpp"
 #include "problem.hpp"
 
 struct made_test {
@@ -47,6 +48,3 @@ std::string hex_key(uint64_t v);
 
 // The size and modification time of `path`; false when it is no regular file.
 bool file_stamp(const std::string& path, uint64_t& size, int64_t& mtime_ns);
-
-// The whole content of `path`.
-bool read_file(const std::string& path, std::string& out);

@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "cli.hpp"
+#include "file_read.hpp"
 #include "gate_table.hpp"
 #include "package.hpp"
 #include "problem.hpp"
@@ -305,12 +304,11 @@ std::string points_argument(const problem& p) {
 const char* kit_version() {
     // The version number and the executable's own hash: a rebuilt kit is a new version.
     static const std::string version = [] {
-        std::ifstream f(self_path(), std::ios::binary);
-        std::ostringstream b;
-        b << f.rdbuf();
+        std::string bytes;
+        read_file(self_path(), bytes);
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx",
-                      static_cast<unsigned long long>(content_hash(b.str())));
+                      static_cast<unsigned long long>(content_hash(bytes)));
         return std::string(TREEKIT_VERSION) + "+" + hex;
     }();
     return version.c_str();

@@ -15,18 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "file_read.hpp"
 #include "text.hpp"
 
 namespace {
-
-bool read_small(const std::string& path, std::string& text) {
-    std::ifstream f(path);
-    if (!f) return false;
-    std::ostringstream b;
-    b << f.rdbuf();
-    text = b.str();
-    return true;
-}
 
 // Writes `text` to a cgroup control file; false with `error` (the file and errno's text).
 bool write_control(const std::string& path, const std::string& text, std::string& error) {
@@ -57,7 +49,7 @@ bool has_word(const std::string& text, const std::string& word, char sep = ' ') 
 // The value of `key` in a "key value" file (memory.events, cpu.stat, memory.oom_control).
 bool keyed_value(const std::string& path, const std::string& key, uint64_t& value) {
     std::string text;
-    if (!read_small(path, text)) return false;
+    if (!read_file(path, text)) return false;
     std::istringstream in(text);
     std::string k;
     uint64_t v = 0;
@@ -71,7 +63,7 @@ bool keyed_value(const std::string& path, const std::string& key, uint64_t& valu
 
 bool number_in(const std::string& path, uint64_t& value) {
     std::string text;
-    if (!read_small(path, text)) return false;
+    if (!read_file(path, text)) return false;
     std::istringstream in(text);
     return static_cast<bool>(in >> value);
 }
@@ -126,7 +118,7 @@ void empty_and_remove(const std::string& dir, bool v2) {
         if (::rmdir(dir.c_str()) == 0 || errno != EBUSY) return;
         if (v2) {
             write_control(dir + "/cgroup.kill", "1", ignored);
-        } else if (read_small(dir + "/cgroup.procs", text)) {
+        } else if (read_file(dir + "/cgroup.procs", text)) {
             for (const std::string& w : words_of(text)) ::kill(std::stoi(w), SIGKILL);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i < 20 ? 1 : 5));
@@ -200,7 +192,7 @@ bool run_cgroups::open_v2(std::string& why) {
         why = "no cgroup v2 group";
         return false;
     }
-    if (!read_small(own + "/cgroup.controllers", text) || !has_word(text, "memory") ||
+    if (!read_file(own + "/cgroup.controllers", text) || !has_word(text, "memory") ||
         !has_word(text, "pids")) {
         why = "no memory and pids controllers in the cgroup v2 group " + own;
         return false;

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "cli.hpp"
+#include "file_read.hpp"
 #include "guard_root.hpp"
 #include "text.hpp"
 
@@ -116,10 +116,9 @@ std::string compiler_of(const std::string& form) {
 std::string compiler_identity(const std::string& compiler) {
     char real[PATH_MAX];
     if (!realpath(compiler.c_str(), real)) return compiler;
-    std::ifstream in(real, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::string(real) + " " + std::to_string(content_hash(bytes.str()));
+    std::string bytes;
+    read_file(real, bytes);
+    return std::string(real) + " " + std::to_string(content_hash(bytes));
 }
 
 compile_outcome compile_in_sandbox(sandbox& box,

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "file_read.hpp"
 #include "test_check.hpp"
 #include "text.hpp"
 
@@ -247,25 +248,8 @@ bool read_test(const listed_test& t, std::string& content, std::string& error) {
         close(fd);
         return false;
     }
-    // Straight into the content: a byte more than fstat gives, for the read that meets the end,
-    // and more while the file grows.
-    std::size_t got = 0;
-    content.resize(static_cast<std::size_t>(st.st_size) + 1);
-    for (;;) {
-        if (got == content.size()) content.resize(content.size() * 2);
-        const ssize_t r = read(fd, &content[got], content.size() - got);
-        if (r > 0) {
-            got += static_cast<std::size_t>(r);
-        } else if (r == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = "cannot read " + name + ": " + error_text(errno);
-            close(fd);
-            content.clear();
-            return false;
-        }
-    }
+    const bool read = read_all(fd, content);
+    if (!read) error = "cannot read " + name + ": " + error_text(errno);
     close(fd);
-    content.resize(got);
-    return true;
+    return read;
 }

@@ -4,7 +4,9 @@
 // back); progress kept off a non-terminal; the common options and the number rule by their exact
 // errors; the table printer against names of several bytes a character and a wide cell; lost
 // output of the commands (standard output full, closed or a broken pipe) as status 2
-// with one line saying so.
+// with one line saying so; files read whole at every size, from an offset, from a pipe and
+// through a link, and the errors of what cannot be read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "cli.hpp"
+#include "file_read.hpp"
 #include "file_write.hpp"
 #include "jobs.hpp"
 #include "kit_test_util.hpp"
@@ -208,6 +211,53 @@ TEST(StagedFiles, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ(slurp(outside / "victim"), "precious\n");
     EXPECT_FALSE(fs::exists(outside / "nowhere"));
     EXPECT_EQ(listing(d.path), (std::vector<std::string>{"dangling.out", "dir.out", "link.out"}));
+}
+
+// Each size on both sides of the first read's end (fstat's size and a byte more), and 3 MiB;
+// read_all from an offset and from a pipe, which fstat gives no size for; read_file through a
+// link, and its errors with errno.
+TEST(ReadFile, TakesEveryByteWhereverItStartsAndWhateverTheFile) {
+    scratch_dir d;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095},
+                                   std::size_t{4096}, std::size_t{3} << 20}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        spit(d / "f", bytes);
+        std::string got = "old";
+        EXPECT_TRUE(read_file(d / "f", got));
+        EXPECT_TRUE(got == bytes) << size;
+        const int fd = ::open((d / "f").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, static_cast<off_t>(size / 2), SEEK_SET),
+                  static_cast<off_t>(size / 2));
+        EXPECT_TRUE(read_all(fd, got));
+        ::close(fd);
+        EXPECT_TRUE(got == bytes.substr(size / 2)) << size;
+    }
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::thread writer([&] {
+        const std::string chunk(100000, 'x');
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(::write(p[1], chunk.data(), chunk.size()), 100000);
+        ::close(p[1]);
+    });
+    std::string piped;
+    EXPECT_TRUE(read_all(p[0], piped));
+    writer.join();
+    ::close(p[0]);
+    EXPECT_EQ(piped, std::string(300000, 'x'));
+    ASSERT_EQ(::symlink((d / "f").c_str(), (d / "link").c_str()), 0);
+    std::string linked;
+    EXPECT_TRUE(read_file(d / "link", linked));
+    EXPECT_EQ(linked.size(), std::size_t{3} << 20);
+    std::string none = "old";
+    errno = 0;
+    EXPECT_FALSE(read_file(d / "missing", none));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(none, "");
+    errno = 0;
+    EXPECT_FALSE(read_file(d.path, none));  // a folder opens, and its read fails
+    EXPECT_EQ(errno, EISDIR);
 }
 
 TEST(Text, Helpers) {

@@ -15,15 +15,6 @@
 #include "file_write.hpp"
 #include "stop_signal.hpp"
 
-namespace {
-
-int fail(const std::string& error) {
-    std::fprintf(stderr, "treekit build: %s\n", error.c_str());
-    return code(exit_code::usage);
-}
-
-}  // namespace
-
 int build_command(int argc, char** argv) {
     start_command();
     CLI::App app{
@@ -53,13 +44,13 @@ int build_command(int argc, char** argv) {
     f.engine.tool_timeout = common.timeout;
     problem p;
     std::string error;
-    if (!read_problem(dir, p, error)) return fail(error);
+    if (!read_problem(dir, p, error)) return report_failure("treekit build", error);
     f.p = &p;
     // A stop: every run ends, the temporaries go, "treekit build: stopped by SIGTERM", 143.
     stop_cleanly_on_signals("treekit build");
     const exit_code steps = build_steps(p, f, error);
     unless_stopped(code(steps));
-    if (steps == exit_code::file_error) return fail(error);
+    if (steps == exit_code::file_error) return report_failure("treekit build", error);
     if (steps == exit_code::not_ok) {
         for (const std::string& e : f.tests.errors)
             std::fprintf(stderr, "treekit build: %s\n", e.c_str());
@@ -69,6 +60,6 @@ int build_command(int argc, char** argv) {
         std::printf("%s\n", build_json(f).dump(2).c_str());
     else
         print_build(f, stdout);
-    if (!flush_standard_output(error)) return fail(error);
+    if (!flush_standard_output(error)) return report_failure("treekit build", error);
     return build_status(f);
 }

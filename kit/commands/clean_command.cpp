@@ -12,15 +12,6 @@
 #include "exit_status.hpp"
 #include "text.hpp"
 
-namespace {
-
-int fail(const std::string& error) {
-    std::fprintf(stderr, "treekit clean: %s\n", error.c_str());
-    return code(exit_code::usage);
-}
-
-}  // namespace
-
 int clean_command(int argc, char** argv) {
     start_command();
     CLI::App app{
@@ -38,7 +29,7 @@ int clean_command(int argc, char** argv) {
     if (!parse_options(app, argc, argv, status)) return status;
     cleaned c;
     std::string error;
-    if (!clean_folder(dir, c, error)) return fail(error);
+    if (!clean_folder(dir, c, error)) return report_failure("treekit clean", error);
     if (!c.built) {
         std::printf("treekit clean: %s holds nothing treekit build made (no .treekit)\n",
                     dir.c_str());

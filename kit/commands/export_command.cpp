@@ -16,11 +16,6 @@
 
 namespace {
 
-int fail(const std::string& error) {
-    std::fprintf(stderr, "treekit export: %s\n", error.c_str());
-    return code(exit_code::usage);
-}
-
 bool ends_in_zip(const std::string& out) {
     return out.size() > 4 && out.compare(out.size() - 4, 4, ".zip") == 0;
 }
@@ -79,10 +74,11 @@ int export_command(int argc, char** argv) {
     problem p;
     std::string error;
     if (!zip_wanted(format, out, zip_flag, options.zip, error) || !read_problem(dir, p, error))
-        return fail(error);
+        return report_failure("treekit export", error);
     package::package_input in;
     package::notes said;
-    if (!export_package(format, p, out, options, in, said, error)) return fail(error);
+    if (!export_package(format, p, out, options, in, said, error))
+        return report_failure("treekit export", error);
     std::printf("treekit export: wrote %s (%s): %zu samples, %zu tests, %zu solutions\n",
                 out.c_str(), format.c_str(), in.samples.size(), in.tests.size(),
                 in.solutions.size());

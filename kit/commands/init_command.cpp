@@ -26,10 +26,7 @@ int init_command(int argc, char** argv) {
     if (!parse_options(app, argc, argv, status)) return status;
     std::vector<std::string> plan;
     std::string error;
-    if (!init_folder(dir, plan, error)) {
-        std::fprintf(stderr, "treekit init: %s\n", error.c_str());
-        return code(exit_code::file_error);
-    }
+    if (!init_folder(dir, plan, error)) return report_failure("treekit init", error);
     std::printf(
         "treekit init: wrote %s: problem.yaml (%zu tests and the sample), "
         "solutions/sum.cpp, statement/problem.en.tex\n",

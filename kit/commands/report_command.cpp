@@ -204,8 +204,7 @@ int testset_report_command(int argc, char** argv) {
     report_data r;
     std::string error;
     if (!build_report(s.dir, o, r, error)) {
-        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return code(exit_code::file_error);
+        return report_failure(command, error);
     }
     if (s.json) {
         std::printf("%s\n", report_json(r).dump(2).c_str());
@@ -220,8 +219,7 @@ int testset_report_command(int argc, char** argv) {
     }
     if (s.answers &&
         (!answer_tests(s, r, s.json ? stderr : stdout, error) || !flush_standard_output(error))) {
-        std::fprintf(stderr, "%s: %s\n", command, error.c_str());
-        return code(exit_code::file_error);
+        return report_failure(command, error);
     }
     if (!s.html.empty() && !replace_file(s.html, report_page(r), error)) {
         std::fprintf(stderr, "%s: --html: %s\n", command, error.c_str());

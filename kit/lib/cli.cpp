@@ -269,6 +269,11 @@ int report_usage_error(const std::string& command, const std::string& what) {
     return code(exit_code::usage);
 }
 
+int report_failure(const std::string& command, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", command.c_str(), what.c_str());
+    return code(exit_code::file_error);
+}
+
 exit_code finish_output(const char* command, exit_code status) {
     std::string error;
     if (flush_standard_output(error)) return status;

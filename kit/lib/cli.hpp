@@ -81,6 +81,9 @@ bool parse_options(CLI::App& app, int argc, char** argv, int& status);
 // Prints "COMMAND: what is wrong" and the pointer to --help on standard error, for an argument
 // that parsed but that the command refuses; returns 2, the status of a usage error.
 int report_usage_error(const std::string& command, const std::string& what);
+// Prints "COMMAND: what went wrong" on standard error, for a step that failed (a file, a folder,
+// the machine); returns 2, the status of a file error.
+int report_failure(const std::string& command, const std::string& what);
 
 // True when `path` names a regular file this process may execute.
 bool is_executable_file(const std::string& path);

@@ -585,13 +585,16 @@ public:
     }
     // The parent of the next node is the node at depth d on the preorder's path, and the next
     // node takes depth d + 1: no digits are made but the next node's own, counted up from the
-    // last node's, which spares the recent parents' lookup and its unpredictable branch.
+    // last node's, which spares the recent parents' lookup and its unpredictable branch. The
+    // digits are kept in words and copied whole, so that no copy reads bytes just stored one
+    // by one (a load the processor cannot take from its pending stores). Verified against
+    // make_tree's table by the GenTree tests, past 10^6 nodes.
     void path_parent(unsigned d) {
         if (len_ + sizeof text_ > buf_.size()) flush();
-        std::memcpy(buf_.data() + len_, path_[d].text, sizeof text_);
+        std::memcpy(buf_.data() + len_, &path_[d].text, sizeof path_[d].text);
         len_ += path_[d].size + 1;
-        count_up(node_.text, node_.size);
-        path_[d + 1] = node_;
+        node_.count_up();
+        path_[d + 1] = {node_.text, node_.size};
         if (++u_ == n_) buf_[len_ - 1] = '\n';
     }
     bool finish() {
@@ -646,6 +649,40 @@ private:
         return k;
     }
 
+    // A node's digits and a blank in one word, the word's bytes the text's in order. count_up
+    // adds one to the number: to its last digit by adding `unit` to the word where that digit
+    // (`ones`) is not 9, else byte by byte; so that a copy of the word seldom waits for bytes
+    // stored one by one. A parent is below max_nodes and so has at most 7 digits; the last
+    // node, max_nodes itself, is never a parent and its 8 digits lose their blank.
+    struct word_digits {
+        uint64_t text = 0, unit = 0;
+        uint32_t size = 0, ones = 0;
+        word_digits() {
+            char t[sizeof text] = {'1', ' '};
+            set(t, 1);
+        }
+        void count_up() {
+            if (++ones < 10) {
+                text += unit;
+                return;
+            }
+            char t[sizeof text + 1];
+            std::memcpy(t, &text, sizeof text);
+            std::size_t s = size;
+            tree_writer::count_up(t, s);
+            set(t, static_cast<uint32_t>(s));
+        }
+        void set(const char* t, uint32_t digits) {
+            std::memcpy(&text, t, sizeof text);
+            size = digits;
+            char one[sizeof unit] = {};
+            one[size - 1] = 1;
+            std::memcpy(&unit, one, sizeof unit);
+            ones = static_cast<uint32_t>(t[size - 1] - '0');
+        }
+    };
+    static_assert(max_nodes <= 10000000, "a parent's digits and a blank fill one word");
+
     // A parent's digits and a blank, text[0..size]; value 0 for none.
     struct digits {
         uint32_t value = 0;
@@ -661,9 +698,12 @@ private:
     char text_[16] = {'0', ' '};
     std::size_t size_ = 1;
     // The last node's digits, and those of the preorder's path by depth (path_[0], the root's),
-    // for path_parent; their value is not kept.
-    digits node_{1, 1, {'1', ' '}};
-    digits path_[max_level_depth + 2] = {node_};
+    // for path_parent. Only the path's words and sizes are copied, never the counter whole: a
+    // load wider than the counter's last store would wait for it.
+    word_digits node_;
+    struct {
+        uint64_t text, size;
+    } path_[max_level_depth + 2] = {{node_.text, node_.size}};
     std::vector<char> buf_;
     std::size_t len_ = 0;
     bool ok_ = true;

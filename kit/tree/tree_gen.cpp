@@ -2,13 +2,14 @@
 // and at most 11 bytes a node while a tree is written, elongated:T O(N * |T|) time; no
 // recursion. The labellings work table by table in place, their scattered loads asked for
 // ahead; bfs and dfs take a shallow tree whose parents come first (the random family's) level
-// by level, in tables the size of one level, and any other tree through its child lists.
-// Verified by kit/tree/tests/gen_tree_test.cpp against a plain renaming, on both sides of the
-// level-by-level bound.
+// by level, from one sweep that lists each level's parents, and any other tree through its
+// child lists. Verified by kit/tree/tests/gen_tree_test.cpp against a plain renaming, on both
+// sides of the level-by-level bound and past it late.
 #include "tree_gen.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -189,100 +190,142 @@ std::vector<uint32_t> bfs_child_counts(parents& par) {
     return queue;
 }
 
-// The deepest level the level-by-level labellings take: depths are kept in one byte a node.
+// The deepest level the level-by-level labellings take: a node's depth and its rank in its
+// level share one 32-bit word, the depth in the top byte.
 constexpr unsigned max_level_depth = 255;
+constexpr unsigned rank_bits = 24;
+constexpr uint32_t rank_mask = (uint32_t{1} << rank_bits) - 1;
+static_assert(max_nodes <= rank_mask, "a rank fits beside its depth");
 
-// The depth of every node, when every parent comes before its child (par[v] < v) and no node
-// is deeper than max_level_depth, in one sweep up the labels; empty otherwise. The sweep's
-// loads, in a table of one byte a node, are asked for ahead.
-std::vector<unsigned char> shallow_depths(const parents& par) {
+// One 32-bit entry for every node of a tree, kept by level: each level's entries in the order
+// they were added, in blocks of a pool that holds n entries and one partial block a level. The
+// pool is left uninitialised, so that the blocks no level takes are never mapped.
+class level_lists {
+public:
+    static constexpr unsigned block_bits = 12;
+    static constexpr uint32_t block = uint32_t{1} << block_bits;
+
+    explicit level_lists(uint32_t n)
+        : pool_(new uint32_t[std::size_t{n} + (max_level_depth + 1) * std::size_t{block}]),
+          blocks_(max_level_depth + 1),
+          size_(max_level_depth + 1, 0) {}
+    // Adds x at the end of level d.
+    void push(unsigned d, uint32_t x) {
+        if ((size_[d] & (block - 1)) == 0) {
+            blocks_[d].push_back(used_);
+            used_ += block;
+        }
+        pool_[blocks_[d].back() + (size_[d]++ & (block - 1))] = x;
+    }
+    // The i-th entry of level d.
+    uint32_t& at(unsigned d, uint32_t i) {
+        return pool_[blocks_[d][i >> block_bits] + (i & (block - 1))];
+    }
+    uint32_t size(unsigned d) const { return size_[d]; }
+    // Calls f(first, count) for each block of level d in turn.
+    template <class F>
+    void each_block(unsigned d, F f) {
+        for (uint32_t b = 0; b * block < size_[d]; ++b)
+            f(pool_.get() + blocks_[d][b], std::min(block, size_[d] - b * block));
+    }
+
+private:
+    std::unique_ptr<uint32_t[]> pool_;
+    std::size_t used_ = 0;
+    std::vector<std::vector<std::size_t>> blocks_;
+    std::vector<uint32_t> size_;
+};
+
+// Undoes level_sweep on nodes 1..v - 1, whose entries hold their depth and rank, their lists'
+// entries their parents' ranks: first each list entry becomes its node's label and the node's
+// entry its parent's rank, then each node's entry its parent's label, the label of that rank in
+// the level above. O(v), no memory of its own.
+void restore_parents(parents& par, level_lists& lists, uint32_t v) {
+    for (uint32_t u = 1; u < v; ++u) {
+        const uint32_t d = par[u] >> rank_bits;
+        uint32_t& e = lists.at(d, par[u] & rank_mask);
+        par[u] = d << rank_bits | e;
+        e = u;
+    }
+    for (uint32_t u = 2; u < v; ++u)
+        par[u] = lists.at((par[u] >> rank_bits) - 1, par[u] & rank_mask);
+}
+
+// One sweep up the labels, when every parent comes before its child (par[v] < v) and no node is
+// deeper than max_level_depth: each node's entry becomes its depth and its rank in its level's
+// label order, and its parent's rank is added to its level's list (the root's level lists the
+// root's place, 0). Its one scattered load, the parent's entry, is asked for ahead. False, with
+// par as it was, for any other tree.
+bool level_sweep(parents& par, level_lists& lists) {
     const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    std::vector<unsigned char> depth(std::size_t{n} + 1, 0);
-    for (uint32_t v = 2; v <= n; ++v) {
-        if (v + ahead <= n) prefetch(&depth[par[v + ahead]]);
-        const uint32_t p = par[v];
-        if (p >= v || depth[p] == max_level_depth) return {};
-        depth[v] = static_cast<unsigned char>(depth[p] + 1);
-    }
-    return depth;
-}
-
-// The breadth-first index of the first node at every depth d (1 for the root's level), with
-// n + 1 after the deepest level: the depths counted and summed.
-std::vector<uint32_t> level_starts(const std::vector<unsigned char>& depth) {
-    std::vector<uint32_t> start(max_level_depth + 2, 0);
-    for (std::size_t v = 1; v < depth.size(); ++v) ++start[depth[v] + 1u];
-    uint32_t levels = 1;
-    start[0] = 1;
-    for (uint32_t d = 1; d < start.size(); ++d) {
-        if (start[d] != 0) levels = d + 1;
-        start[d] += start[d - 1];
-    }
-    start.resize(levels);
-    return start;
-}
-
-// One level's step. The nodes of level d, at slots [s, t) in label order, hold their places
-// in the level's breadth-first order; those of level d + 1, at [t, e), their parents' ranks.
-// Counts every parent's children into count[s..t) (cleared first) and gives every child its place
-// in level d + 1: after its parent's elder nodes' children, then after its elder siblings (slots
-// [s, t), their places done with, keep each parent's next child's place meanwhile).
-void place_level(std::vector<uint32_t>& slot,
-                 std::vector<uint32_t>& count,
-                 uint32_t s,
-                 uint32_t t,
-                 uint32_t e) {
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
-        slot[i] = slot[s + slot[i]];
-    }
-    std::fill(count.begin() + s, count.begin() + t, 0);
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&count[s + slot[i + ahead]]);
-        ++count[s + slot[i]];
-    }
-    for (uint32_t k = s, next = 0; k < t; ++k) {
-        slot[k] = next;
-        next += count[k];
-    }
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
-        slot[i] = slot[s + slot[i]]++;
-    }
-}
-
-// The child counts in breadth-first order (as bfs_child_counts gives them) of a tree whose
-// depths are known, level by level: a node's place in the breadth-first order of its level
-// is its parent's place, then its label. The nodes of each level, in label order, are given
-// their parent's rank in its level (the only scattered load into a table of the whole tree);
-// then for each level in turn the parents' places are looked up, counted and summed, and the
-// children given their places, all in tables the size of one level. Consumes par; peak 9
-// bytes a node.
-std::vector<uint32_t> level_child_counts(parents& par,
-                                         std::vector<unsigned char>& depth,
-                                         const std::vector<uint32_t>& start) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    // slot[start[d] + r]: for the node of rank r in level d's label order, first its parent's
-    // rank, then (once level d - 1 is done) its own place in level d's breadth-first order.
-    std::vector<uint32_t> slot(n + 1);
-    // Each par[v], once read, becomes v's rank: a parent's rank is then at its own label.
-    std::vector<uint32_t> taken(start.size(), 0);
-    taken[0] = 1;
     par[1] = 0;
-    // Its loads miss anywhere in a table of the whole tree, and are asked for twice as far.
+    lists.push(0, 0);
+    uint32_t taken[max_level_depth + 1] = {1};
     for (uint32_t v = 2; v <= n; ++v) {
         if (v + 2 * ahead <= n) prefetch(&par[par[v + 2 * ahead]]);
-        const unsigned d = depth[v];
-        const uint32_t p = par[v], r = taken[d]++;
-        slot[start[d] + r] = par[p];
-        par[v] = r;
+        const uint32_t p = par[v];
+        if (p >= v || par[p] >> rank_bits == max_level_depth) {
+            restore_parents(par, lists, v);
+            return false;
+        }
+        const uint32_t w = par[p], d = (w >> rank_bits) + 1;
+        par[v] = d << rank_bits | taken[d]++;
+        lists.push(d, w & rank_mask);
     }
-    std::vector<unsigned char>().swap(depth);
+    return true;
+}
+
+// One level's step. Level d's entries hold its nodes' places in the level's breadth-first order,
+// level d + 1's their parents' ranks in level d; s is the breadth-first index of level d's first
+// node. Counts every parent's children into count[s..) (cleared first) and gives every child its
+// place in level d + 1: after its parent's elder nodes' children, then after its elder siblings
+// (level d's entries, their places done with, keep each parent's next child's place meanwhile).
+void place_level(level_lists& lists, std::vector<uint32_t>& count, unsigned d, uint32_t s) {
+    const uint32_t level_size = lists.size(d);
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&lists.at(d, e[i + ahead]));
+            e[i] = lists.at(d, e[i]);
+        }
+    });
+    std::fill(count.begin() + s, count.begin() + s + level_size, 0);
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&count[s + e[i + ahead]]);
+            ++count[s + e[i]];
+        }
+    });
+    uint32_t next = 0, k = s;
+    lists.each_block(d, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i, ++k) {
+            e[i] = next;
+            next += count[k];
+        }
+    });
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&lists.at(d, e[i + ahead]));
+            e[i] = lists.at(d, e[i])++;
+        }
+    });
+}
+
+// The child counts in breadth-first order (as bfs_child_counts gives them) of a shallow tree
+// whose parents come first, level by level, and the breadth-first index of every level's first
+// node in start (n + 1 after the deepest): a node's place in the breadth-first order of its
+// level is its parent's place, then its label. One sweep (level_sweep) lists every level's
+// parents' ranks, then for each level in turn the parents' places are looked up, counted and
+// summed, and the children given their places. Consumes par; peak 8 bytes a node. Empty, with
+// par as it was, for any other tree.
+std::vector<uint32_t> level_child_counts(parents& par, std::vector<uint32_t>& start) {
+    level_lists lists(static_cast<uint32_t>(par.size() - 1));
+    if (!level_sweep(par, lists)) return {};
+    start.assign(1, 1);
+    for (unsigned d = 0; d <= max_level_depth && lists.size(d) > 0; ++d)
+        start.push_back(start.back() + lists.size(d));
     // Each level's counts are cleared as the level is counted, where they are then read back.
     std::vector<uint32_t> count = std::move(par);
-    slot[1] = 0;
-    for (std::size_t d = 0; d + 2 < start.size(); ++d)
-        place_level(slot, count, start[d], start[d + 1], start[d + 2]);
+    for (unsigned d = 0; d + 2 < start.size(); ++d) place_level(lists, count, d, start[d]);
     std::fill(count.begin() + start[start.size() - 2], count.end(), 0);
     return count;
 }
@@ -344,9 +387,9 @@ void emit_preorder(const std::vector<uint32_t>& count,
 // level where the tree is shallow and its parents come first, else through the child lists.
 template <class Emit>
 void emit_bfs(parents& par, Emit emit) {
-    std::vector<unsigned char> depth = shallow_depths(par);
-    const std::vector<uint32_t> count =
-        depth.empty() ? bfs_child_counts(par) : level_child_counts(par, depth, level_starts(depth));
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> count = level_child_counts(par, start);
+    if (count.empty()) count = bfs_child_counts(par);
     for (uint32_t k = 1; k < count.size(); ++k) emit(k, count[k]);
 }
 
@@ -354,10 +397,10 @@ void emit_bfs(parents& par, Emit emit) {
 // come first, else through the child lists (emit_list_preorder).
 template <class Emit>
 void emit_dfs(parents& par, Emit emit) {
-    std::vector<unsigned char> depth = shallow_depths(par);
-    if (depth.empty()) return emit_list_preorder(par, emit);
-    const std::vector<uint32_t> start = level_starts(depth);
-    emit_preorder(level_child_counts(par, depth, start), start, emit);
+    std::vector<uint32_t> start;
+    const std::vector<uint32_t> count = level_child_counts(par, start);
+    if (count.empty()) return emit_list_preorder(par, emit);
+    emit_preorder(count, start, emit);
 }
 
 // The tree of family f on n nodes as drawn from r, in natural labels.

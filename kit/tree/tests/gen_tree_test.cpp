@@ -210,6 +210,23 @@ TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
     }
 }
 
+// A tree that passes the depth bound late: elongated:30 reaches depth 256 at node 35239 of
+// 40000 on seed 1, once every level has its list, and the level-by-level labellings must give
+// the parents back as they were to the child lists.
+TEST(GenTree, LabellingsMatchPastTheDepthBoundLate) {
+    family_choice f;
+    ASSERT_TRUE(parse_family("elongated:30", f));
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        for (labelling l : {labelling::bfs, labelling::dfs}) {
+            ASSERT_EQ(make_tree(f, 40000, seed, l), plain_relabelling(f, 40000, seed, l))
+                << labelling_name(l);
+            ASSERT_EQ(streamed(f, 40000, seed, l), tree_text(make_tree(f, 40000, seed, l)))
+                << labelling_name(l);
+        }
+    }
+}
+
 TEST(GenTree, SameBytesEveryTimeAndSeedsDiffer) {
     // Pinned: the generator and its range reduction must not drift between builds.
     EXPECT_EQ(gen({"random", "10", "42"}), "10\n1 1 3 2 2 1 3 8 5\n");

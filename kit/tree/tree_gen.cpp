@@ -360,26 +360,39 @@ void emit_list_preorder(parents& par, Emit emit) {
 // Preorder labels, the smaller child's subtree first, from the child counts in breadth-first
 // order and the levels' starts: the walk down the preorder takes the nodes at depth d in the
 // breadth-first order of level d (a level's preorder is its breadth-first order), so it reads
-// every level as a stream; for each depth on its path it keeps the node's preorder label and
-// its children not yet walked. Each parent is emitted with its depth, emit(p, 1, d), for a
-// writer that keeps the path's digits by depth.
+// every level as a stream. For each depth on its path it keeps the node's preorder label and
+// its children not yet walked, and the depths whose nodes have children left are a stack whose
+// top is the next node's parent: popped when its last child is taken, pushed when the new node
+// has children, both by arithmetic, not by a branch that would follow the tree's shape. Each
+// level's next child count is loaded a node ahead (head), so that the stack's update waits on
+// no load from the level's stream. Each parent is emitted with its depth, emit(p, 1, d), for a
+// writer that keeps the path's digits by depth. O(n); verified against the tree module's
+// preorder by the GenTree tests.
 template <class Emit>
 void emit_preorder(const std::vector<uint32_t>& count,
                    const std::vector<uint32_t>& start,
                    Emit emit) {
     const uint32_t n = static_cast<uint32_t>(count.size() - 1);
-    std::vector<uint32_t> next(start.begin(), start.end() - 1), label(next.size()),
-        left(next.size());
+    const std::size_t levels = start.size() - 1;
+    std::vector<uint32_t> next(start.begin(), start.end() - 1), label(levels), left(levels),
+        head(levels), open(levels + 1);
+    for (std::size_t d = 0; d < levels; ++d) head[d] = count[next[d]];
     label[0] = 1;
-    left[0] = n > 1 ? count[1] : 0;
-    uint32_t d = 0;
+    left[0] = head[0];
+    // open[1..top] is the stack, top 0 once the walk is done; past the deepest level's last node,
+    // count[n] stands in as its next (never read).
+    uint32_t top = 1;
+    open[1] = 0;
     for (uint32_t u = 2; u <= n; ++u) {
-        while (left[d] == 0) --d;
-        --left[d];
+        const uint32_t d = open[top];
         emit(label[d], 1, d);
-        const uint32_t k = next[++d]++;
-        label[d] = u;
-        left[d] = count[k];
+        top -= --left[d] == 0;
+        const uint32_t children = head[d + 1];
+        head[d + 1] = count[std::min(++next[d + 1], n)];
+        label[d + 1] = u;
+        left[d + 1] = children;
+        open[++top] = d + 1;
+        top -= children == 0;
     }
 }
 

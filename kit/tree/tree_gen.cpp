@@ -330,15 +330,29 @@ std::vector<uint32_t> level_child_counts(parents& par, std::vector<uint32_t>& st
     return count;
 }
 
+// The breadth-first index of every level's first node, n + 1 after the deepest, from the child
+// counts in breadth-first order (count[k] for the k-th node): the next level holds the children
+// of the last one's nodes. Empty when the tree has more than `most` levels. O(n).
+std::vector<uint32_t> level_starts(const std::vector<uint32_t>& count, std::size_t most) {
+    const uint32_t n = static_cast<uint32_t>(count.size() - 1);
+    std::vector<uint32_t> start = {1, 2};
+    while (start.back() <= n) {
+        if (start.size() > most) return {};
+        uint32_t end = start.back();
+        for (uint32_t k = start[start.size() - 2]; k < start.back(); ++k) end += count[k];
+        start.push_back(end);
+    }
+    return start;
+}
+
 // Preorder labels, the smaller child's subtree first. The tree is relabelled breadth first
 // (which keeps every node's children in their order), so that each parent comes before its
 // children and the parents run in increasing order; then the subtree sizes in one sweep down
 // the labels, the preorder labels in one sweep up (each child starts where its elder sibling's
-// subtree ends), and the tree renamed by them: any tree, through its child lists. Consumes
-// par; peak 11 bytes a node.
+// subtree ends), and the tree renamed by them: any tree, from its child counts in
+// breadth-first order (bfs_child_counts), which it consumes; peak 11 bytes a node.
 template <class Emit>
-void emit_list_preorder(parents& par, Emit emit) {
-    std::vector<uint32_t> bfs_par = bfs_child_counts(par);
+void emit_list_preorder(std::vector<uint32_t>& bfs_par, Emit emit) {
     const uint32_t n = static_cast<uint32_t>(bfs_par.size() - 1);
     // The counts become the parents in place, last first: the k-th node's children take labels
     // above k, and so slots already read.
@@ -411,9 +425,14 @@ void emit_bfs(parents& par, Emit emit) {
 template <class Emit>
 void emit_dfs(parents& par, Emit emit) {
     std::vector<uint32_t> start;
-    const std::vector<uint32_t> count = level_child_counts(par, start);
-    if (count.empty()) return emit_list_preorder(par, emit);
-    emit_preorder(count, start, emit);
+    std::vector<uint32_t> count = level_child_counts(par, start);
+    if (!count.empty()) return emit_preorder(count, start, emit);
+    count = bfs_child_counts(par);
+    start = level_starts(count, std::max<std::size_t>(max_level_depth + 1, count.size() / 16));
+    if (start.empty()) return emit_list_preorder(count, emit);
+    // The writer keeps the path's digits for max_level_depth + 1 depths: deeper, each parent is
+    // emitted without its depth.
+    emit_preorder(count, start, [&](uint32_t p, uint32_t times, unsigned) { emit(p, times); });
 }
 
 // The tree of family f on n nodes as drawn from r, in natural labels.

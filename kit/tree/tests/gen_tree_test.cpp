@@ -196,13 +196,15 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
 
 // Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and the path's digits
 // (dfs) across its flushes, and the level-by-level tables of a random tree of many levels;
-// past 10^6 nodes, so that the path's digits are counted up to 7 digits.
+// past 10^6 nodes, so that the path's digits are counted up to 7 digits; and the walk down a
+// uniform tree's hundreds of levels, deeper than the writer keeps digits for.
 TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
-    for (const char* name : {"random", "star"}) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"random", 1100000}, {"star", 1100000}, {"uniform", 100000}};  // star: 2.2 MB of "1 "
+    for (const auto& [name, n] : cases) {
         family_choice f;
         ASSERT_TRUE(parse_family(name, f));
         SCOPED_TRACE(name);
-        const uint32_t n = 1100000;  // the star's bfs: 2.2 MB of "1 "
         for (labelling l : {labelling::bfs, labelling::dfs})
             ASSERT_EQ(make_tree(f, n, 1, l), plain_relabelling(f, n, 1, l)) << labelling_name(l);
         for (labelling l : all_labellings)

@@ -420,8 +420,10 @@ void emit_bfs(parents& par, Emit emit) {
     for (uint32_t k = 1; k < count.size(); ++k) emit(k, count[k]);
 }
 
-// Preorder labels: level by level (emit_preorder) where the tree is shallow and its parents
-// come first, else through the child lists (emit_list_preorder).
+// Preorder labels: level by level and walked (emit_preorder) where the tree is shallow and its
+// parents come first; else from the child lists' counts, walked where the tree has at most one
+// level for every 16 nodes (the walk's tables take 20 bytes a level), else renamed by subtree
+// sizes (emit_list_preorder).
 template <class Emit>
 void emit_dfs(parents& par, Emit emit) {
     std::vector<uint32_t> start;

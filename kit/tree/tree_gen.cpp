@@ -2,13 +2,14 @@
 // and at most 11 bytes a node while a tree is written, elongated:T O(N * |T|) time; no
 // recursion. The labellings work table by table in place, their scattered loads asked for
 // ahead; bfs and dfs take a shallow tree whose parents come first (the random family's) level
-// by level, in tables the size of one level, and any other tree through its child lists.
-// Verified by kit/tree/tests/gen_tree_test.cpp against a plain renaming, on both sides of the
-// level-by-level bound.
+// by level, from one sweep that lists each level's parents, and any other tree through its
+// child lists. Verified by kit/tree/tests/gen_tree_test.cpp against a plain renaming, on both
+// sides of the level-by-level bound and past it late.
 #include "tree_gen.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -189,113 +190,169 @@ std::vector<uint32_t> bfs_child_counts(parents& par) {
     return queue;
 }
 
-// The deepest level the level-by-level labellings take: depths are kept in one byte a node.
+// The deepest level the level-by-level labellings take: a node's depth and its rank in its
+// level share one 32-bit word, the depth in the top byte.
 constexpr unsigned max_level_depth = 255;
+constexpr unsigned rank_bits = 24;
+constexpr uint32_t rank_mask = (uint32_t{1} << rank_bits) - 1;
+static_assert(max_nodes <= rank_mask, "a rank fits beside its depth");
 
-// The depth of every node, when every parent comes before its child (par[v] < v) and no node
-// is deeper than max_level_depth, in one sweep up the labels; empty otherwise. The sweep's
-// loads, in a table of one byte a node, are asked for ahead.
-std::vector<unsigned char> shallow_depths(const parents& par) {
+// One 32-bit entry for every node of a tree, kept by level: each level's entries in the order
+// they were added, in blocks of a pool that holds n entries and one partial block a level. The
+// pool is left uninitialised, so that the blocks no level takes are never mapped.
+class level_lists {
+public:
+    static constexpr unsigned block_bits = 12;
+    static constexpr uint32_t block = uint32_t{1} << block_bits;
+
+    explicit level_lists(uint32_t n)
+        : pool_(new uint32_t[std::size_t{n} + (max_level_depth + 1) * std::size_t{block}]),
+          blocks_(max_level_depth + 1),
+          size_(max_level_depth + 1, 0) {}
+    // Adds x at the end of level d.
+    void push(unsigned d, uint32_t x) {
+        if ((size_[d] & (block - 1)) == 0) {
+            blocks_[d].push_back(used_);
+            used_ += block;
+        }
+        pool_[blocks_[d].back() + (size_[d]++ & (block - 1))] = x;
+    }
+    // The i-th entry of level d.
+    uint32_t& at(unsigned d, uint32_t i) {
+        return pool_[blocks_[d][i >> block_bits] + (i & (block - 1))];
+    }
+    uint32_t size(unsigned d) const { return size_[d]; }
+    // Calls f(first, count) for each block of level d in turn.
+    template <class F>
+    void each_block(unsigned d, F f) {
+        for (uint32_t b = 0; b * block < size_[d]; ++b)
+            f(pool_.get() + blocks_[d][b], std::min(block, size_[d] - b * block));
+    }
+
+private:
+    std::unique_ptr<uint32_t[]> pool_;
+    std::size_t used_ = 0;
+    std::vector<std::vector<std::size_t>> blocks_;
+    std::vector<uint32_t> size_;
+};
+
+// Undoes level_sweep on nodes 1..v - 1, whose entries hold their depth and rank, their lists'
+// entries their parents' ranks: first each list entry becomes its node's label and the node's
+// entry its parent's rank, then each node's entry its parent's label, the label of that rank in
+// the level above. O(v), no memory of its own.
+void restore_parents(parents& par, level_lists& lists, uint32_t v) {
+    for (uint32_t u = 1; u < v; ++u) {
+        const uint32_t d = par[u] >> rank_bits;
+        uint32_t& e = lists.at(d, par[u] & rank_mask);
+        par[u] = d << rank_bits | e;
+        e = u;
+    }
+    for (uint32_t u = 2; u < v; ++u)
+        par[u] = lists.at((par[u] >> rank_bits) - 1, par[u] & rank_mask);
+}
+
+// One sweep up the labels, when every parent comes before its child (par[v] < v) and no node is
+// deeper than max_level_depth: each node's entry becomes its depth and its rank in its level's
+// label order, and its parent's rank is added to its level's list (the root's level lists the
+// root's place, 0). Its one scattered load, the parent's entry, is asked for ahead. False, with
+// par as it was, for any other tree.
+bool level_sweep(parents& par, level_lists& lists) {
     const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    std::vector<unsigned char> depth(std::size_t{n} + 1, 0);
-    for (uint32_t v = 2; v <= n; ++v) {
-        if (v + ahead <= n) prefetch(&depth[par[v + ahead]]);
-        const uint32_t p = par[v];
-        if (p >= v || depth[p] == max_level_depth) return {};
-        depth[v] = static_cast<unsigned char>(depth[p] + 1);
-    }
-    return depth;
-}
-
-// The breadth-first index of the first node at every depth d (1 for the root's level), with
-// n + 1 after the deepest level: the depths counted and summed.
-std::vector<uint32_t> level_starts(const std::vector<unsigned char>& depth) {
-    std::vector<uint32_t> start(max_level_depth + 2, 0);
-    for (std::size_t v = 1; v < depth.size(); ++v) ++start[depth[v] + 1u];
-    uint32_t levels = 1;
-    start[0] = 1;
-    for (uint32_t d = 1; d < start.size(); ++d) {
-        if (start[d] != 0) levels = d + 1;
-        start[d] += start[d - 1];
-    }
-    start.resize(levels);
-    return start;
-}
-
-// One level's step. The nodes of level d, at slots [s, t) in label order, hold their places
-// in the level's breadth-first order; those of level d + 1, at [t, e), their parents' ranks.
-// Counts every parent's children into count[s..t) (cleared first) and gives every child its place
-// in level d + 1: after its parent's elder nodes' children, then after its elder siblings (slots
-// [s, t), their places done with, keep each parent's next child's place meanwhile).
-void place_level(std::vector<uint32_t>& slot,
-                 std::vector<uint32_t>& count,
-                 uint32_t s,
-                 uint32_t t,
-                 uint32_t e) {
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
-        slot[i] = slot[s + slot[i]];
-    }
-    std::fill(count.begin() + s, count.begin() + t, 0);
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&count[s + slot[i + ahead]]);
-        ++count[s + slot[i]];
-    }
-    for (uint32_t k = s, next = 0; k < t; ++k) {
-        slot[k] = next;
-        next += count[k];
-    }
-    for (uint32_t i = t; i < e; ++i) {
-        if (i + ahead < e) prefetch(&slot[s + slot[i + ahead]]);
-        slot[i] = slot[s + slot[i]]++;
-    }
-}
-
-// The child counts in breadth-first order (as bfs_child_counts gives them) of a tree whose
-// depths are known, level by level: a node's place in the breadth-first order of its level
-// is its parent's place, then its label. The nodes of each level, in label order, are given
-// their parent's rank in its level (the only scattered load into a table of the whole tree);
-// then for each level in turn the parents' places are looked up, counted and summed, and the
-// children given their places, all in tables the size of one level. Consumes par; peak 9
-// bytes a node.
-std::vector<uint32_t> level_child_counts(parents& par,
-                                         std::vector<unsigned char>& depth,
-                                         const std::vector<uint32_t>& start) {
-    const uint32_t n = static_cast<uint32_t>(par.size() - 1);
-    // slot[start[d] + r]: for the node of rank r in level d's label order, first its parent's
-    // rank, then (once level d - 1 is done) its own place in level d's breadth-first order.
-    std::vector<uint32_t> slot(n + 1);
-    // Each par[v], once read, becomes v's rank: a parent's rank is then at its own label.
-    std::vector<uint32_t> taken(start.size(), 0);
-    taken[0] = 1;
     par[1] = 0;
-    // Its loads miss anywhere in a table of the whole tree, and are asked for twice as far.
+    lists.push(0, 0);
+    uint32_t taken[max_level_depth + 1] = {1};
     for (uint32_t v = 2; v <= n; ++v) {
         if (v + 2 * ahead <= n) prefetch(&par[par[v + 2 * ahead]]);
-        const unsigned d = depth[v];
-        const uint32_t p = par[v], r = taken[d]++;
-        slot[start[d] + r] = par[p];
-        par[v] = r;
+        const uint32_t p = par[v];
+        if (p >= v || par[p] >> rank_bits == max_level_depth) {
+            restore_parents(par, lists, v);
+            return false;
+        }
+        const uint32_t w = par[p], d = (w >> rank_bits) + 1;
+        par[v] = d << rank_bits | taken[d]++;
+        lists.push(d, w & rank_mask);
     }
-    std::vector<unsigned char>().swap(depth);
+    return true;
+}
+
+// One level's step. Level d's entries hold its nodes' places in the level's breadth-first order,
+// level d + 1's their parents' ranks in level d; s is the breadth-first index of level d's first
+// node. Counts every parent's children into count[s..) (cleared first) and gives every child its
+// place in level d + 1: after its parent's elder nodes' children, then after its elder siblings
+// (level d's entries, their places done with, keep each parent's next child's place meanwhile).
+void place_level(level_lists& lists, std::vector<uint32_t>& count, unsigned d, uint32_t s) {
+    const uint32_t level_size = lists.size(d);
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&lists.at(d, e[i + ahead]));
+            e[i] = lists.at(d, e[i]);
+        }
+    });
+    std::fill(count.begin() + s, count.begin() + s + level_size, 0);
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&count[s + e[i + ahead]]);
+            ++count[s + e[i]];
+        }
+    });
+    uint32_t next = 0, k = s;
+    lists.each_block(d, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i, ++k) {
+            e[i] = next;
+            next += count[k];
+        }
+    });
+    lists.each_block(d + 1, [&](uint32_t* e, uint32_t m) {
+        for (uint32_t i = 0; i < m; ++i) {
+            if (i + ahead < m) prefetch(&lists.at(d, e[i + ahead]));
+            e[i] = lists.at(d, e[i])++;
+        }
+    });
+}
+
+// The child counts in breadth-first order (as bfs_child_counts gives them) of a shallow tree
+// whose parents come first, level by level, and the breadth-first index of every level's first
+// node in start (n + 1 after the deepest): a node's place in the breadth-first order of its
+// level is its parent's place, then its label. One sweep (level_sweep) lists every level's
+// parents' ranks, then for each level in turn the parents' places are looked up, counted and
+// summed, and the children given their places. Consumes par; peak 8 bytes a node. Empty, with
+// par as it was, for any other tree.
+std::vector<uint32_t> level_child_counts(parents& par, std::vector<uint32_t>& start) {
+    level_lists lists(static_cast<uint32_t>(par.size() - 1));
+    if (!level_sweep(par, lists)) return {};
+    start.assign(1, 1);
+    for (unsigned d = 0; d <= max_level_depth && lists.size(d) > 0; ++d)
+        start.push_back(start.back() + lists.size(d));
     // Each level's counts are cleared as the level is counted, where they are then read back.
     std::vector<uint32_t> count = std::move(par);
-    slot[1] = 0;
-    for (std::size_t d = 0; d + 2 < start.size(); ++d)
-        place_level(slot, count, start[d], start[d + 1], start[d + 2]);
+    for (unsigned d = 0; d + 2 < start.size(); ++d) place_level(lists, count, d, start[d]);
     std::fill(count.begin() + start[start.size() - 2], count.end(), 0);
     return count;
+}
+
+// The breadth-first index of every level's first node, n + 1 after the deepest, from the child
+// counts in breadth-first order (count[k] for the k-th node): the next level holds the children
+// of the last one's nodes. Empty when the tree has more than `most` levels. O(n).
+std::vector<uint32_t> level_starts(const std::vector<uint32_t>& count, std::size_t most) {
+    const uint32_t n = static_cast<uint32_t>(count.size() - 1);
+    std::vector<uint32_t> start = {1, 2};
+    while (start.back() <= n) {
+        if (start.size() > most) return {};
+        uint32_t end = start.back();
+        for (uint32_t k = start[start.size() - 2]; k < start.back(); ++k) end += count[k];
+        start.push_back(end);
+    }
+    return start;
 }
 
 // Preorder labels, the smaller child's subtree first. The tree is relabelled breadth first
 // (which keeps every node's children in their order), so that each parent comes before its
 // children and the parents run in increasing order; then the subtree sizes in one sweep down
 // the labels, the preorder labels in one sweep up (each child starts where its elder sibling's
-// subtree ends), and the tree renamed by them: any tree, through its child lists. Consumes
-// par; peak 11 bytes a node.
+// subtree ends), and the tree renamed by them: any tree, from its child counts in
+// breadth-first order (bfs_child_counts), which it consumes; peak 11 bytes a node.
 template <class Emit>
-void emit_list_preorder(parents& par, Emit emit) {
-    std::vector<uint32_t> bfs_par = bfs_child_counts(par);
+void emit_list_preorder(std::vector<uint32_t>& bfs_par, Emit emit) {
     const uint32_t n = static_cast<uint32_t>(bfs_par.size() - 1);
     // The counts become the parents in place, last first: the k-th node's children take labels
     // above k, and so slots already read.
@@ -317,26 +374,39 @@ void emit_list_preorder(parents& par, Emit emit) {
 // Preorder labels, the smaller child's subtree first, from the child counts in breadth-first
 // order and the levels' starts: the walk down the preorder takes the nodes at depth d in the
 // breadth-first order of level d (a level's preorder is its breadth-first order), so it reads
-// every level as a stream; for each depth on its path it keeps the node's preorder label and
-// its children not yet walked. Each parent is emitted with its depth, emit(p, 1, d), for a
-// writer that keeps the path's digits by depth.
+// every level as a stream. For each depth on its path it keeps the node's preorder label and
+// its children not yet walked, and the depths whose nodes have children left are a stack whose
+// top is the next node's parent: popped when its last child is taken, pushed when the new node
+// has children, both by arithmetic, not by a branch that would follow the tree's shape. Each
+// level's next child count is loaded a node ahead (head), so that the stack's update waits on
+// no load from the level's stream. Each parent is emitted with its depth, emit(p, 1, d), for a
+// writer that keeps the path's digits by depth. O(n); verified against the tree module's
+// preorder by the GenTree tests.
 template <class Emit>
 void emit_preorder(const std::vector<uint32_t>& count,
                    const std::vector<uint32_t>& start,
                    Emit emit) {
     const uint32_t n = static_cast<uint32_t>(count.size() - 1);
-    std::vector<uint32_t> next(start.begin(), start.end() - 1), label(next.size()),
-        left(next.size());
+    const std::size_t levels = start.size() - 1;
+    std::vector<uint32_t> next(start.begin(), start.end() - 1), label(levels), left(levels),
+        head(levels), open(levels + 1);
+    for (std::size_t d = 0; d < levels; ++d) head[d] = count[next[d]];
     label[0] = 1;
-    left[0] = n > 1 ? count[1] : 0;
-    uint32_t d = 0;
+    left[0] = head[0];
+    // open[1..top] is the stack, top 0 once the walk is done; past the deepest level's last node,
+    // count[n] stands in as its next (never read).
+    uint32_t top = 1;
+    open[1] = 0;
     for (uint32_t u = 2; u <= n; ++u) {
-        while (left[d] == 0) --d;
-        --left[d];
+        const uint32_t d = open[top];
         emit(label[d], 1, d);
-        const uint32_t k = next[++d]++;
-        label[d] = u;
-        left[d] = count[k];
+        top -= --left[d] == 0;
+        const uint32_t children = head[d + 1];
+        head[d + 1] = count[std::min(++next[d + 1], n)];
+        label[d + 1] = u;
+        left[d + 1] = children;
+        open[++top] = d + 1;
+        top -= children == 0;
     }
 }
 
@@ -344,20 +414,27 @@ void emit_preorder(const std::vector<uint32_t>& count,
 // level where the tree is shallow and its parents come first, else through the child lists.
 template <class Emit>
 void emit_bfs(parents& par, Emit emit) {
-    std::vector<unsigned char> depth = shallow_depths(par);
-    const std::vector<uint32_t> count =
-        depth.empty() ? bfs_child_counts(par) : level_child_counts(par, depth, level_starts(depth));
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> count = level_child_counts(par, start);
+    if (count.empty()) count = bfs_child_counts(par);
     for (uint32_t k = 1; k < count.size(); ++k) emit(k, count[k]);
 }
 
-// Preorder labels: level by level (emit_preorder) where the tree is shallow and its parents
-// come first, else through the child lists (emit_list_preorder).
+// Preorder labels: level by level and walked (emit_preorder) where the tree is shallow and its
+// parents come first; else from the child lists' counts, walked where the tree has at most one
+// level for every 16 nodes (the walk's tables take 20 bytes a level), else renamed by subtree
+// sizes (emit_list_preorder).
 template <class Emit>
 void emit_dfs(parents& par, Emit emit) {
-    std::vector<unsigned char> depth = shallow_depths(par);
-    if (depth.empty()) return emit_list_preorder(par, emit);
-    const std::vector<uint32_t> start = level_starts(depth);
-    emit_preorder(level_child_counts(par, depth, start), start, emit);
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> count = level_child_counts(par, start);
+    if (!count.empty()) return emit_preorder(count, start, emit);
+    count = bfs_child_counts(par);
+    start = level_starts(count, std::max<std::size_t>(max_level_depth + 1, count.size() / 16));
+    if (start.empty()) return emit_list_preorder(count, emit);
+    // The writer keeps the path's digits for max_level_depth + 1 depths: deeper, each parent is
+    // emitted without its depth.
+    emit_preorder(count, start, [&](uint32_t p, uint32_t times, unsigned) { emit(p, times); });
 }
 
 // The tree of family f on n nodes as drawn from r, in natural labels.
@@ -585,13 +662,16 @@ public:
     }
     // The parent of the next node is the node at depth d on the preorder's path, and the next
     // node takes depth d + 1: no digits are made but the next node's own, counted up from the
-    // last node's, which spares the recent parents' lookup and its unpredictable branch.
+    // last node's, which spares the recent parents' lookup and its unpredictable branch. The
+    // digits are kept in words and copied whole, so that no copy reads bytes just stored one
+    // by one (a load the processor cannot take from its pending stores). Verified against
+    // make_tree's table by the GenTree tests, past 10^6 nodes.
     void path_parent(unsigned d) {
         if (len_ + sizeof text_ > buf_.size()) flush();
-        std::memcpy(buf_.data() + len_, path_[d].text, sizeof text_);
+        std::memcpy(buf_.data() + len_, &path_[d].text, sizeof path_[d].text);
         len_ += path_[d].size + 1;
-        count_up(node_.text, node_.size);
-        path_[d + 1] = node_;
+        node_.count_up();
+        path_[d + 1] = {node_.text, node_.size};
         if (++u_ == n_) buf_[len_ - 1] = '\n';
     }
     bool finish() {
@@ -646,6 +726,40 @@ private:
         return k;
     }
 
+    // A node's digits and a blank in one word, the word's bytes the text's in order. count_up
+    // adds one to the number: to its last digit by adding `unit` to the word where that digit
+    // (`ones`) is not 9, else byte by byte; so that a copy of the word seldom waits for bytes
+    // stored one by one. A parent is below max_nodes and so has at most 7 digits; the last
+    // node, max_nodes itself, is never a parent and its 8 digits lose their blank.
+    struct word_digits {
+        uint64_t text = 0, unit = 0;
+        uint32_t size = 0, ones = 0;
+        word_digits() {
+            char t[sizeof text] = {'1', ' '};
+            set(t, 1);
+        }
+        void count_up() {
+            if (++ones < 10) {
+                text += unit;
+                return;
+            }
+            char t[sizeof text + 1];
+            std::memcpy(t, &text, sizeof text);
+            std::size_t s = size;
+            tree_writer::count_up(t, s);
+            set(t, static_cast<uint32_t>(s));
+        }
+        void set(const char* t, uint32_t digits) {
+            std::memcpy(&text, t, sizeof text);
+            size = digits;
+            char one[sizeof unit] = {};
+            one[size - 1] = 1;
+            std::memcpy(&unit, one, sizeof unit);
+            ones = static_cast<uint32_t>(t[size - 1] - '0');
+        }
+    };
+    static_assert(max_nodes <= 10000000, "a parent's digits and a blank fill one word");
+
     // A parent's digits and a blank, text[0..size]; value 0 for none.
     struct digits {
         uint32_t value = 0;
@@ -661,9 +775,12 @@ private:
     char text_[16] = {'0', ' '};
     std::size_t size_ = 1;
     // The last node's digits, and those of the preorder's path by depth (path_[0], the root's),
-    // for path_parent; their value is not kept.
-    digits node_{1, 1, {'1', ' '}};
-    digits path_[max_level_depth + 2] = {node_};
+    // for path_parent. Only the path's words and sizes are copied, never the counter whole: a
+    // load wider than the counter's last store would wait for it.
+    word_digits node_;
+    struct {
+        uint64_t text, size;
+    } path_[max_level_depth + 2] = {{node_.text, node_.size}};
     std::vector<char> buf_;
     std::size_t len_ = 0;
     bool ok_ = true;

@@ -3,7 +3,7 @@
 // costs O(N * |T|)), with no recursion; the same arguments give the same tree on every machine
 // and compiler. Memory while a tree is written: 4 bytes a node for natural labels, 8 for the
 // uniform family, at most 11 for the other labellings (one table of three-byte labels beside
-// two of 32-bit words; 9 for bfs and dfs of a shallow tree whose parents come first, made level
+// two of 32-bit words; 8 for bfs and dfs of a shallow tree whose parents come first, made level
 // by level); make_tree's table adds 4. Verified by kit/tree/tests/gen_tree_test.cpp,
 // the labellings against a plain renaming through the tree module's walks (parent_tree.hpp).
 #pragma once

@@ -195,17 +195,37 @@ TEST(GenTree, LabellingsMatchAPlainRelabelling) {
 }
 
 // Past the writer's 1 MiB buffer: a run of one parent (the star's bfs) and the path's digits
-// (dfs) across its flushes, and the level-by-level tables of a random tree of many levels.
+// (dfs) across its flushes, and the level-by-level tables of a random tree of many levels;
+// past 10^6 nodes, so that the path's digits are counted up to 7 digits; and the walk down a
+// uniform tree's hundreds of levels, deeper than the writer keeps digits for.
 TEST(GenTree, LabellingsMatchPastTheWritersBuffer) {
-    for (const char* name : {"random", "star"}) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"random", 1100000}, {"star", 1100000}, {"uniform", 100000}};  // star: 2.2 MB of "1 "
+    for (const auto& [name, n] : cases) {
         family_choice f;
         ASSERT_TRUE(parse_family(name, f));
         SCOPED_TRACE(name);
-        const uint32_t n = 600000;  // the star's bfs: 1.2 MB of "1 "
         for (labelling l : {labelling::bfs, labelling::dfs})
             ASSERT_EQ(make_tree(f, n, 1, l), plain_relabelling(f, n, 1, l)) << labelling_name(l);
         for (labelling l : all_labellings)
             ASSERT_EQ(streamed(f, n, 1, l), tree_text(make_tree(f, n, 1, l))) << labelling_name(l);
+    }
+}
+
+// A tree that passes the depth bound late: elongated:30 reaches depth 256 at node 35239 of
+// 40000 on seed 1, once every level has its list, and the level-by-level labellings must give
+// the parents back as they were to the child lists.
+TEST(GenTree, LabellingsMatchPastTheDepthBoundLate) {
+    family_choice f;
+    ASSERT_TRUE(parse_family("elongated:30", f));
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        for (labelling l : {labelling::bfs, labelling::dfs}) {
+            ASSERT_EQ(make_tree(f, 40000, seed, l), plain_relabelling(f, 40000, seed, l))
+                << labelling_name(l);
+            ASSERT_EQ(streamed(f, 40000, seed, l), tree_text(make_tree(f, 40000, seed, l)))
+                << labelling_name(l);
+        }
     }
 }
 

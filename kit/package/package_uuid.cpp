@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "file_read.hpp"
 #include "package.hpp"
 #include "package_files.hpp"
 #include "text.hpp"
@@ -19,20 +20,26 @@ namespace package {
 
 namespace {
 
+// The uuid file's text, never through a link, from a regular file only: a FIFO or a device
+// there would block or never end. A file of more than 4096 bytes reads as empty (it holds no
+// uuid). False with err: errno's, or 0 for a file that is not a regular one.
 bool read_small(const std::string& path, std::string& out, int& err) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         return false;
     }
-    char buf[256];
-    ssize_t r;
-    out.clear();
-    while ((r = ::read(fd, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-        if (r > 0 && out.size() < 4096) out.append(buf, static_cast<std::size_t>(r));
-    err = errno;
+    struct stat st {};
+    bool read = false;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = 0;
+    else if (!(read = st.st_size > 4096 || read_all(fd, out)))
+        err = errno;
     ::close(fd);
-    return r == 0;
+    return read;
 }
 
 bool is_uuid(const std::string& s) {
@@ -82,6 +89,10 @@ bool load_or_make_uuid(const std::string& dir, std::string& uuid, std::string& e
             }
             uuid = text;
             return true;
+        }
+        if (err == 0) {
+            error = escaped(path) + " is not a regular file (it holds the problem's uuid)";
+            return false;
         }
         if (err != ENOENT || attempt > 0) break;
         if (::mkdir(keep.c_str(), 0777) != 0 && errno != EEXIST) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 
+#include "file_read.hpp"
 #include "file_write.hpp"
 #include "jobs.hpp"
 #include "output.hpp"
@@ -99,13 +100,12 @@ bool read_regular(const std::string& path, std::string& out, std::string& error)
                                  "never read)",
                false;
     }
-    out.assign(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    for (ssize_t n; got < out.size() &&
-                    ((n = read(fd, &out[got], out.size() - got)) > 0 || (n < 0 && errno == EINTR));)
-        if (n > 0) got += static_cast<std::size_t>(n);
+    const bool read = read_all(fd, out);
+    const int err = errno;
     close(fd);
-    if (got != out.size()) return error = "cannot read " + path, false;
+    if (!read) return error = "cannot read " + path + ": " + error_text(err), false;
+    if (out.size() > max_test_bytes)  // it grew while it was read
+        return error = path + " holds more than 64 MiB (a test is at most 64 MiB)", false;
     return true;
 }
 

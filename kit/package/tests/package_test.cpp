@@ -623,6 +623,15 @@ TEST(Uuid, MadeOnceThenKept) {
     spit(dir / ".treekit/uuid", "not a uuid\n");
     EXPECT_FALSE(package::load_or_make_uuid(dir.path, a, error));
     EXPECT_EQ(error, dir / ".treekit/uuid" + " holds no uuid (8-4-4-4-12 lowercase hex digits)");
+    spit(dir / ".treekit/uuid", a + "\n" + std::string(5000, ' '));
+    EXPECT_FALSE(package::load_or_make_uuid(dir.path, b, error));
+    EXPECT_EQ(error, dir / ".treekit/uuid" + " holds no uuid (8-4-4-4-12 lowercase hex digits)");
+    // A FIFO planted there is refused at once: opening it to read would wait for a writer.
+    ASSERT_EQ(::unlink((dir / ".treekit/uuid").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / ".treekit/uuid").c_str(), 0644), 0);
+    EXPECT_FALSE(package::load_or_make_uuid(dir.path, b, error));
+    EXPECT_EQ(error,
+              dir / ".treekit/uuid" + " is not a regular file (it holds the problem's uuid)");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 // set when a read fails (`out` then empty); the descriptor stays open.
 bool read_all(int fd, std::string& out);
 
-// The whole content of `path`, opened for reading (a link followed). False, `out` empty, when it
-// cannot be opened or read (errno says why).
+// The whole content of `path`, opened for reading (a link followed), when it is a regular file:
+// a FIFO, a device or a folder is never read (a FIFO would wait for a writer, a device might
+// never end). False, `out` empty, when it cannot be opened or read, errno saying why (EISDIR for
+// a folder, EINVAL for another file that is not a regular one).
 bool read_file(const std::string& path, std::string& out);

@@ -89,6 +89,39 @@ std::string runnable_base(const problem& p, uint64_t hash) {
     return cache_dir(p) + "/compiled/" + hex_key(hash);
 }
 
+// An entry of .treekit/compiled/ is believed only with its seal, `entry.sum`: the hash of its
+// bytes, written after it. A runnable form or a compile error swapped, damaged or left without
+// its seal by a killed build is made again, never run or shown.
+std::string seal_of(const std::string& bytes) {
+    return hex_key(content_hash(bytes)) + "\n";
+}
+
+// Whether `entry` is there with the seal of its bytes; `bytes` gets them.
+bool sealed_entry(const std::string& entry, std::string& bytes) {
+    std::string seal;
+    return read_file(entry, bytes) && read_file(entry + ".sum", seal) && seal == seal_of(bytes);
+}
+
+// Writes `bytes` into `entry`, then its seal; false with `error`.
+bool write_sealed(const std::string& entry,
+                  const std::string& bytes,
+                  mode_t mode,
+                  std::string& error) {
+    return replace_file(entry, bytes, error, mode) &&
+           replace_file(entry + ".sum", seal_of(bytes), error);
+}
+
+// What .treekit/compiled/ holds for the source of `base`: a runnable form, a compile error
+// (into `ce`), or nothing believed.
+enum class cached_form { runnable, compile_error, none };
+cached_form cached_runnable(const std::string& base, std::string& ce) {
+    std::string bytes;
+    if (is_executable_file(base) && sealed_entry(base, bytes)) return cached_form::runnable;
+    if (sealed_entry(base + ".ce", ce)) return cached_form::compile_error;
+    ce.clear();
+    return cached_form::none;
+}
+
 // The cached or new runnable form of a source in .treekit/compiled/.
 void make_runnable(const problem& p,
                    const std::string& form,
@@ -97,13 +130,15 @@ void make_runnable(const problem& p,
     const std::string base = runnable_base(p, e.hash);
     const std::string dir = fs::path(base).parent_path().string();
     std::string error;
-    if (is_executable_file(base)) {
-        e.executable = base, e.state = "cached";
-        return;
-    }
-    if (read_file(base + ".ce", e.error)) {
-        e.state = "CE";
-        return;
+    switch (cached_runnable(base, e.error)) {
+        case cached_form::runnable:
+            e.executable = base, e.state = "cached";
+            return;
+        case cached_form::compile_error:
+            e.state = "CE";
+            return;
+        case cached_form::none:
+            break;
     }
     fs::create_directories(dir);
     std::string runnable;  // what goes into `base`
@@ -132,7 +167,7 @@ void make_runnable(const problem& p,
             // Only the compiler's word on the source is kept; a fault of the kit or the
             // machine is no verdict.
             if (c.ended == compile_outcome::end::compile_error)
-                replace_file(base + ".ce", e.error, error);
+                write_sealed(base + ".ce", e.error, target_mode, error);
             else
                 e.fault = true;
             return;
@@ -142,7 +177,7 @@ void make_runnable(const problem& p,
             return;
         }
     }
-    if (!replace_file(base, runnable, error, 0755)) {
+    if (!write_sealed(base, runnable, 0755, error)) {
         e.state = "CE", e.error = "cannot compile: " + error + "\n", e.fault = true;
         return;
     }
@@ -155,9 +190,9 @@ bool needs_making(const problem& p, const std::string& path) {
     const std::string ext = extension(path);
     std::string text;
     if ((ext != ".cpp" && ext != ".c" && ext != ".py") || !read_file(path, text)) return false;
-    const std::string base = runnable_base(p, source_hash(form_of(p, ext), ext, text));
-    std::error_code ec;
-    return !is_executable_file(base) && !fs::exists(base + ".ce", ec);
+    std::string ce;
+    return cached_runnable(runnable_base(p, source_hash(form_of(p, ext), ext, text)), ce) ==
+           cached_form::none;
 }
 
 bool open_compile_sandbox(bool require, std::string& error) {

@@ -215,7 +215,7 @@ TEST(StagedFiles, RefusesWhatIsNotARegularFile) {
 
 // Each size on both sides of the first read's end (fstat's size and a byte more), and 3 MiB;
 // read_all from an offset and from a pipe, which fstat gives no size for; read_file through a
-// link, and its errors with errno.
+// link, and its errors with errno: a missing file, a folder, a FIFO and a device.
 TEST(ReadFile, TakesEveryByteWhereverItStartsAndWhateverTheFile) {
     scratch_dir d;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095},
@@ -256,8 +256,14 @@ TEST(ReadFile, TakesEveryByteWhereverItStartsAndWhateverTheFile) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(none, "");
     errno = 0;
-    EXPECT_FALSE(read_file(d.path, none));  // a folder opens, and its read fails
+    EXPECT_FALSE(read_file(d.path, none));
     EXPECT_EQ(errno, EISDIR);
+    // A FIFO is refused at once, where opening it to read would wait for a writer.
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
+    errno = 0;
+    EXPECT_FALSE(read_file(d / "fifo", none));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(read_file("/dev/zero", none));  // a device that never ends
 }
 
 TEST(Text, Helpers) {

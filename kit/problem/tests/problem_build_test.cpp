@@ -1033,6 +1033,45 @@ TEST(TreekitEngine, ABrokenCacheIsWorkDoneAgain) {
     }
 }
 
+// A compiled solution in the cache is believed only with the seal of its bytes: a binary swapped
+// for one that prints 0, the seal removed, or a compile error forged in place of the binary is
+// compiled again, and the verdicts are the source's own.
+TEST(TreekitEngine, ACompiledFormIsBelievedOnlyWithItsSeal) {
+    const auto binary_of = [](folder& f) {
+        for (const auto& d : fs::directory_iterator(f / ".treekit/compiled"))
+            if (d.path().extension().empty() && slurp(d.path()).rfind("\x7f"
+                                                                      "ELF",
+                                                                      0) == 0)
+                return d.path().string();
+        ADD_FAILURE() << "no compiled binary";
+        return std::string();
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    } cases[] = {
+        {"a binary swapped",
+         [](const std::string& b) {
+             spit(b, "#!/bin/sh\necho 0\n");
+             fs::permissions(b, fs::perms::owner_all);
+         }},
+        {"its seal removed", [](const std::string& b) { fs::remove(b + ".sum"); }},
+        {"a compile error forged",
+         [](const std::string& b) {
+             fs::remove(b);
+             spit(b + ".ce", "forged: error\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        folder f;
+        const json first = build_json(f, 0);
+        c.damage(binary_of(f));
+        const json doc = build_json(f, 0);
+        EXPECT_EQ(solution(doc, "right.cpp").at("compile"), "compiled") << c.what;
+        EXPECT_EQ(verdicts(doc), verdicts(first)) << c.what;
+    }
+}
+
 // A run the stop killed is no verdict: the next build makes it again and judges it AC.
 TEST(TreekitEngine, AStoppedBuildCachesNoKilledRun) {
     folder f;

@@ -34,18 +34,31 @@ bool read_all(int fd, std::string& out) {
     return true;
 }
 
-bool read_file(const std::string& path, std::string& out) {
-    out.clear();
-    // Opened without waiting (a FIFO would wait for a writer), then checked.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+int open_regular(const std::string& path, bool follow_links, uint64_t& size) {
+    size = 0;
+    const int fd =
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err != 0) {
         close(fd);
         errno = err;
-        return false;
+        return -1;
     }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+    out.clear();
+    uint64_t size = 0;
+    const int fd = open_regular(path, true, size);
+    if (fd < 0) return false;
     const bool ok = read_all(fd, out);
     const int err = errno;
     close(fd);

@@ -5,14 +5,27 @@
 // (ReadFile) and by the readers built on it (read_test's test, the package and build tests).
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
+
+// `path` opened for reading when it is a regular file: opened first without waiting (a FIFO
+// would wait for a writer), then checked, so that what is read is what was checked even if the
+// name is swapped meanwhile; never through a link unless `follow_links`. The descriptor, with
+// the file's size in `size`; -1 with errno: ELOOP for a link not followed, EISDIR for a folder,
+// EINVAL for another file that is not a regular one (a FIFO, a device, a socket), or what open
+// or fstat said.
+int open_regular(const std::string& path, bool follow_links, uint64_t& size);
+// Whether errno `err` from open_regular says the file is there but is no regular file.
+inline bool not_regular(int err) {
+    return err == EISDIR || err == EINVAL;
+}
 
 // Every byte from descriptor fd's offset to its end into `out` (emptied first). False with errno
 // set when a read fails (`out` then empty); the descriptor stays open.
 bool read_all(int fd, std::string& out);
 
-// The whole content of `path`, opened for reading (a link followed), when it is a regular file:
-// a FIFO, a device or a folder is never read (a FIFO would wait for a writer, a device might
-// never end). False, `out` empty, when it cannot be opened or read, errno saying why (EISDIR for
-// a folder, EINVAL for another file that is not a regular one).
+// The whole content of `path` (a link followed) when it is a regular file (open_regular): a
+// FIFO, a device or a folder is never read. False, `out` empty, when it cannot be opened or
+// read, errno saying why as open_regular's does.
 bool read_file(const std::string& path, std::string& out);

@@ -175,14 +175,12 @@ bool copy_folder(const std::string& from,
 
 bool read_unlinked_file(const std::string& path, std::string& content, std::string& error) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    uint64_t size = 0;
+    const int fd = open_regular(path, false, size);
     if (fd < 0 && errno == ELOOP) return error = escaped(path) + " is a symbolic link", false;
-    if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0 && not_regular(errno))
         return error = escaped(path) + " is not a regular file", false;
-    }
+    if (fd < 0) return error = "cannot read " + escaped(path) + ": " + error_text(errno), false;
     const bool read = read_all(fd, content);
     const int read_errno = errno;
     ::close(fd);

@@ -25,19 +25,14 @@ namespace {
 // uuid). False with err: errno's, or 0 for a file that is not a regular one.
 bool read_small(const std::string& path, std::string& out, int& err) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    uint64_t size = 0;
+    const int fd = open_regular(path, false, size);
     if (fd < 0) {
-        err = errno;
+        err = not_regular(errno) ? 0 : errno;
         return false;
     }
-    struct stat st {};
-    bool read = false;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = 0;
-    else if (!(read = st.st_size > 4096 || read_all(fd, out)))
-        err = errno;
+    const bool read = size > 4096 || read_all(fd, out);
+    err = errno;
     ::close(fd);
     return read;
 }

@@ -82,23 +82,15 @@ struct job {
 
 // A regular file's bytes, at most max_test_bytes; false with `error` naming what it is.
 bool read_regular(const std::string& path, std::string& out, std::string& error) {
-    // Opened first (without blocking, were it a FIFO), then checked: what is read is what was
-    // checked, even if the name is swapped meanwhile.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        error = "cannot read " + path + ": " + error_text(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_test_bytes) {
-        close(fd);
-        return error = S_ISREG(st.st_mode)
-                           ? path + " holds more than 64 MiB (a test is at most 64 MiB)"
-                           : path +
-                                 " is not a regular file (a FIFO, a device or a folder is "
-                                 "never read)",
+    uint64_t size = 0;
+    const int fd = open_regular(path, true, size);
+    if (fd < 0 && not_regular(errno))
+        return error = path + " is not a regular file (a FIFO, a device or a folder is never read)",
                false;
+    if (fd < 0) return error = "cannot read " + path + ": " + error_text(errno), false;
+    if (size > max_test_bytes) {
+        close(fd);
+        return error = path + " holds more than 64 MiB (a test is at most 64 MiB)", false;
     }
     const bool read = read_all(fd, out);
     const int err = errno;

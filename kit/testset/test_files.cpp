@@ -231,21 +231,16 @@ bool list_tests(const std::string& dir,
 bool read_test(const listed_test& t, std::string& content, std::string& error) {
     content.clear();
     const std::string name = display_name(t.name);
-    const int fd = open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    uint64_t size = 0;
+    const int fd = open_regular(t.path, false, size);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
             error = name + " is gone";
-        else if (err == ELOOP)
+        else if (err == ELOOP || not_regular(err))
             error = name + " is no longer a regular file";
         else
             error = "cannot read " + name + ": " + error_text(err);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = name + " is no longer a regular file";
-        close(fd);
         return false;
     }
     const bool read = read_all(fd, content);
